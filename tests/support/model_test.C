@@ -1,0 +1,87 @@
+// tests/support/model_test.C: the shared fixture and helpers.
+#include "tests/support/model_test.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/log.h"
+#include "interact/view_math.h"
+
+void reset_all_globals(void)
+{
+    reset_model_globals();
+    reset_view_globals();
+    reset_log();
+    reset_view_hooks();
+    clear_recorded_messages();
+}
+
+void ModelTest::SetUp() { reset_all_globals(); }
+void ModelTest::TearDown() { reset_all_globals(); }
+
+TempFile::TempFile(const std::string &content, const std::string &suffix)
+{
+    const char *dir = getenv("TMPDIR");
+    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/orvalis-test-XXXXXX" + suffix;
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = mkstemps(name.data(), (int)suffix.size());
+    if (fd < 0) {
+        ADD_FAILURE() << "cannot create a temporary file";
+        return;
+    }
+    path_ = name.data();
+    size_t done = 0;
+    while (done < content.size()) {
+        ssize_t n = write(fd, content.data() + done, content.size() - done);
+        if (n <= 0)
+            break;
+        done += (size_t)n;
+    }
+    close(fd);
+}
+
+TempFile::~TempFile()
+{
+    if (!path_.empty())
+        unlink(path_.c_str());
+}
+
+std::string test_data(const std::string &relative) { return std::string(ORVALIS_TEST_DATA) + "/" + relative; }
+
+std::string shared_data(const std::string &relative)
+{
+    return std::string(ORVALIS_SHARED_DATA) + "/" + relative;
+}
+
+bool file_present(const std::string &path) { return access(path.c_str(), R_OK) == 0; }
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int run_command(const std::string &command, std::string *out)
+{
+    FILE *p = popen(command.c_str(), "r");
+    if (!p)
+        return -1;
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        text.append(buf, n);
+    int status = pclose(p);
+    if (out)
+        *out = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const char *cli_path(void) { return ORVALIS_CLI_PATH; }

@@ -1,0 +1,1 @@
+// ui/interface.C: the interface window.

@@ -1,0 +1,2 @@
+// ui/main.C: start-up.
+int main(int, char **) { return 0; }

@@ -1,8 +1,67 @@
-// tools/cli/main.C: orvalis-cli, the headless front end.
+// tools/cli/main.C: orvalis-cli, the headless front end: what Orvalis reads from a file, and
+// values and grids computed from it, on any machine without a display.
 #include <cstdio>
+#include <cstring>
 
-int main(int, char **)
+#include "core/element.h"
+#include "core/orvalis.h"
+#include "io/readers.h"
+#include "tools/cli/cli.h"
+
+void cli_usage(void)
 {
-    fprintf(stderr, "usage: orvalis-cli info TYPE-OPTION FILE\n");
+    fprintf(stderr, "usage: orvalis-cli info TYPE-OPTION FILE\n"
+                    "       orvalis-cli values TYPE-OPTION FILE --what orbital N|density|spin|mep"
+                    " [--beta] [--datasource coefficients|matrix]  (points on standard input)\n"
+                    "       orvalis-cli grid TYPE-OPTION FILE --what ... [--box X1 X2 Y1 Y2 Z1 Z2]"
+                    " [--spacing S | --points NX NY NZ] [--threads N] --out FILE\n"
+                    "       orvalis-cli iso GRIDFILE --cutoff V [--both-signs]\n"
+                    "TYPE-OPTION is a file-type option of orvalis, such as -xyz or -gau.\n");
+}
+
+int cli_load(const char *option, const char *path)
+{
+    int format = -1;
+    int code = load_code_for_option(option, &format);
+    if (!code) {
+        fprintf(stderr, "orvalis-cli: unknown file type %s\n", option);
+        cli_usage();
+        return 2;
+    }
+    if (strlen(path) >= sizeof filename) {
+        fprintf(stderr, "orvalis-cli: file name too long (199 characters at most)\n");
+        return 1;
+    }
+    if (format >= 0)
+        xyzformat = format;
+    snprintf(filename, sizeof filename, "%s", path);
+    if (!run_molecule_reader(code, filename)) {
+        fprintf(stderr, "orvalis-cli: %s files are not readable in this version\n", option);
+        return 1;
+    }
+    return actualmol ? 0 : 1;
+}
+
+int main(int argc, char **argv)
+{
+    if (argc < 2) {
+        cli_usage();
+        return 2;
+    }
+    char tried[4096];
+    if (!load_element_table(tried, sizeof tried)) {
+        fprintf(stderr, " Can't open %s\n", tried);
+        return 1;
+    }
+    const char *command = argv[1];
+    if (strcmp(command, "info") == 0)
+        return cli_info(argc - 2, argv + 2);
+    if (strcmp(command, "values") == 0)
+        return cli_values(argc - 2, argv + 2);
+    if (strcmp(command, "grid") == 0)
+        return cli_grid(argc - 2, argv + 2);
+    if (strcmp(command, "iso") == 0)
+        return cli_iso(argc - 2, argv + 2);
+    cli_usage();
     return 2;
 }

@@ -1,0 +1,11 @@
+// core/bonds.h: bond perception on the current molecule: covalent bonds from the covalent
+// radii on a grid of cells, hydrogen bonds, double and triple bonds from the valences, and the
+// per-element atom lists.
+#pragma once
+
+#include "core/orvalis.h"
+
+void create_bonds(void);         // the per-element lists, covalent and hydrogen bonds, the box
+void find_multiplebonds(void);   // raise bond orders where valences allow
+void create_h_bonds(void);       // hydrogen bonds alone ("update H-bonds")
+void reset_bond_globals(void);

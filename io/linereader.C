@@ -1,0 +1,61 @@
+// io/linereader.C: the one line reader every text reader uses.
+#include "io/linereader.h"
+
+#include <cstring>
+
+int open_reader(LineReader *in, const char *path)
+{
+    memset(in, 0, sizeof *in);
+    in->width = (int)sizeof in->line;
+    in->fp = fopen(path, "r");
+    return in->fp != nullptr;
+}
+
+void close_reader(LineReader *in)
+{
+    if (in->fp)
+        fclose(in->fp);
+    in->fp = nullptr;
+}
+
+char *read_line(LineReader *in)
+{
+    if (!in->fp)
+        return nullptr;
+    in->preprepre = in->preprevious;
+    in->preprevious = in->previous_line;
+    in->previous_line = ftell(in->fp);
+    if (!fgets(in->line, in->width, in->fp)) {
+        in->line[0] = '\0';
+        return nullptr;
+    }
+    size_t n = strlen(in->line);
+    if (n == (size_t)in->width - 1 && in->line[n - 1] != '\n') {
+        int c;
+        while ((c = fgetc(in->fp)) != EOF && c != '\n')
+            ;
+    }
+    return in->line;
+}
+
+char *find_line(LineReader *in, const char *pattern)
+{
+    while (read_line(in))
+        if (strstr(in->line, pattern))
+            return in->line;
+    return nullptr;
+}
+
+char *find_last_line(LineReader *in, const char *pattern)
+{
+    long start = ftell(in->fp);
+    long found = -1;
+    while (find_line(in, pattern))
+        found = in->previous_line;
+    if (found < 0) {
+        fseek(in->fp, start, SEEK_SET);
+        return nullptr;
+    }
+    fseek(in->fp, found, SEEK_SET);
+    return read_line(in);
+}

@@ -1,0 +1,25 @@
+// io/linereader.h: a text file read line by line through a fixed buffer. It remembers where
+// the last three lines it searched began, so a reader can go back to a header printed above a
+// keyword. A line longer than the buffer arrives in pieces (or is cut, see read_line).
+#pragma once
+
+#include <cstdio>
+
+struct LineReader {
+    FILE *fp;
+    char line[256];
+    int width; // characters taken per read; a longer line arrives in pieces
+    long previous_line, preprevious, preprepre;
+};
+
+// Opens `path` for reading; 0 when it does not open.
+int open_reader(LineReader *in, const char *path);
+void close_reader(LineReader *in);
+// Next line into in->line; nullptr at the end of the file. Characters past the buffer are
+// dropped, so an over-long line never scans as a second line. The newline is kept.
+char *read_line(LineReader *in);
+// Reads on until a line contains `pattern`; nullptr at the end of the file.
+char *find_line(LineReader *in, const char *pattern);
+// The last line (from the current position on) that contains `pattern`: the reader stands
+// after it; nullptr when there is none, with the position unchanged.
+char *find_last_line(LineReader *in, const char *pattern);

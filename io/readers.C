@@ -1,0 +1,44 @@
+// io/readers.C: the load codes of the command line and the reader behind each code.
+// ORDER FILE TYPES: the option table below and the switch in run_molecule_reader.
+#include "io/readers.h"
+
+#include <cstring>
+
+#include "core/codes.h"
+
+struct OptionCode {
+    const char *option;
+    int code;
+    int xyz_format; // -1: unchanged
+};
+
+static const OptionCode option_codes[] = {
+    {"-xyz", LOAD_XYZ, 0},          {"-sxyz", LOAD_XYZ, 0},        {"-dxyz", LOAD_XYZ, 1},
+    {"-xyzs", LOAD_XYZ, 2},         {"-xyzd", LOAD_XYZ, 3},        {"-mxyz", LOAD_MULTI_XYZ, -1},
+    {"-pdb", LOAD_PDB, -1},         {"-mpdb", LOAD_MULTI_PDB, -1}, {"-gau", LOAD_GAUSSIAN, -1},
+    {"-gcb", LOAD_GCUBE_COORDS, -1}, {"-gam", LOAD_GAMESS, -1},    {"-hon", LOAD_HONDO, -1},
+    {"-adf", LOAD_ADF, -1},         {"-mos", LOAD_MOS, -1},        {"-prd", LOAD_PRDDO, -1},
+    {"-zin", LOAD_ZINDO, -1},       {"-mld", LOAD_MOLDEN, -1},     {"-mldf", LOAD_MOLDEN_FREQ, -1},
+    {"-mldg", LOAD_MOLDEN_GEOM, -1}, {"-ovl", LOAD_OVL, -1},
+};
+
+int load_code_for_option(const char *option, int *xyz_format)
+{
+    for (const OptionCode &o : option_codes)
+        if (strcmp(option, o.option) == 0) {
+            if (xyz_format)
+                *xyz_format = o.xyz_format;
+            return o.code;
+        }
+    return 0;
+}
+
+int run_molecule_reader(int code, const char *path)
+{
+    (void)path;
+    switch (code) {
+        // Each reader adds its case here.
+        default:
+            return 0;
+    }
+}

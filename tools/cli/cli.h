@@ -1,0 +1,10 @@
+// tools/cli/cli.h: the commands of orvalis-cli, one unit each.
+#pragma once
+
+int cli_info(int argc, char **argv);   // info TYPE-OPTION FILE
+int cli_values(int argc, char **argv); // values TYPE-OPTION FILE --what ...
+int cli_grid(int argc, char **argv);   // grid TYPE-OPTION FILE --what ... --out FILE
+int cli_iso(int argc, char **argv);    // iso GRIDFILE --cutoff V [--both-signs]
+void cli_usage(void);
+// Loads FILE with the reader of TYPE-OPTION; 0 on success, else the exit status to return.
+int cli_load(const char *option, const char *path);

@@ -1,0 +1,355 @@
+// qc/basis.C: basis sets on the atoms and their normalisation (see qc/basis.h for the function
+// order of every shell code).
+#include "qc/basis.h"
+
+#include <cmath>
+
+#include "core/alloc.h"
+#include "core/view_hooks.h"
+
+static const double PI = 3.141592653589793;
+static const double ONE_OVER_PI = 0.3183098861837907;
+static const double TWO_OVER_PI = 0.6366197723675814;
+
+const double F7_FACTORS[7] = {
+    0.12909944487358056, 0.15811388300841897, 0.15811388300841897, 0.5, 1.0,
+    0.20412414523193151, 0.20412414523193151};
+
+int shell_function_count(int n_base)
+{
+    switch (n_base) {
+        case 1:
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 10:
+            return n_base;
+        default:
+            return 0;
+    }
+}
+
+const char *shell_name(int n_base)
+{
+    static const char *const names[11] = {"", "S", "", "P", "SP", "D", "D", "F", "", "", "F"};
+    if (n_base < 0 || n_base > 10)
+        return "";
+    return names[n_base];
+}
+
+double gauss_norm_s(double alpha) { return pow(2.0 * alpha / PI, 0.75); }
+double gauss_norm_p(double alpha) { return pow(128.0 * pow(alpha, 5) / (PI * PI * PI), 0.25); }
+double gauss_norm_d(double alpha) { return pow(2048.0 * pow(alpha, 7) / (PI * PI * PI), 0.25); }
+double gauss_norm_f(double alpha) { return pow(32768.0 * pow(alpha, 9) / (PI * PI * PI), 0.25); }
+
+// ---- appending ----
+
+Shell *add_shell(AtoM *atom)
+{
+    Shell *shell = (Shell *)mem_calloc(1, sizeof(Shell));
+    if (!shell) {
+        showinfobox("can't allocate shell");
+        return nullptr;
+    }
+    shell->scale_factor = 1.0f;
+    if (atom->actualshell)
+        atom->actualshell->next = shell;
+    else
+        atom->firstshell = shell;
+    atom->actualshell = shell;
+    return shell;
+}
+
+Gauss *add_gauss(Shell *shell)
+{
+    Gauss *gauss = (Gauss *)mem_calloc(1, sizeof(Gauss));
+    if (!gauss) {
+        showinfobox("can't allocate gaussian primitive function");
+        return nullptr;
+    }
+    if (shell->actualgauss)
+        shell->actualgauss->next = gauss;
+    else
+        shell->firstgauss = gauss;
+    shell->actualgauss = gauss;
+    return gauss;
+}
+
+Amoss_basis *add_amoss(Mol *mol)
+{
+    Amoss_basis *basis = (Amoss_basis *)mem_calloc(1, sizeof(Amoss_basis));
+    if (!basis) {
+        showinfobox("can't allocate AMOSS basis-set");
+        return nullptr;
+    }
+    Amoss_basis **tail = &mol->firstamoss;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = basis;
+    return basis;
+}
+
+Shell *add_shell_to_amoss(Amoss_basis *basis)
+{
+    Shell *shell = (Shell *)mem_calloc(1, sizeof(Shell));
+    if (!shell) {
+        showinfobox("can't allocate shell");
+        return nullptr;
+    }
+    shell->scale_factor = 1.0f;
+    Shell **tail = &basis->firstshell;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = shell;
+    return shell;
+}
+
+Slater *add_slater(AtoM *atom)
+{
+    Slater *slater = (Slater *)mem_calloc(1, sizeof(Slater));
+    if (!slater) {
+        showinfobox("can't allocate slater");
+        return nullptr;
+    }
+    slater->type[0] = ' ';
+    slater->type[1] = '\0';
+    for (float &norm : slater->norm)
+        norm = 1.0f;
+    Slater **tail = &atom->firstslater;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = slater;
+    return slater;
+}
+
+// ---- normalisation of contracted Gaussian shells ----
+
+// Divides the coefficient set (the s set, or with `second` the coeff2 set) by the norm of the
+// contracted reference component.
+static void normalize_set(Shell *shell, int second, double factor, double power)
+{
+    double sum = 0.0;
+    for (Gauss *gi = shell->firstgauss; gi; gi = gi->next)
+        for (Gauss *gj = shell->firstgauss; gj; gj = gj->next) {
+            double ci = second ? gi->coeff2 : gi->coeff;
+            double cj = second ? gj->coeff2 : gj->coeff;
+            sum += pow(gi->exponent + gj->exponent, power) * ci * cj;
+        }
+    double norm = sqrt(factor * pow(PI, 1.5) * sum);
+    if (!(norm > 0.0) || !std::isfinite(norm))
+        return; // an all-zero (or broken) set stays as it is
+    for (Gauss *g = shell->firstgauss; g; g = g->next) {
+        if (second)
+            g->coeff2 /= norm;
+        else
+            g->coeff /= norm;
+    }
+}
+
+void normalize_gaussians(void)
+{
+    if (!actualmol)
+        return;
+    for (AtoM *atom = actualmol->firstatom; atom; atom = atom->next)
+        for (Shell *shell = atom->firstshell; shell; shell = shell->next) {
+            switch (shell->n_base) {
+                case 1:
+                    normalize_set(shell, 0, 1.0, -1.5);
+                    break;
+                case 3:
+                    normalize_set(shell, 0, 0.5, -2.5);
+                    break;
+                case 4:
+                    normalize_set(shell, 0, 1.0, -1.5);
+                    normalize_set(shell, 1, 0.5, -2.5);
+                    break;
+                case 5:
+                case 6:
+                    normalize_set(shell, 0, 0.25, -3.5);
+                    break;
+                case 7:
+                case 10:
+                    normalize_set(shell, 0, 0.125, -4.5);
+                    break;
+                default:
+                    break;
+            }
+        }
+}
+
+// ---- occupations ----
+
+void computeOccupations(Mol *mol)
+{
+    if (!mol || !mol->alphaOrbital)
+        return;
+    int first = mol->firstOrbital;
+    int n = mol->nMolecularOrbitals;
+    // Orbital i sits at index i - firstOrbital; orbitals outside the array are not held.
+    for (int i = 1; i <= mol->nAlpha; i++)
+        if (i >= first && i - first < n)
+            mol->alphaOrbital[i - first].occ = 1.0f;
+    if (!mol->alphaBeta) {
+        for (int i = 1; i <= mol->nBeta; i++)
+            if (i >= first && i - first < n)
+                mol->alphaOrbital[i - first].occ += 1.0f;
+    } else if (mol->betaOrbital) {
+        for (int i = 1; i <= mol->nBeta; i++)
+            if (i >= first && i - first < n)
+                mol->betaOrbital[i - first].occ = 1.0f;
+    }
+}
+
+// ---- Slater functions ----
+
+static float slater_norm(double zeta, int n, double k)
+{
+    return (float)sqrt(pow(zeta, 2 * n + 1) * k);
+}
+
+void prddo_norm(void)
+{
+    if (!actualmol)
+        return;
+    for (AtoM *atom = actualmol->firstatom; atom; atom = atom->next)
+        for (Slater *s = atom->firstslater; s; s = s->next) {
+            double z = s->exponent;
+            int n = s->n;
+            switch (s->type[0]) {
+                case 'S': {
+                    double k = 0.0;
+                    switch (n) {
+                        case 1:
+                            k = ONE_OVER_PI;
+                            break;
+                        case 2:
+                            k = ONE_OVER_PI / 3.0;
+                            break;
+                        case 3:
+                            k = TWO_OVER_PI / 45.0;
+                            break;
+                        case 4:
+                            k = ONE_OVER_PI / 315.0;
+                            break;
+                        case 5:
+                            k = TWO_OVER_PI / 14175.0;
+                            break;
+                    }
+                    if (k > 0.0)
+                        s->norm[0] = slater_norm(z, n, k);
+                    break;
+                }
+                case 'P': {
+                    double k = 0.0;
+                    switch (n) {
+                        case 2:
+                            k = ONE_OVER_PI;
+                            break;
+                        case 3:
+                            k = TWO_OVER_PI / 15.0;
+                            break;
+                        case 4:
+                            k = ONE_OVER_PI / 105.0;
+                            break;
+                        case 5:
+                            k = TWO_OVER_PI / 4725.0;
+                            break;
+                    }
+                    if (k > 0.0)
+                        s->norm[1] = slater_norm(z, n, k);
+                    break;
+                }
+                case 'D': {
+                    double k2 = 0.0, k3 = 0.0, k4 = 0.0;
+                    switch (n) {
+                        case 3:
+                            k2 = ONE_OVER_PI / 6.0;
+                            k3 = ONE_OVER_PI / 18.0;
+                            k4 = TWO_OVER_PI / 3.0;
+                            break;
+                        case 4:
+                            k2 = ONE_OVER_PI / 84.0;
+                            k3 = ONE_OVER_PI / 252.0;
+                            k4 = ONE_OVER_PI / 21.0;
+                            break;
+                        case 5:
+                            k2 = ONE_OVER_PI / 1890.0;
+                            k3 = ONE_OVER_PI / 5670.0;
+                            k4 = TWO_OVER_PI / 945.0;
+                            break;
+                    }
+                    if (k2 > 0.0) {
+                        s->norm[2] = slater_norm(z, n, k2);
+                        s->norm[3] = slater_norm(z, n, k3);
+                        s->norm[4] = slater_norm(z, n, k4);
+                    }
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+}
+
+// ---- one exponent for a double-zeta pair ----
+
+static double fit_c1, fit_c2, fit_zeta1, fit_zeta2;
+static int fit_n;
+
+double fov(double zeta)
+{
+    double p = 2 * fit_n + 1;
+    return -fit_c1 * pow(2.0 * sqrt(zeta * fit_zeta1) / (zeta + fit_zeta1), p) -
+           fit_c2 * pow(2.0 * sqrt(zeta * fit_zeta2) / (zeta + fit_zeta2), p);
+}
+
+double golden(double a, double b, double c, double tol)
+{
+    const double R = 0.61803399;
+    const double C = 1.0 - R;
+    double x0 = a, x3 = c, x1, x2;
+    if (fabs(c - b) > fabs(b - a)) {
+        x1 = b;
+        x2 = b + C * (c - b);
+    } else {
+        x2 = b;
+        x1 = b - C * (b - a);
+    }
+    double f1 = fov(x1), f2 = fov(x2);
+    while (fabs(x3 - x0) > tol * (fabs(x1) + fabs(x2))) {
+        if (f2 < f1) {
+            x0 = x1;
+            x1 = x2;
+            x2 = R * x1 + C * x3;
+            f1 = f2;
+            f2 = fov(x2);
+        } else {
+            x3 = x2;
+            x2 = x1;
+            x1 = R * x2 + C * x0;
+            f2 = f1;
+            f1 = fov(x1);
+        }
+    }
+    return f1 < f2 ? x1 : x2;
+}
+
+double dszeta(int n, double c1, double zeta1, double c2, double zeta2)
+{
+    if (zeta2 == zeta1)
+        return zeta1;
+    if (c1 == 0.0)
+        return zeta2;
+    if (c2 == 0.0)
+        return zeta1;
+    fit_c1 = c1;
+    fit_c2 = c2;
+    fit_zeta1 = zeta1;
+    fit_zeta2 = zeta2;
+    fit_n = n;
+    double lo = zeta1 < zeta2 ? zeta1 : zeta2;
+    double hi = zeta1 < zeta2 ? zeta2 : zeta1;
+    return golden(lo, (lo + hi) / 2, hi, 0.0001);
+}

@@ -1,0 +1,32 @@
+// surface/grid.h: the volume grid of a molecule and its three files: the program's binary
+// .macu file, Gaussian cube files and ADF TAPE41 text dumps, each read to load, add to or
+// subtract from the grid held. A read either succeeds whole or leaves the grid as it was.
+#pragma once
+
+#include "core/orvalis.h"
+
+#define MACU_MAGIC            36    // length of the header record, the first word of a .macu file
+#define GRID_MIN_COUNT        2     // nodes per axis: at least one lattice cell ...
+#define GRID_MAX_COUNT        32767 // ... and no more than Box holds
+#define GRID_BOHR_TO_ANGSTROM 0.529177249f
+#define GRID_ANGSTROM_TO_BOHR 1.88972599f
+
+// Extent (Angstrom) and node counts of the grid read last; marching cubes re-derives them from
+// the current molecule's box before it extracts a surface.
+extern float xmin, xmax, ymin, ymax, zmin, zmax;
+extern int nx, ny, nz;
+extern char macu_name[30];  // base name of the grid file read last; names its isosurfaces
+extern int nMacuPlanes;     // z planes of the grid read last
+extern MacuHeader cubehead; // header of the .macu file read last
+
+// The three readers; `mode` is GRID_LOAD, GRID_ADD or GRID_SUBTRACT. 1 when the grid changed.
+int readmacu(const char *fname, int mode);
+int read_gcube(const char *fname, int mode);
+int read_t41(const char *fname, int mode, const char *content);
+// Releases the grid of `mp` with its cut plane and clears the grid's module state.
+void free_3D(Mol *mp);
+// Builds the cut plane of a molecule's new grid (the cut-plane unit defines it; until it is
+// linked in, this does nothing).
+void init_cutplane(Mol *mol);
+// Start values of this unit's globals (tests).
+void reset_grid_globals(void);

@@ -5,7 +5,8 @@
 
 #include "core/orvalis.h"
 
-void create_bonds(void);         // the per-element lists, covalent and hydrogen bonds, the box
-void find_multiplebonds(void);   // raise bond orders where valences allow
-void create_h_bonds(void);       // hydrogen bonds alone ("update H-bonds")
-void reset_bond_globals(void);
+void create_bonds(void);       // the per-element lists, covalent and hydrogen bonds, the box
+void find_multiplebonds(void); // raise bond orders where valences allow
+void create_Hbonds(void);      // hydrogen bonds alone, old ones removed ("update H-bonds")
+void create_h_bonds(void);     // the same as create_Hbonds
+void reset_bond_globals(void); // drops any working state of an interrupted perception

@@ -12,7 +12,8 @@
 #include "core/orvalis.h"
 #include "tests/support/model_test.h"
 
-namespace {
+namespace
+{
 
 const char *SHIPPED_TABLE = ORVALIS_SOURCE_DIR "/data/atoms.data";
 
@@ -44,7 +45,8 @@ void write_text(const std::string &path, const std::string &text)
 }
 
 // Tests here rewrite `element`, the working directory and ORVALIS; all three come back.
-class ElementTable : public ModelTest {
+class ElementTable : public ModelTest
+{
   protected:
     void SetUp() override
     {
@@ -97,7 +99,7 @@ TEST_F(ModelTest, ShippedTableFillsEveryRow)
         const char *symbol;
         short col;
     };
-    const Colour colours[] = {{"H", 0}, {"C", 7}, {"N", 3},  {"O", 1}, {"S", 4},
+    const Colour colours[] = {{"H", 0}, {"C", 7},  {"N", 3},  {"O", 1}, {"S", 4},
                               {"F", 2}, {"Cl", 2}, {"Br", 8}, {"I", 6}, {"Ne", 5}};
     for (const Colour &c : colours)
         EXPECT_EQ(element[row_of(c.symbol)].col, c.col) << c.symbol;
@@ -170,10 +172,10 @@ TEST_F(ModelTest, AtomLabelsGiveElementNumbers)
         const char *unknown; // label named in the log, or null when it is known
     };
     const Case cases[] = {
-        {"cl", 17, nullptr}, {"CL", 17, nullptr}, {"C", 6, nullptr},    {"c12", 6, nullptr},
-        {"CA", 20, nullptr}, {"Fe3", 26, nullptr}, {".H", 1, nullptr},  {"1H", 1, nullptr},
-        {" O", 8, nullptr},  {"N", 7, nullptr},    {"X", 0, nullptr},   {"Xe", 54, nullptr},
-        {"C.ar", 6, nullptr}, {"Cx", 1, "Cx"},     {"12C", 1, "2C"},    {"1HB", 1, "HB"},
+        {"cl", 17, nullptr},  {"CL", 17, nullptr},  {"C", 6, nullptr},  {"c12", 6, nullptr},
+        {"CA", 20, nullptr},  {"Fe3", 26, nullptr}, {".H", 1, nullptr}, {"1H", 1, nullptr},
+        {" O", 8, nullptr},   {"N", 7, nullptr},    {"X", 0, nullptr},  {"Xe", 54, nullptr},
+        {"C.ar", 6, nullptr}, {"Cx", 1, "Cx"},      {"12C", 1, "2C"},   {"1HB", 1, "HB"},
         {"Q", 1, "Q"},
     };
     for (const Case &c : cases) {

@@ -1,0 +1,369 @@
+// core/bonds.C: bond perception for the current molecule. Atoms are sorted into cubic cells at
+// least as wide as the longest bond looked for, so each atom is compared only with the atoms of
+// its own and the 26 neighbouring cells. The order of the scan decides which partner a hydrogen
+// gets and where double bonds go, so it is kept: atoms in list order, cells by z, y, x.
+#include "core/bonds.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "core/alloc.h"
+#include "core/element.h"
+#include "core/log.h"
+#include "core/vecmath.h"
+#include "core/view_hooks.h"
+#include "qc/box.h"
+
+// Working state of one createBonds call.
+static float cubeSize;    // cell edge before any retry, in Angstrom
+static float inv;         // cells per Angstrom for the edge in use
+static Atomcube ***acube; // [z][y][x]
+static int nx, ny, nz;
+
+// The box is shrunk to 0.1 A around the atoms while the cells are in use.
+static const float BOX_SHRINK = 1.4f;
+// Cells allowed per atom (and at least MIN_CELL_LIMIT in all): a sparse molecule gets wider
+// cells, which find the same bonds, in place of a huge mostly empty grid.
+static const size_t CELLS_PER_ATOM = 8;
+static const size_t MIN_CELL_LIMIT = 1000;
+
+static bool is_h_bond_partner(const AtoM *a) { return a->ord == 1 || a->ord == 7 || a->ord == 8; }
+
+static float coval_of(const AtoM *a)
+{
+    return a->ord >= 0 && a->ord < N_ELEMENTS ? element[a->ord].coval : 0.0f;
+}
+
+static short valence_of(const AtoM *a)
+{
+    return a->ord >= 0 && a->ord < N_ELEMENTS ? element[a->ord].nbond : 0;
+}
+
+// A hydrogen with its one bond, or a carbon with four, takes no further covalent bond.
+static bool saturated(const AtoM *a)
+{
+    return (a->ord == 1 && a->nbonds != 0) || (a->ord == 6 && a->nbonds > 3);
+}
+
+static bool coordinates_finite(const Mol *mol)
+{
+    for (const AtoM *a = mol->firstatom; a; a = a->next)
+        if (!std::isfinite(a->coord[0]) || !std::isfinite(a->coord[1]) ||
+            !std::isfinite(a->coord[2]))
+            return false;
+    return true;
+}
+
+static int cell_index(float coord, float low, int n)
+{
+    double c = floor(((double)coord - (double)low) * (double)inv);
+    // Rounding at large coordinates can put an atom just past the last cell.
+    if (c < 0.0)
+        return 0;
+    if (c > n - 1)
+        return n - 1;
+    return (int)c;
+}
+
+static int cells_along(double extent, double edge)
+{
+    double n = ceil(extent / edge);
+    if (!(n >= 1.0))
+        return 1;
+    return n > INT_MAX ? INT_MAX : (int)n;
+}
+
+// Cells along x, y, z for the edge; false when their product exceeds `limit`.
+static bool count_cells(double edge, size_t limit)
+{
+    double cells[3] = {(double)cells_along((double)box.x2 - box.x1, edge),
+                       (double)cells_along((double)box.y2 - box.y1, edge),
+                       (double)cells_along((double)box.z2 - box.z1, edge)};
+    if (cells[0] * cells[1] * cells[2] > (double)limit)
+        return false;
+    nx = (int)cells[0];
+    ny = (int)cells[1];
+    nz = (int)cells[2];
+    inv = (float)(1.0 / edge);
+    return true;
+}
+
+// The smallest edge of cubeSize * 2^k whose grid stays within `limit` cells.
+static double edge_within(double edge, size_t limit)
+{
+    for (int k = 0; k < 2100 && std::isfinite(edge); k++, edge *= 2.0)
+        if (count_cells(edge, limit))
+            return edge;
+    return 0.0;
+}
+
+static int do_atomcubes(int key)
+{
+    for (int z = 0; z < nz; z++)
+        for (int y = 0; y < ny; y++)
+            for (int x = 0; x < nx; x++) {
+                acube[z][y][x].a = nullptr;
+                acube[z][y][x].na = 0;
+            }
+    for (AtoM *atom = actualmol->firstatom; atom; atom = atom->next) {
+        if (key == BOND_HYDROGEN && !is_h_bond_partner(atom))
+            continue;
+        Atomcube *ac =
+            &acube[cell_index(atom->coord[2], box.z1, nz)][cell_index(atom->coord[1], box.y1, ny)]
+                  [cell_index(atom->coord[0], box.x1, nx)];
+        if (ac->na == SHRT_MAX) {
+            showinfobox("no realloc place for ac->a");
+            return 0;
+        }
+        AtoM **grown = (AtoM **)mem_realloc(ac->a, (size_t)(ac->na + 1) * sizeof(AtoM *));
+        if (!grown) {
+            showinfobox(ac->na == 0 ? "no place for ac->a" : "no realloc place for ac->a");
+            return 0;
+        }
+        ac->a = grown;
+        ac->a[ac->na++] = atom;
+    }
+    return 1;
+}
+
+static void free_atomcubes(void)
+{
+    if (!acube)
+        return;
+    for (int z = 0; z < nz; z++)
+        for (int y = 0; y < ny; y++)
+            for (int x = 0; x < nx; x++)
+                mem_free(acube[z][y][x].a);
+    free_array3d(acube, nz);
+    acube = nullptr;
+}
+
+// Covalent partners of the atoms, looked up while hydrogen bonds are judged.
+struct CovalentNeighbours {
+    bool built = false;
+    std::vector<std::pair<const AtoM *, const AtoM *>> pairs; // sorted by the first atom
+};
+
+static void build_neighbours(CovalentNeighbours *nb)
+{
+    nb->built = true;
+    for (const Bond *b = actualmol->firstbond; b; b = b->next) {
+        if (b->type == BOND_HYDROGEN)
+            continue;
+        nb->pairs.emplace_back(b->a, b->b);
+        nb->pairs.emplace_back(b->b, b->a);
+    }
+    std::sort(nb->pairs.begin(), nb->pairs.end());
+}
+
+// A hydrogen bond H...Y needs every angle H-Y-Z above min_h_angle, Z a covalent partner of Y.
+static bool h_bond_angles_fit(CovalentNeighbours *nb, const AtoM *h, const AtoM *y)
+{
+    if (!nb->built)
+        build_neighbours(nb);
+    auto first = std::lower_bound(nb->pairs.begin(), nb->pairs.end(),
+                                  std::make_pair(y, (const AtoM *)nullptr));
+    for (auto it = first; it != nb->pairs.end() && it->first == y; ++it)
+        if (valence_angle(h->coord, y->coord, it->second->coord) <= min_h_angle)
+            return false;
+    return true;
+}
+
+static void do_connections(int key)
+{
+    Mol *mol = actualmol;
+    CovalentNeighbours neighbours;
+    for (AtoM *a = mol->firstatom; a; a = a->next) {
+        if (key == BOND_HYDROGEN ? !is_h_bond_partner(a) : saturated(a))
+            continue;
+        int ix = cell_index(a->coord[0], box.x1, nx);
+        int iy = cell_index(a->coord[1], box.y1, ny);
+        int iz = cell_index(a->coord[2], box.z1, nz);
+        for (int z = std::max(iz - 1, 0); z < std::min(iz + 2, nz); z++)
+            for (int y = std::max(iy - 1, 0); y < std::min(iy + 2, ny); y++)
+                for (int x = std::max(ix - 1, 0); x < std::min(ix + 2, nx); x++) {
+                    const Atomcube *ac = &acube[z][y][x];
+                    for (int k = 0; k < ac->na; k++) {
+                        AtoM *b = ac->a[k];
+                        if (a->name >= b->name)
+                            continue;
+                        float d = dist(a->coord, b->coord);
+                        float reach = coval_of(a) + coval_of(b);
+                        if (key != BOND_HYDROGEN) {
+                            if (saturated(b) || !(d <= reach))
+                                continue;
+                            mol->nbonds++;
+                            add_bond(a, b);
+                            // A hydrogen's one bond or a carbon's fourth ends its scan.
+                            if (saturated(a))
+                                goto next_atom;
+                            continue;
+                        }
+                        if (!((a->ord <= 1 || b->ord <= 1) && a->ord != b->ord))
+                            continue;
+                        if (!(d > reach && d <= max_h_bond))
+                            continue;
+                        AtoM *h = a->ord <= 1 ? a : b;
+                        AtoM *other = h == a ? b : a;
+                        if (!h_bond_angles_fit(&neighbours, h, other))
+                            continue;
+                        mol->nbonds++;
+                        mol->n_h_bonds++;
+                        Bond *bond = add_bond(a, b);
+                        bond->type = BOND_HYDROGEN;
+                        a->nbonds--;
+                        b->nbonds--;
+                    }
+                }
+    next_atom:;
+    }
+}
+
+static void createBonds(int key)
+{
+    Mol *mol = actualmol;
+    if (!mol || !mol->firstatom)
+        return;
+    cubeSize = key == BOND_HYDROGEN ? max_h_bond : 2.0f * getMaxCoval();
+    if (!(cubeSize > 0.0f) || !std::isfinite(cubeSize))
+        return;
+    create_box();
+    const Box fitted = box;
+    box.x1 += BOX_SHRINK;
+    box.y1 += BOX_SHRINK;
+    box.z1 += BOX_SHRINK;
+    box.x2 -= BOX_SHRINK;
+    box.y2 -= BOX_SHRINK;
+    box.z2 -= BOX_SHRINK;
+
+    size_t natoms = 0;
+    for (const AtoM *a = mol->firstatom; a; a = a->next)
+        natoms++;
+    size_t limit =
+        natoms > MIN_CELL_LIMIT / CELLS_PER_ATOM ? natoms * CELLS_PER_ATOM : MIN_CELL_LIMIT;
+    double edge = edge_within(cubeSize, limit);
+    for (int attempt = 0; edge > 0.0 && attempt < 3; attempt++) {
+        if (attempt == 1)
+            logprint("too many cubes, retrying");
+        if (attempt == 2) {
+            logprint("still too many cubes,");
+            logprint("- third attempt");
+        }
+        if (attempt > 0)
+            edge = edge_within(2.0 * edge, limit);
+        if (edge <= 0.0)
+            break;
+        acube = (Atomcube ***)alloc_3D(nx, ny, nz, sizeof(Atomcube));
+        if (acube)
+            break;
+    }
+    if (!acube) {
+        showinfobox("can't allocate enough memory for the Atomcubes");
+        box = fitted;
+        return;
+    }
+    if (do_atomcubes(key))
+        do_connections(key);
+    free_atomcubes();
+    box = fitted;
+}
+
+// Hydrogen bonds use no valence, so unlinking one changes no atom's count.
+static void remove_h_bonds(Mol *mol)
+{
+    Bond *prev = nullptr, *b = mol->firstbond;
+    while (b) {
+        Bond *next = b->next;
+        if (b->type == BOND_HYDROGEN) {
+            if (prev)
+                prev->next = next;
+            else
+                mol->firstbond = next;
+            if (mol->lastbond == b)
+                mol->lastbond = prev;
+            mol->nbonds--;
+            mol->n_h_bonds--;
+            mem_free(b);
+        } else {
+            prev = b;
+        }
+        b = next;
+    }
+}
+
+static bool refuse_bad_coordinates(const Mol *mol)
+{
+    if (coordinates_finite(mol))
+        return false;
+    logprint("atom coordinates not finite:");
+    logprint("  no bonds made");
+    showinfobox("can't find bonds:\nsome atom coordinates are not numbers");
+    return true;
+}
+
+static void h_bond_pass(void)
+{
+    remove_h_bonds(actualmol);
+    createBonds(BOND_HYDROGEN);
+}
+
+void create_Hbonds(void)
+{
+    Mol *mol = actualmol;
+    if (!mol || !mol->firstatom || refuse_bad_coordinates(mol))
+        return;
+    h_bond_pass();
+}
+
+void create_h_bonds(void) { create_Hbonds(); }
+
+void create_bonds(void)
+{
+    Mol *mol = actualmol;
+    if (!mol || !mol->firstatom)
+        return;
+    // Perceiving again starts the per-element lists afresh.
+    freeAtomList(mol->firstAtomType);
+    mol->firstAtomType = nullptr;
+    for (AtoM *a = mol->firstatom; a; a = a->next)
+        if (!updateAtomList(a))
+            break;
+    if (refuse_bad_coordinates(mol))
+        return;
+    createBonds(0);
+    h_bond_pass();
+}
+
+void find_multiplebonds(void)
+{
+    Mol *mol = actualmol;
+    if (!mol)
+        return;
+    for (Bond *bond = mol->firstbond; bond; bond = bond->next) {
+        // A hydrogen bond uses no valence and never becomes a multiple bond.
+        if (bond->type == BOND_HYDROGEN)
+            continue;
+        AtoM *a = bond->a, *b = bond->b;
+        int ma = valence_of(a), mb = valence_of(b);
+        if (a->nbonds < ma - 1 && b->nbonds < mb - 1) {
+            bond->type = BOND_TRIPLE;
+            a->nbonds += 2;
+            b->nbonds += 2;
+        } else if (a->nbonds < ma && b->nbonds < mb) {
+            bond->type = BOND_DOUBLE;
+            a->nbonds++;
+            b->nbonds++;
+        }
+    }
+}
+
+void reset_bond_globals(void)
+{
+    free_atomcubes();
+    cubeSize = inv = 0.0f;
+    nx = ny = nz = 0;
+}

@@ -1,0 +1,42 @@
+// qc/box.C: the calculation box. It encloses the current molecule's atoms with a margin and
+// carries the wanted lattice spacing; it is fitted again whenever bonds are perceived.
+#include "qc/box.h"
+
+Box box;
+float orbcubesize = 0.25f;
+
+static const float BOX_MARGIN = 1.5f; // Angstrom beyond the outermost atoms
+
+void create_box(void)
+{
+    Mol *mol = actualmol;
+    if (!mol || !mol->firstatom)
+        return;
+    const AtoM *first = mol->firstatom;
+    box.x1 = box.x2 = first->coord[0];
+    box.y1 = box.y2 = first->coord[1];
+    box.z1 = box.z2 = first->coord[2];
+    for (const AtoM *a = first->next; a; a = a->next) {
+        if (a->coord[0] < box.x1)
+            box.x1 = a->coord[0];
+        if (a->coord[0] > box.x2)
+            box.x2 = a->coord[0];
+        if (a->coord[1] < box.y1)
+            box.y1 = a->coord[1];
+        if (a->coord[1] > box.y2)
+            box.y2 = a->coord[1];
+        if (a->coord[2] < box.z1)
+            box.z1 = a->coord[2];
+        if (a->coord[2] > box.z2)
+            box.z2 = a->coord[2];
+    }
+    box.x1 -= BOX_MARGIN;
+    box.y1 -= BOX_MARGIN;
+    box.z1 -= BOX_MARGIN;
+    box.x2 += BOX_MARGIN;
+    box.y2 += BOX_MARGIN;
+    box.z2 += BOX_MARGIN;
+    box.cubesize = orbcubesize;
+}
+
+void reset_box(void) { create_box(); }

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "core/codes.h"
+#include "io/gaussian.h"
+#include "io/xyz.h"
 
 struct OptionCode {
     const char *option;
@@ -35,9 +37,17 @@ int load_code_for_option(const char *option, int *xyz_format)
 
 int run_molecule_reader(int code, const char *path)
 {
-    (void)path;
     switch (code) {
         // Each reader adds its case here.
+        case LOAD_XYZ:
+            read_xyz(path);
+            return 1;
+        case LOAD_MULTI_XYZ:
+            readmultixyz(path);
+            return 1;
+        case LOAD_GAUSSIAN:
+            read_gauss(path);
+            return 1;
         default:
             return 0;
     }

@@ -90,13 +90,18 @@ void get_center(int n, float c[3], AtoM **atoms)
 // on top of b leaves the angle undefined, and 0 is given.
 float valence_angle(const float a[3], const float b[3], const float c[3])
 {
-    float v[3], w[3];
-    vsub(a, b, v);
-    vsub(c, b, w);
-    float lv = length(v), lw = length(w);
-    if (!(lv > 0.0f) || !(lw > 0.0f))
+    // In double: near 0 and 180 degrees acos magnifies the rounding of the cosine.
+    double v[3], w[3], vw = 0.0, vv = 0.0, ww = 0.0;
+    for (int i = 0; i < 3; i++) {
+        v[i] = (double)a[i] - b[i];
+        w[i] = (double)c[i] - b[i];
+        vw += v[i] * w[i];
+        vv += v[i] * v[i];
+        ww += w[i] * w[i];
+    }
+    if (!(vv > 0.0) || !(ww > 0.0))
         return 0.0f;
-    double cosine = (double)dot_product(v, w) / lv / lw;
+    double cosine = vw / sqrt(vv) / sqrt(ww);
     if (cosine > 1.0)
         cosine = 1.0;
     else if (cosine < -1.0)

@@ -144,8 +144,9 @@ TEST_F(ModelTest, OccupationsFromElectronCounts)
         computeOccupations(mol);
         for (int i = 0; i < c.n_orbitals; i++) {
             EXPECT_EQ(mol->alphaOrbital[i].occ, c.alpha_occ[i]) << c.first << " " << i;
-            if (c.alpha_beta)
+            if (c.alpha_beta) {
                 EXPECT_EQ(mol->betaOrbital[i].occ, c.beta_occ[i]) << i;
+            }
         }
         reset_all_globals();
     }

@@ -1,0 +1,592 @@
+// qc/evaluate.C: orbital, density, spin-density and electrostatic-potential values at a point.
+// calc_chi is the inner loop of every grid: one pass over atoms, shells and primitives with one
+// exponential per primitive, the angular part of a shell computed once for all its primitives.
+#include "qc/evaluate.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/alloc.h"
+#include "core/element.h"
+#include "core/view_hooks.h"
+#include "qc/basis.h"
+
+MolecularOrbital *molOrb = nullptr;
+double *chi = nullptr;
+float **density = nullptr;
+int datasource = DS_COEFFICIENTS;
+
+// exp(-50) is about 2e-22: primitives past it add nothing a float grid or the printed values
+// could show.
+static const double EXPONENT_CUTOFF = 50.0;
+
+int alloc_chi(void)
+{
+    free_chi();
+    if (!actualmol || actualmol->nBasisFunctions <= 0)
+        return 0;
+    chi = (double *)mem_calloc(actualmol->nBasisFunctions, sizeof(double));
+    return chi != nullptr;
+}
+
+void free_chi(void)
+{
+    mem_free(chi);
+    chi = nullptr;
+}
+
+void free_density(void)
+{
+    free_trimat((void **)density);
+    density = nullptr;
+}
+
+int wavefunction_kind(void)
+{
+    if (!actualmol || !actualmol->alphaOrbital || actualmol->nMolecularOrbitals <= 0)
+        return 0;
+    return actualmol->alphaOrbital[0].flag;
+}
+
+int occupied_orbitals_held(const Mol *mol)
+{
+    if (!mol || !mol->alphaOrbital || mol->firstOrbital != 1)
+        return 0;
+    if (mol->nAlpha < 0 || mol->nBeta < 0)
+        return 0;
+    if (mol->nAlpha > mol->nMolecularOrbitals || mol->nBeta > mol->nMolecularOrbitals)
+        return 0;
+    if (mol->alphaBeta && mol->nBeta > 0 && !mol->betaOrbital)
+        return 0;
+    return 1;
+}
+
+// ---- Gaussian kinds ----
+
+double calc_chi(float x, float y, float z)
+{
+    if (!actualmol || !chi)
+        return 0.0;
+    const int n = actualmol->nBasisFunctions;
+    for (int i = 0; i < n; i++)
+        chi[i] = 0.0;
+    int p = 0;
+    for (AtoM *atom = actualmol->firstatom; atom; atom = atom->next) {
+        float xa = (float)((x - atom->coord[0]) * ANGSTROM_TO_BOHR);
+        float ya = (float)((y - atom->coord[1]) * ANGSTROM_TO_BOHR);
+        float za = (float)((z - atom->coord[2]) * ANGSTROM_TO_BOHR);
+        float r2 = xa * xa + ya * ya + za * za;
+        for (Shell *shell = atom->firstshell; shell; shell = shell->next) {
+            int count = shell_function_count(shell->n_base);
+            if (count == 0)
+                continue;
+            if (p + count > n)
+                return 0.0; // more functions on the atoms than the orbitals have
+            // Sum of c * exp(-alpha r2) over the primitives (and of c2 for an SP shell).
+            double radial = 0.0, radial2 = 0.0;
+            for (Gauss *g = shell->firstgauss; g; g = g->next) {
+                double exponent = g->exponent * r2;
+                if (exponent > EXPONENT_CUTOFF)
+                    continue;
+                double v = exp(-exponent);
+                radial += g->coeff * v;
+                radial2 += g->coeff2 * v;
+            }
+            double *f = chi + p;
+            p += count;
+            if (radial == 0.0 && radial2 == 0.0)
+                continue;
+            switch (shell->n_base) {
+                case 1:
+                    f[0] += radial;
+                    break;
+                case 3:
+                    f[0] += xa * radial;
+                    f[1] += ya * radial;
+                    f[2] += za * radial;
+                    break;
+                case 4:
+                    f[0] += radial;
+                    f[1] += xa * radial2;
+                    f[2] += ya * radial2;
+                    f[3] += za * radial2;
+                    break;
+                case 5:
+                    f[0] += (2 * za * za - xa * xa - ya * ya) * D5_FACTOR_Z2 * radial;
+                    f[1] += xa * za * radial;
+                    f[2] += ya * za * radial;
+                    f[3] += (xa * xa - ya * ya) * D5_FACTOR_X2Y2 * radial;
+                    f[4] += xa * ya * radial;
+                    break;
+                case 6:
+                    f[0] += xa * xa * D6_FACTOR_SQUARE * radial;
+                    f[1] += ya * ya * D6_FACTOR_SQUARE * radial;
+                    f[2] += za * za * D6_FACTOR_SQUARE * radial;
+                    f[3] += xa * ya * radial;
+                    f[4] += xa * za * radial;
+                    f[5] += ya * za * radial;
+                    break;
+                case 7: {
+                    double x2 = xa * xa, y2 = ya * ya, z2 = za * za;
+                    f[0] += za * (5 * z2 - 3 * r2) * F7_FACTORS[0] * radial;
+                    f[1] += xa * (5 * z2 - r2) * F7_FACTORS[1] * radial;
+                    f[2] += ya * (5 * z2 - r2) * F7_FACTORS[2] * radial;
+                    f[3] += za * (x2 - y2) * F7_FACTORS[3] * radial;
+                    f[4] += xa * ya * za * F7_FACTORS[4] * radial;
+                    f[5] += (x2 * xa - 3 * xa * y2) * F7_FACTORS[5] * radial;
+                    f[6] += (3 * x2 * ya - y2 * ya) * F7_FACTORS[6] * radial;
+                    break;
+                }
+                case 10: {
+                    double x2 = xa * xa, y2 = ya * ya, z2 = za * za;
+                    f[0] += x2 * xa * F10_FACTOR_CUBE * radial;
+                    f[1] += y2 * ya * F10_FACTOR_CUBE * radial;
+                    f[2] += z2 * za * F10_FACTOR_CUBE * radial;
+                    f[3] += x2 * ya * F10_FACTOR_MIXED * radial;
+                    f[4] += x2 * za * F10_FACTOR_MIXED * radial;
+                    f[5] += xa * y2 * F10_FACTOR_MIXED * radial;
+                    f[6] += y2 * za * F10_FACTOR_MIXED * radial;
+                    f[7] += xa * z2 * F10_FACTOR_MIXED * radial;
+                    f[8] += ya * z2 * F10_FACTOR_MIXED * radial;
+                    f[9] += xa * ya * za * radial;
+                    break;
+                }
+            }
+        }
+    }
+    return 0.0;
+}
+
+static double orbital_value(const MolecularOrbital *orbital)
+{
+    if (!orbital || !orbital->coefficient)
+        return 0.0;
+    const double *c = orbital->coefficient;
+    double value = 0.0;
+    for (int i = 0; i < actualmol->nBasisFunctions; i++)
+        value += c[i] * chi[i];
+    return value;
+}
+
+double calc_point(float x, float y, float z)
+{
+    if (!actualmol || !chi)
+        return 0.0;
+    calc_chi(x, y, z);
+    return orbital_value(molOrb);
+}
+
+double calculate_density(float x, float y, float z)
+{
+    if (!actualmol || !chi || !density)
+        return 0.0;
+    calc_chi(x, y, z);
+    double value = 0.0;
+    for (int i = 0; i < actualmol->nBasisFunctions; i++) {
+        double ci = chi[i];
+        if (ci == 0.0)
+            continue;
+        const float *row = density[i];
+        double off = 0.0;
+        for (int j = 0; j < i; j++)
+            off += row[j] * chi[j];
+        value += ci * (row[i] * ci + 2.0 * off);
+    }
+    return value;
+}
+
+double calculateSomo(float x, float y, float z)
+{
+    Mol *mol = actualmol;
+    if (!mol || !chi || !occupied_orbitals_held(mol))
+        return 0.0;
+    calc_chi(x, y, z);
+    double value = 0.0;
+    for (int i = mol->nBeta; i < mol->nAlpha; i++) {
+        int index = i + 1 - mol->firstOrbital;
+        if (index < 0 || index >= mol->nMolecularOrbitals)
+            continue;
+        molOrb = &mol->alphaOrbital[index];
+        double psi = orbital_value(molOrb);
+        value += psi * psi;
+    }
+    return value;
+}
+
+// ---- density matrices ----
+
+// D += sign * c c^T over the orbitals [from, to) of `orbitals`, times `weight`.
+static void add_orbital_products(float **d, int n, const MolecularOrbital *orbitals, int from,
+                                 int to, float weight)
+{
+    for (int k = from; k < to; k++) {
+        const double *c = orbitals[k].coefficient;
+        if (!c)
+            continue;
+        for (int i = 0; i < n; i++) {
+            if (c[i] == 0.0)
+                continue;
+            float *row = d[i];
+            float ci = (float)c[i] * weight;
+            for (int j = 0; j <= i; j++)
+                row[j] += ci * (float)c[j];
+        }
+    }
+}
+
+int generate_density_matrix(int key)
+{
+    Mol *mol = actualmol;
+    if (!mol || mol->nBasisFunctions <= 0)
+        return 0;
+    if (datasource != DS_COEFFICIENTS && datasource != DS_DENSITY_MATRIX)
+        return 0;
+    if (key != CALC_DENSITY && key != CALC_SPIN)
+        return 0;
+    if (datasource == DS_DENSITY_MATRIX) {
+        if (!mol->alphaDensity)
+            return 0;
+        if (key == CALC_SPIN && !mol->betaDensity)
+            return 0;
+    } else if (!occupied_orbitals_held(mol)) {
+        return 0;
+    }
+    free_density();
+    const int n = mol->nBasisFunctions;
+    density = (float **)alloc_trimat(n, sizeof(float));
+    if (!density) {
+        fprintf(stderr, "can't allocate density-matrix\n");
+        return 0;
+    }
+    if (datasource == DS_DENSITY_MATRIX) {
+        float **a = mol->alphaDensity, **b = mol->betaDensity;
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j <= i; j++) {
+                if (key == CALC_DENSITY)
+                    density[i][j] = b ? a[i][j] + b[i][j] : a[i][j];
+                else
+                    density[i][j] = a[i][j] - b[i][j];
+            }
+        return 1;
+    }
+    const MolecularOrbital *alpha = mol->alphaOrbital, *beta = mol->betaOrbital;
+    const int na = mol->nAlpha, nb = mol->nBeta;
+    if (mol->alphaBeta) {
+        if (key == CALC_DENSITY) {
+            add_orbital_products(density, n, alpha, 0, na, 1.0f);
+            if (beta)
+                add_orbital_products(density, n, beta, 0, nb, 1.0f);
+        } else {
+            add_orbital_products(density, n, alpha, 0, na, 1.0f);
+            if (beta)
+                add_orbital_products(density, n, beta, 0, nb, -1.0f);
+        }
+    } else {
+        int doubly = nb < na ? nb : na;
+        if (key == CALC_DENSITY) {
+            add_orbital_products(density, n, alpha, 0, doubly, 2.0f);
+            add_orbital_products(density, n, alpha, doubly, na, 1.0f);
+        } else {
+            add_orbital_products(density, n, alpha, doubly, na, 1.0f);
+        }
+    }
+    return 1;
+}
+
+// ---- semi-empirical Slater functions ----
+
+// r^power by repeated multiplication, the power capped at 6; 1 for powers below 1.
+static double radial_power(double r, int power)
+{
+    if (power > 6)
+        power = 6;
+    double value = 1.0;
+    for (int i = 0; i < power; i++)
+        value *= r;
+    return value;
+}
+
+double calc_prddo_point(float x, float y, float z)
+{
+    Mol *mol = actualmol;
+    if (!mol || !molOrb || !molOrb->coefficient)
+        return 0.0;
+    const double *coeff = molOrb->coefficient;
+    const int n = mol->nBasisFunctions;
+    int p = 0;
+    double value = 0.0;
+    for (AtoM *atom = mol->firstatom; atom; atom = atom->next) {
+        float xa = (float)((x - atom->coord[0]) * ANGSTROM_TO_BOHR);
+        float ya = (float)((y - atom->coord[1]) * ANGSTROM_TO_BOHR);
+        float za = (float)((z - atom->coord[2]) * ANGSTROM_TO_BOHR);
+        float r2 = xa * xa + ya * ya + za * za;
+        float r = sqrtf(r2);
+        for (Slater *s = atom->firstslater; s; s = s->next) {
+            double e = exp(-s->exponent * r);
+            switch (s->type[0]) {
+                case 'S': {
+                    if (p + 1 > n)
+                        return value;
+                    double c = coeff[p++];
+                    if (c != 0.0)
+                        value += c * e * s->norm[0] * radial_power(r, s->n - 1);
+                    break;
+                }
+                case 'P': {
+                    if (p + 3 > n)
+                        return value;
+                    double cz = coeff[p], cx = coeff[p + 1], cy = coeff[p + 2];
+                    p += 3;
+                    if (cz != 0.0 || cx != 0.0 || cy != 0.0)
+                        value += (za * cz + xa * cx + ya * cy) * e * s->norm[1] *
+                                 radial_power(r, s->n - 2);
+                    break;
+                }
+                case 'D': {
+                    if (p + 5 > n)
+                        return value;
+                    const double *c = coeff + p;
+                    p += 5;
+                    value += (c[0] * (3 * za * za - r2) * s->norm[3] +
+                              c[2] * (xa * xa - ya * ya) * s->norm[2] +
+                              (c[1] * xa * za + c[3] * ya * za + c[4] * xa * ya) * s->norm[4]) *
+                             e * radial_power(r, s->n - 3);
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+    }
+    return value;
+}
+
+// ---- Cartesian Slater functions ----
+
+double calc_sltr_point(float x, float y, float z)
+{
+    Mol *mol = actualmol;
+    if (!mol || !molOrb || !molOrb->coefficient)
+        return 0.0;
+    const double *coeff = molOrb->coefficient;
+    const int n = mol->nBasisFunctions;
+    int p = 0;
+    double value = 0.0;
+    for (AtoM *atom = mol->firstatom; atom; atom = atom->next) {
+        double xa = (float)((x - atom->coord[0]) * ANGSTROM_TO_BOHR);
+        double ya = (float)((y - atom->coord[1]) * ANGSTROM_TO_BOHR);
+        double za = (float)((z - atom->coord[2]) * ANGSTROM_TO_BOHR);
+        double r = sqrt(xa * xa + ya * ya + za * za);
+        for (Slater *s = atom->firstslater; s; s = s->next) {
+            if (p >= n)
+                return value;
+            double c = coeff[p++];
+            if (c == 0.0)
+                continue;
+            value += c * s->norm[0] * radial_power(xa, s->a) * radial_power(ya, s->b) *
+                     radial_power(za, s->c) * radial_power(r, s->d) * exp(-s->exponent * r);
+        }
+    }
+    return value;
+}
+
+// ---- densities of the Slater kinds ----
+
+// Sum over the orbitals of occ * psi^2, alpha plus beta (`spin`: alpha minus beta).
+static double slater_density(PointEvaluator point, float x, float y, float z, int spin)
+{
+    Mol *mol = actualmol;
+    if (!mol || !mol->alphaOrbital)
+        return 0.0;
+    MolecularOrbital *kept = molOrb;
+    double value = 0.0;
+    if (spin && !mol->betaOrbital) {
+        if (mol->nAlpha != mol->nBeta)
+            for (int i = 0; i < mol->nMolecularOrbitals; i++)
+                if (mol->alphaOrbital[i].occ == 1.0f) {
+                    molOrb = &mol->alphaOrbital[i];
+                    double psi = point(x, y, z);
+                    value += psi * psi;
+                }
+        molOrb = kept;
+        return value;
+    }
+    for (int i = 0; i < mol->nMolecularOrbitals; i++) {
+        MolecularOrbital *a = &mol->alphaOrbital[i];
+        if (a->occ > 0.0f) {
+            molOrb = a;
+            double psi = point(x, y, z);
+            value += a->occ * psi * psi;
+        }
+        if (mol->betaOrbital) {
+            MolecularOrbital *b = &mol->betaOrbital[i];
+            if (b->occ > 0.0f) {
+                molOrb = b;
+                double psi = point(x, y, z);
+                value += (spin ? -1.0 : 1.0) * b->occ * psi * psi;
+            }
+        }
+    }
+    molOrb = kept;
+    return value;
+}
+
+double calc_prddo_density(float x, float y, float z)
+{
+    return slater_density(calc_prddo_point, x, y, z, 0);
+}
+
+double calc_prddo_spindensity(float x, float y, float z)
+{
+    return slater_density(calc_prddo_point, x, y, z, 1);
+}
+
+double calc_sltr_density(float x, float y, float z)
+{
+    return slater_density(calc_sltr_point, x, y, z, 0);
+}
+
+double calc_sltr_spindensity(float x, float y, float z)
+{
+    return slater_density(calc_sltr_point, x, y, z, 1);
+}
+
+// ---- electrostatic potential ----
+
+double calc_mep(float x, float y, float z)
+{
+    if (!actualmol)
+        return 0.0;
+    double value = 0.0;
+    for (AtoM *atom = actualmol->firstatom; atom; atom = atom->next) {
+        double dx = ((double)x - atom->coord[0]) * ANGSTROM_TO_BOHR;
+        double dy = ((double)y - atom->coord[1]) * ANGSTROM_TO_BOHR;
+        double dz = ((double)z - atom->coord[2]) * ANGSTROM_TO_BOHR;
+        double r2 = dx * dx + dy * dy + dz * dz;
+        if (r2 != 0.0) {
+            value += atom->charge / sqrt(r2);
+        } else if (atom->charge > 0.0f) {
+            return MEP_AT_NUCLEUS;
+        } else if (atom->charge < 0.0f) {
+            return -MEP_AT_NUCLEUS;
+        }
+    }
+    return value;
+}
+
+// ---- choice of the evaluator ----
+
+static int is_gaussian_kind(int kind)
+{
+    return kind == WF_GAUSSIAN || kind == WF_GAMESS || kind == WF_HONDO;
+}
+
+static int is_semiempirical_kind(int kind)
+{
+    return kind == WF_PRDDO || kind == WF_MOS || kind == WF_ZINDO;
+}
+
+PointEvaluator prepare_evaluator(int key, const char **why)
+{
+    static const char *const no_matrix = "Can't generate the density matrix!";
+    const char *reason = nullptr;
+    PointEvaluator result = nullptr;
+    int kind = wavefunction_kind();
+    Mol *mol = actualmol;
+    if (key == CALC_MEP) {
+        result = mol ? calc_mep : nullptr;
+        if (!mol)
+            reason = "no molecule";
+    } else if (!kind) {
+        reason = "no orbitals";
+    } else if (is_gaussian_kind(kind)) {
+        switch (key) {
+            case CALC_ORBITAL:
+                result = calc_point;
+                break;
+            case CALC_DENSITY:
+                if (generate_density_matrix(CALC_DENSITY))
+                    result = calculate_density;
+                else
+                    reason = no_matrix;
+                break;
+            case CALC_SPIN:
+                if (mol->alphaBeta) {
+                    if (generate_density_matrix(CALC_SPIN))
+                        result = calculate_density;
+                    else
+                        reason = no_matrix;
+                } else if (occupied_orbitals_held(mol)) {
+                    result = calculateSomo;
+                } else {
+                    reason = no_matrix;
+                }
+                break;
+            default:
+                reason = "unknown case";
+        }
+        if (result && !chi && !alloc_chi()) {
+            result = nullptr;
+            reason = "Can't allocate chi";
+        }
+    } else if (is_semiempirical_kind(kind)) {
+        result = key == CALC_ORBITAL   ? calc_prddo_point
+                 : key == CALC_DENSITY ? calc_prddo_density
+                 : key == CALC_SPIN    ? calc_prddo_spindensity
+                                       : nullptr;
+    } else if (kind == WF_SLATER) {
+        result = key == CALC_ORBITAL   ? calc_sltr_point
+                 : key == CALC_DENSITY ? calc_sltr_density
+                 : key == CALC_SPIN    ? calc_sltr_spindensity
+                                       : nullptr;
+    } else {
+        reason = "these orbitals are evaluated by the ADF utilities";
+    }
+    if (!result && !reason)
+        reason = "unknown case";
+    if (why)
+        *why = reason;
+    return result;
+}
+
+// ---- spin density at the nuclei ----
+
+void spin_on_atoms(void)
+{
+    Mol *mol = actualmol;
+    if (!mol)
+        return;
+    int kind = wavefunction_kind();
+    PointEvaluator spin = nullptr;
+    if (is_semiempirical_kind(kind)) {
+        spin = calc_prddo_spindensity;
+    } else if (kind == WF_SLATER) {
+        spin = calc_sltr_spindensity;
+    } else {
+        if (!generate_density_matrix(CALC_SPIN)) {
+            showinfobox("Can't generate the density matrix!");
+            return;
+        }
+        if (!alloc_chi()) {
+            showinfobox("Can't allocate chi");
+            free_density();
+            return;
+        }
+        spin = calculate_density;
+    }
+    printf("Spin-densities on the atoms :\n");
+    int number = 1;
+    for (AtoM *atom = mol->firstatom; atom; atom = atom->next, number++) {
+        double s = spin(atom->coord[0], atom->coord[1], atom->coord[2]);
+        atom->spin = (float)s;
+        const char *symbol =
+            atom->ord >= 0 && atom->ord < N_ELEMENTS ? element[atom->ord].symbol : "";
+        printf("    %2s%-3d   %12.6f\n", symbol, number, s);
+    }
+    fflush(stdout);
+    mol->atm_spin = 1;
+    refresh_panels();
+    post_redisplay();
+    free_chi();
+    free_density();
+}

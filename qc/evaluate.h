@@ -1,0 +1,59 @@
+// qc/evaluate.h: the value at one point of a molecular orbital, the electron density, the spin
+// density and the electrostatic potential of the current molecule. Every evaluator takes the
+// point in Angstrom and returns atomic units.
+#pragma once
+
+#include "core/orvalis.h"
+
+// Where densities of the Gaussian kinds come from (the coefficients-or-matrix dialog).
+enum {
+    DS_COEFFICIENTS = 1125,   // from the orbital coefficients
+    DS_DENSITY_MATRIX = 1126, // from the density matrices read from the file
+};
+
+#define ANGSTROM_TO_BOHR 1.88972599
+#define MEP_AT_NUCLEUS   10000.0
+
+extern MolecularOrbital *molOrb; // orbital of the orbital evaluators
+extern double *chi;              // basis-function values at the current point (nBasisFunctions)
+extern float **density;          // density matrix in use, lower triangle (nBasisFunctions rows)
+extern int datasource;           // DS_COEFFICIENTS or DS_DENSITY_MATRIX
+
+typedef double (*PointEvaluator)(float x, float y, float z);
+
+// Gaussian kinds (WF_GAUSSIAN, WF_GAMESS, WF_HONDO).
+double calc_chi(float x, float y, float z); // fills chi; result 0
+double calc_point(float x, float y, float z);
+double calculate_density(float x, float y, float z);
+double calculateSomo(float x, float y, float z);
+// Semi-empirical Slater functions (WF_PRDDO, WF_MOS, WF_ZINDO).
+double calc_prddo_point(float x, float y, float z);
+double calc_prddo_density(float x, float y, float z);
+double calc_prddo_spindensity(float x, float y, float z);
+// Cartesian Slater functions (WF_SLATER).
+double calc_sltr_point(float x, float y, float z);
+double calc_sltr_density(float x, float y, float z);
+double calc_sltr_spindensity(float x, float y, float z);
+// Potential of the atomic point charges; +-10000 on a charged nucleus.
+double calc_mep(float x, float y, float z);
+
+// Builds `density` for CALC_DENSITY or CALC_SPIN from the source in `datasource`; 1 on
+// success, 0 when it cannot be built (the caller shows "Can't generate the density matrix!").
+int generate_density_matrix(int key);
+// Spin density at every nucleus, printed on the console and stored in the atoms' `spin`.
+void spin_on_atoms(void);
+
+// 1 when the orbitals held start at orbital 1 and include every occupied alpha (and beta)
+// orbital, which densities from coefficients and calculateSomo need.
+int occupied_orbitals_held(const Mol *mol);
+// The wave-function kind of the current molecule (kind of its first alpha orbital), or 0.
+int wavefunction_kind(void);
+// The evaluator of a calculation key (CALC_ORBITAL ...) for the current molecule, after the
+// preparation the key needs (the density matrix); nullptr when it cannot be evaluated, with
+// the reason in `why` (a message of the program) when given.
+PointEvaluator prepare_evaluator(int key, const char **why);
+
+// chi of the current molecule's size, zeroed; 0 when it cannot be allocated.
+int alloc_chi(void);
+void free_chi(void);
+void free_density(void);

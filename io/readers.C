@@ -6,6 +6,7 @@
 
 #include "core/codes.h"
 #include "io/gaussian.h"
+#include "io/molden.h"
 #include "io/xyz.h"
 
 struct OptionCode {
@@ -47,6 +48,15 @@ int run_molecule_reader(int code, const char *path)
             return 1;
         case LOAD_GAUSSIAN:
             read_gauss(path);
+            return 1;
+        case LOAD_MOLDEN:
+            read_molden(path);
+            return 1;
+        case LOAD_MOLDEN_FREQ:
+            read_molden_freq(path);
+            return 1;
+        case LOAD_MOLDEN_GEOM:
+            read_molden_geom(path);
             return 1;
         default:
             return 0;

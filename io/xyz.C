@@ -246,6 +246,7 @@ static void readmultixyz_body(const char *file)
     if (mol->natoms == 0) {
         show_with_path("No atoms in\n%s !", file);
         free_mol(mol);
+        begin_trajectory();
         return;
     }
     attach_trajectory(mol);

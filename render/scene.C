@@ -177,9 +177,8 @@ void drawit2(void)
     glPopMatrix();
 }
 
-void drawit(void)
+void draw_frame(void)
 {
-    const int start = glutGet(GLUT_ELAPSED_TIME);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_DEPTH_BUFFER_BIT);
     draw_back();
@@ -189,6 +188,12 @@ void drawit(void)
     else
         glDisable(GL_FOG);
     drawit2();
+}
+
+void drawit(void)
+{
+    const int start = glutGet(GLUT_ELAPSED_TIME);
+    draw_frame();
     glutSwapBuffers();
     drawingtime = glutGet(GLUT_ELAPSED_TIME) - start;
 }

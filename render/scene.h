@@ -12,6 +12,7 @@ extern float distcolor[4], anglecolor[4], dihedcolor[4], labelcolor[4];
 extern Matrix m; // the last rotation matrix of the frame's transforms
 
 void drawit(void);               // display callback of the main window
+void draw_frame(void);           // the whole frame into the back buffer, not swapped
 void drawit2(void);              // the scene without background and swap (also per tile)
 void draw_back(void);            // the background gradient
 void reshape(int w, int h);      // reshape callback of the main window

@@ -1,0 +1,331 @@
+// tests/gui/test_scene_gl.C: the frame drawn into a real GL window under a virtual X server.
+// Molecules are built with add_mol/add_atom and bond perception; a few pixels are read back
+// from the back buffer (before any swap) where colour or position is the behaviour, and a
+// screenshot of each model is saved in the build tree.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <GL/gl.h>
+#include <GL/freeglut.h>
+#include <gtest/gtest.h>
+
+#include "core/bonds.h"
+#include "core/view_hooks.h"
+#include "interact/manipulate.h"
+#include "interact/view_math.h"
+#include "render/models.h"
+#include "render/scene.h"
+#include "tests/support/model_test.h"
+
+// The main window's globals, defined by the program's main.
+int xsize = 736, ysize = 736, xorig = 0, yorig = 0, mainwin = 0;
+float fogstart = -0.5f, fogend = 1.51f;
+unsigned int output_width = 0, output_height = 0;
+
+namespace
+{
+
+const int SIZE = 400;
+
+struct Pixel {
+    int r, g, b;
+};
+
+void no_display(void) {}
+
+class GlEnvironment : public ::testing::Environment
+{
+  public:
+    void SetUp() override
+    {
+        int argc = 1;
+        char name[] = "test_scene_gl";
+        char *argv[] = {name, nullptr};
+        glutInit(&argc, argv);
+        glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+        glutInitWindowSize(SIZE, SIZE);
+        glutInitWindowPosition(0, 0);
+        mainwin = glutCreateWindow("orvalis main window");
+        glutDisplayFunc(no_display);
+        for (int i = 0; i < 5; i++)
+            glutMainLoopEvent();
+        init_GL();
+    }
+};
+
+const ::testing::Environment *const gl_env = ::testing::AddGlobalTestEnvironment(new GlEnvironment);
+
+class SceneTest : public ModelTest
+{
+  protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        view_hooks.reset_view = load_view_base;
+        backcolor1 = backcolor2 = 0;
+        quality = 0;
+        fogstart = -0.5f;
+        fogend = 1.51f;
+        reshape(SIZE, SIZE);
+    }
+    void TearDown() override
+    {
+        ModelTest::TearDown();
+        reshape(SIZE, SIZE);
+    }
+};
+
+void finish_molecule(void)
+{
+    create_bonds();
+    find_multiplebonds();
+    reset();
+}
+
+void water(void)
+{
+    add_mol("water");
+    add_atom(8, 0.0f, 0.1173f, 0.0f);
+    add_atom(1, 0.7572f, -0.4692f, 0.0f);
+    add_atom(1, -0.7572f, -0.4692f, 0.0f);
+    finish_molecule();
+}
+
+// Formaldehyde with the C=O bond along x: the oxygen stands well off the centre of mass.
+void formaldehyde(void)
+{
+    add_mol("formaldehyde");
+    add_atom(6, 0.0f, 0.0f, 0.0f);
+    add_atom(8, 1.21f, 0.0f, 0.0f);
+    add_atom(1, -0.55f, 0.94f, 0.0f);
+    add_atom(1, -0.55f, -0.94f, 0.0f);
+    finish_molecule();
+}
+
+void set_model(int model) { choose_model(model); }
+
+Pixel probe(float x, float y)
+{
+    draw_frame();
+    glFinish();
+    glReadBuffer(GL_BACK);
+    unsigned char rgb[3];
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels((int)lroundf(x), (int)lroundf(y), 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    return {rgb[0], rgb[1], rgb[2]};
+}
+
+// Window pixel of a model position of the first molecule.
+void window_of(const AtoM *atom, float win[2])
+{
+    float eye[3];
+    drawn_position(firstmol, atom->coord, eye);
+    project_to_window(eye, bit.persp, xsize, ysize, win);
+}
+
+Pixel probe_atom(const AtoM *atom)
+{
+    float win[2];
+    window_of(atom, win);
+    return probe(win[0], win[1]);
+}
+
+std::string out_dir(void)
+{
+    const char *dir = getenv("ORVALIS_GUI_OUT");
+    return dir && *dir ? dir : ".";
+}
+
+// The back buffer as a PNG (through a PPM and ImageMagick when it is there).
+void save_screenshot(const std::string &name)
+{
+    draw_frame();
+    glFinish();
+    glReadBuffer(GL_BACK);
+    std::string data((size_t)SIZE * SIZE * 3, '\0');
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, SIZE, SIZE, GL_RGB, GL_UNSIGNED_BYTE, &data[0]);
+    std::string dir = out_dir();
+    std::string ppm = dir + "/" + name + ".ppm";
+    if (system(("mkdir -p '" + dir + "'").c_str()) != 0)
+        return;
+    FILE *fp = fopen(ppm.c_str(), "wb");
+    if (!fp)
+        return;
+    fprintf(fp, "P6\n%d %d\n255\n", SIZE, SIZE);
+    for (int row = SIZE - 1; row >= 0; row--)
+        fwrite(&data[(size_t)row * SIZE * 3], 1, (size_t)SIZE * 3, fp);
+    fclose(fp);
+    std::string png = dir + "/" + name + ".png";
+    if (system(("convert '" + ppm + "' '" + png + "' 2>/dev/null").c_str()) == 0)
+        remove(ppm.c_str());
+}
+
+AtoM *nth_atom(int n)
+{
+    AtoM *a = firstmol->firstatom;
+    while (a && --n > 0)
+        a = a->next;
+    return a;
+}
+
+TEST_F(SceneTest, BallAndStickWaterShowsARedOxygenAndWhiteHydrogens)
+{
+    water();
+    sfac = 0.3f;
+    set_model(2);
+    Pixel o = probe_atom(nth_atom(1));
+    EXPECT_GT(o.r, 100);
+    EXPECT_GT(o.r, o.g + 60);
+    EXPECT_GT(o.r, o.b + 60);
+    Pixel h = probe_atom(nth_atom(2));
+    EXPECT_GT(h.r, 150);
+    EXPECT_GT(h.g, 150);
+    EXPECT_GT(h.b, 150);
+    EXPECT_LT(std::abs(h.r - h.b), 20);
+}
+
+TEST_F(SceneTest, SpaceFillingCoversWhatSticksLeaveOpen)
+{
+    water();
+    sfac = 0.3f;
+    // Between the two hydrogens no bond runs.
+    float h1[2], h2[2];
+    window_of(nth_atom(2), h1);
+    window_of(nth_atom(3), h2);
+    const float mx = 0.5f * (h1[0] + h2[0]), my = 0.5f * (h1[1] + h2[1]);
+    set_model(1);
+    Pixel open = probe(mx, my);
+    EXPECT_EQ(open.r + open.g + open.b, 0);
+    set_model(3);
+    Pixel covered = probe(mx, my);
+    EXPECT_GT(covered.r + covered.g + covered.b, 150);
+}
+
+TEST_F(SceneTest, ArrowKeysTurnTheOxygenWhereTheRotationSays)
+{
+    formaldehyde();
+    sfac = 0.3f;
+    set_model(2);
+    AtoM *oxygen = nth_atom(2);
+    float before[2];
+    window_of(oxygen, before);
+    // Twelve steps of 5 degrees about the vertical axis.
+    for (int i = 0; i < 12; i++)
+        spec_keyboard(GLUT_KEY_LEFT, 0, 0);
+    float after[2];
+    window_of(oxygen, after);
+    EXPECT_GT(std::fabs(after[0] - before[0]), 10.0f);
+    EXPECT_NEAR(after[1], before[1], 0.5f);
+    // Turning 60 degrees keeps cos(60) of the oxygen's distance from the centre across.
+    const float centre = SIZE / 2.0f;
+    EXPECT_NEAR(after[0] - centre, (before[0] - centre) * 0.5f, 2.0f);
+    Pixel o = probe(after[0], after[1]);
+    EXPECT_GT(o.r, o.g + 60);
+    EXPECT_GT(o.r, o.b + 60);
+}
+
+TEST_F(SceneTest, GradientRunsFromTheBottomColourToTheTopColour)
+{
+    backcolor1 = 0xff0000ff; // red at the bottom
+    backcolor2 = 0xffff0000; // blue at the top
+    for (int persp = 1; persp >= 0; persp--) {
+        SCOPED_TRACE(persp);
+        bit.persp = persp;
+        for (int w : {SIZE, SIZE / 2}) {
+            SCOPED_TRACE(w);
+            reshape(w, SIZE);
+            Pixel bottom = probe(w / 2.0f, 0.0f);
+            Pixel top = probe(w / 2.0f, SIZE - 1.0f);
+            EXPECT_GT(bottom.r, 200);
+            EXPECT_LT(bottom.b, 55);
+            EXPECT_GT(top.b, 200);
+            EXPECT_LT(top.r, 55);
+            Pixel corner = probe(0.0f, 0.0f);
+            EXPECT_GT(corner.r, 200);
+        }
+    }
+    backcolor2 = backcolor1 = 0xff00ff00;
+    Pixel plain = probe(10.0f, 10.0f);
+    EXPECT_EQ(plain.g, 255);
+    EXPECT_EQ(plain.r, 0);
+}
+
+TEST_F(SceneTest, DepthCueDarkensTheFarAtomOnly)
+{
+    // A line of hydrogens running away from the viewer, too far apart to bond.
+    add_mol("line");
+    add_atom(1, -6.0f, 0.0f, 8.0f);
+    add_atom(1, 0.0f, 0.0f, 0.0f);
+    add_atom(1, 6.0f, 0.0f, -8.0f);
+    finish_molecule();
+    set_model(3);
+    for (int persp = 1; persp >= 0; persp--) {
+        SCOPED_TRACE(persp);
+        bit.persp = persp;
+        reshape(SIZE, SIZE);
+        bit.depthcue = 0;
+        Pixel near_plain = probe_atom(nth_atom(1));
+        Pixel far_plain = probe_atom(nth_atom(3));
+        bit.depthcue = 1;
+        Pixel near_cued = probe_atom(nth_atom(1));
+        Pixel far_cued = probe_atom(nth_atom(3));
+        EXPECT_GT(near_plain.r, 100);
+        EXPECT_NEAR(near_cued.r, near_plain.r, 2);
+        EXPECT_NEAR(near_cued.g, near_plain.g, 2);
+        EXPECT_LT(far_cued.r, far_plain.r * 0.7);
+    }
+}
+
+TEST_F(SceneTest, LowQualitySticksDrawOnlyLoneAtoms)
+{
+    water();
+    add_atom(11, 3.0f, 0.0f, 0.0f); // a sodium ion of its own
+    finish_molecule();
+    sfac = 0.3f;
+    set_model(1);
+    quality = 2;
+    AtoM *ion = firstmol->lastatom;
+    ASSERT_EQ(ion->nbonds, 0);
+    Pixel p = probe_atom(ion);
+    EXPECT_GT(p.r + p.g + p.b, 30);
+}
+
+TEST_F(SceneTest, HidingHydrogensRemovesTheirBonds)
+{
+    water();
+    sfac = 0.3f;
+    set_model(1);
+    float h[2], o[2];
+    window_of(nth_atom(2), h);
+    window_of(nth_atom(1), o);
+    // A point on the O-H stick, away from both balls.
+    const float x = 0.4f * o[0] + 0.6f * h[0], y = 0.4f * o[1] + 0.6f * h[1];
+    Pixel shown = probe(x, y);
+    EXPECT_GT(shown.r + shown.g + shown.b, 60);
+    firstmol->suppress_H = 1;
+    Pixel hidden = probe(x, y);
+    EXPECT_EQ(hidden.r + hidden.g + hidden.b, 0);
+}
+
+TEST_F(SceneTest, ScreenshotsOfTheFourModels)
+{
+    formaldehyde();
+    sfac = 0.35f;
+    flip("x", 0.5f);
+    const char *names[] = {"model-wire", "model-sticks", "model-ball-and-stick", "model-spacefill"};
+    for (int model = 0; model < 4; model++) {
+        set_model(model);
+        save_screenshot(names[model]);
+        // Every solid model draws the oxygen red at its place (the wire model ends a line
+        // there).
+        if (model > 0) {
+            Pixel o = probe_atom(nth_atom(2));
+            EXPECT_GT(o.r, o.g + 60) << names[model];
+        }
+    }
+}
+
+} // namespace

@@ -1,8 +1,761 @@
-// ui/browser.C: the file browser and the list selectors.
+// ui/browser.C: the file browser and the orbital and frequency selectors. The browser lists
+// `actual_directory` (the process's working directory follows it) and hands the chosen name to
+// file_action; names go to the file system only, never to a shell. Every index a list returns
+// is checked against the lines it holds.
 #include "ui/browser.h"
 
-int filewin = 0, orbwin = 0, freqwin = 0;
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
-void makebrowsergui(void) {}
-void makeorbgui(void) {}
-void makefreqgui(void) {}
+#include <GL/freeglut.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/alloc.h"
+#include "core/log.h"
+#include "core/orvalis.h"
+#include "core/view_hooks.h"
+#include "io/dispatch.h"
+#include "platform/mui/mui.h"
+#include "qc/evaluate.h"
+#include "ui/dialogs.h"
+#include "ui/mainwin.h"
+#include "ui/menu.h"
+
+int filewin = 0, orbwin = 0, freqwin = 0;
+int winposition[2] = {20, 80};
+char **filelist = nullptr;
+int selectedfile = -1;
+Mol *molptr = nullptr;
+char **orblist = nullptr, **freqlist = nullptr;
+int o_nlines = 0, o_choice = -1, f_nlines = 0, f_choice = -1;
+
+enum { BROWSER_UI = 1, ORBITAL_UI = 2, FREQUENCY_UI = 3 };
+
+#define N_FILTER_LABELS 10
+#define LIST_SLOTS      22
+
+static muiObject *dir_label, *filter_button, *filter_labels[N_FILTER_LABELS];
+static muiObject *file_tl, *file_vs, *file_tb;
+static muiObject *orb_tl, *orb_vs, *freq_tl, *freq_vs;
+static Mol *freqmol = nullptr; // molecule whose vibrations are listed
+
+// ---- windows ----
+
+static void make_current_main(void)
+{
+    if (mainwin > 0)
+        glutSetWindow(mainwin);
+}
+
+static void close_window(int *window)
+{
+    int w = *window;
+    *window = 0; // the close callback sees the window as gone
+    if (w <= 0)
+        return;
+    muiForgetWindow(w);
+    make_current_main();
+    glutDestroyWindow(w);
+}
+
+static void browser_cancel(void);
+static void orbital_cancel(void);
+static void frequency_cancel(void);
+
+static void browser_closed(void)
+{
+    if (filewin) {
+        muiForgetWindow(filewin);
+        filewin = 0;
+        browser_cancel();
+    }
+}
+
+static void orbital_closed(void)
+{
+    if (orbwin) {
+        muiForgetWindow(orbwin);
+        orbwin = 0;
+        orbital_cancel();
+    }
+}
+
+static void frequency_closed(void)
+{
+    if (freqwin) {
+        muiForgetWindow(freqwin);
+        freqwin = 0;
+        frequency_cancel();
+    }
+}
+
+static void open_window(int *window, const char *title, int uilist, void (*closed)(void))
+{
+    if (*window > 0) {
+        glutSetWindow(*window);
+        glutShowWindow();
+        glutPopWindow();
+        glutPostRedisplay();
+        return;
+    }
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
+    glutInitWindowSize(BROWSER_WIDTH, BROWSER_HEIGHT);
+    glutInitWindowPosition(winposition[0], winposition[1]);
+    *window = glutCreateWindow(title);
+    muiInit();
+    muiAttachUIList(uilist);
+    glutCloseFunc(closed);
+}
+
+void makefilewin(void) { open_window(&filewin, "file browser", BROWSER_UI, browser_closed); }
+void makeorbwin(void) { open_window(&orbwin, "select orbital", ORBITAL_UI, orbital_closed); }
+void makefreqwin(void)
+{
+    open_window(&freqwin, "select frequency", FREQUENCY_UI, frequency_closed);
+}
+
+static void redisplay_window(int window)
+{
+    if (window > 0) {
+        int current = glutGetWindow();
+        glutSetWindow(window);
+        glutPostRedisplay();
+        if (current > 0)
+            glutSetWindow(current);
+    }
+}
+
+// ---- lines ----
+
+void free_lines(char **lines)
+{
+    if (!lines)
+        return;
+    for (char **l = lines; *l; l++)
+        mem_free(*l);
+    mem_free(lines);
+}
+
+static int count_lines(char **lines)
+{
+    int n = 0;
+    while (lines && lines[n])
+        n++;
+    return n;
+}
+
+// ---- directory listing ----
+
+void pwd(void)
+{
+    char here[ORVALIS_PATH_MAX];
+    if (!getcwd(here, sizeof here)) {
+        showinfobox("cannot read the current directory\n(path too long?)");
+        return;
+    }
+    copy_text(actual_directory, sizeof actual_directory, here);
+}
+
+static int has_extension(const char *name, const char *ext)
+{
+    size_t n = strlen(name), e = strlen(ext);
+    return n >= e && strcmp(name + n - e, ext) == 0;
+}
+
+static int listed_ok = 0; // a directory has been listed
+
+void ls(void)
+{
+    DIR *dir = opendir(actual_directory);
+    if (!dir) {
+        copy_text(actual_directory, sizeof actual_directory, starting_directory);
+        dir = opendir(actual_directory);
+        if (!dir) {
+            logprint("bad directory!");
+            return;
+        }
+    }
+    free_lines(filelist);
+    int slots = LIST_SLOTS, n = 0;
+    filelist = (char **)mem_calloc((size_t)slots + 1, sizeof(char *));
+    if (!filelist) {
+        showinfobox("Can't allocate string-pointer");
+        closedir(dir);
+        return;
+    }
+    if (chdir(actual_directory) != 0)
+        logprint("bad directory!");
+    int filter = muiGetActive(filter_button) && file_select_pattern && file_select_pattern[0];
+    struct dirent *entry;
+    while ((entry = readdir(dir)) != nullptr) {
+        const char *name = entry->d_name;
+        if (name[0] == '.')
+            continue;
+        int is_dir = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat st;
+            is_dir = fstatat(dirfd(dir), name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (filter && !is_dir) {
+            int match = 0;
+            for (const char **ext = file_select_pattern; *ext && !match; ext++)
+                match = has_extension(name, *ext);
+            if (!match)
+                continue;
+        }
+        if (n == slots) {
+            char **grown = (char **)mem_realloc(filelist, ((size_t)slots * 2 + 1) * sizeof(char *));
+            if (!grown) {
+                showinfobox("Can't allocate string-pointer");
+                break;
+            }
+            filelist = grown;
+            slots *= 2;
+        }
+        size_t len = strlen(name);
+        char *line = (char *)mem_alloc(len + 2);
+        if (!line) {
+            showinfobox("Can't allocate string-pointer");
+            break;
+        }
+        memcpy(line, name, len);
+        line[len] = is_dir ? SEPARATOR[0] : '\0';
+        line[len + 1] = '\0';
+        filelist[n++] = line;
+    }
+    filelist[n] = nullptr;
+    closedir(dir);
+    qsort(filelist, (size_t)n, sizeof(char *), [](const void *a, const void *b) {
+        return strcmp(*(char *const *)a, *(char *const *)b);
+    });
+    listed_ok = 1;
+}
+
+// The listing into the widgets: lines, directory label, top of the list, no selection.
+static void show_listing(void)
+{
+    muiSetTLStrings(file_tl, filelist);
+    muiSetVSValue(file_vs, 1.0f);
+    muiSetTLTop(file_tl, 1.0f);
+    muiChangeLabel(dir_label, adjstr(actual_directory));
+    if (listed_ok)
+        selectedfile = 0;
+    redisplay_window(filewin);
+}
+
+int cd(const char *path)
+{
+    if (!path || chdir(path) != 0) {
+        std::string text = std::string("cannot open:\n") + (path ? path : "") + " !";
+        showinfobox(text.c_str());
+        return -1;
+    }
+    pwd();
+    ls();
+    show_listing();
+    return 0;
+}
+
+// ---- browser callbacks ----
+
+static void browser_cancel(void)
+{
+    action_key = 0;
+    close_window(&filewin);
+    set_main_panel_enabled(1);
+    release_snapshot_pixels();
+}
+
+// Closes the browser and hands `name` to the dispatcher.
+static void browser_accept(const std::string &name)
+{
+    close_window(&filewin);
+    file_action(name.c_str());
+}
+
+static void enter_directory(std::string name)
+{
+    while (name.size() > 1 && name.back() == SEPARATOR[0])
+        name.pop_back();
+    if (cd(name.c_str()) == 0)
+        muiClearTBString(file_tb);
+}
+
+static void up_cb(muiObject *, enum muiCons event)
+{
+    if (event == MUI_BUTTON_PRESS)
+        cd("..");
+}
+
+static void original_cb(muiObject *, enum muiCons event)
+{
+    if (event == MUI_BUTTON_PRESS)
+        cd(starting_directory);
+}
+
+static void filter_cb(muiObject *, enum muiCons event)
+{
+    if (event == MUI_BUTTON_PRESS)
+        cd(".");
+}
+
+static void file_slider_cb(muiObject *, enum muiCons event)
+{
+    if (event == MUI_SLIDER_RETURN || event == MUI_SLIDER_THUMB || event == MUI_SLIDER_SCROLLUP ||
+        event == MUI_SLIDER_SCROLLDOWN) {
+        muiSetTLTop(file_tl, muiGetVSVal(file_vs));
+        glutPostRedisplay();
+    }
+}
+
+static void file_list_cb(muiObject *, enum muiCons event)
+{
+    int item = muiGetTLSelectedItem(file_tl);
+    if (item < 0 || item >= count_lines(filelist))
+        return;
+    selectedfile = item;
+    std::string name = filelist[item];
+    if (event == MUI_TEXTLIST_RETURN) {
+        muiSetTBString(file_tb, name.c_str());
+    } else if (event == MUI_TEXTLIST_RETURN_CONFIRM) {
+        if (name.back() == SEPARATOR[0]) {
+            enter_directory(name);
+        } else {
+            muiSetTBString(file_tb, name.c_str());
+            browser_accept(name);
+        }
+    }
+}
+
+static void accept_cb(muiObject *, enum muiCons event)
+{
+    if (event != MUI_BUTTON_PRESS || selectedfile == -1)
+        return;
+    std::string text = muiGetTBString(file_tb);
+    if (text.empty())
+        return;
+    if (text.back() == SEPARATOR[0])
+        enter_directory(text);
+    else
+        browser_accept(text);
+}
+
+static int is_enterable_directory(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode) && access(path, X_OK) == 0;
+}
+
+static void textbox_cb(muiObject *, enum muiCons event)
+{
+    if (event != MUI_TEXTBOX_RETURN)
+        return;
+    std::string text = muiGetTBString(file_tb);
+    if (text.empty())
+        return;
+    if (is_enterable_directory(text.c_str())) {
+        if (cd(text.c_str()) == 0)
+            muiClearTBString(file_tb);
+        return;
+    }
+    size_t cut = text.rfind(SEPARATOR[0]);
+    if (cut == std::string::npos) {
+        browser_accept(text);
+        return;
+    }
+    std::string file = text.substr(cut + 1);
+    std::string dir;
+    if (text[0] == SEPARATOR[0])
+        dir = cut == 0 ? std::string(SEPARATOR) : text.substr(0, cut);
+    else
+        dir = std::string(actual_directory) + SEPARATOR + text.substr(0, cut);
+    if (file.empty()) {
+        showinfobox(("cannot open:\n" + text + " !").c_str());
+        return;
+    }
+    if (dir.size() >= sizeof actual_directory) {
+        showinfobox("File path too long !");
+        return;
+    }
+    copy_text(actual_directory, sizeof actual_directory, dir.c_str());
+    browser_accept(file);
+}
+
+static void cancel_cb(muiObject *, enum muiCons event)
+{
+    if (event == MUI_BUTTON_PRESS)
+        browser_cancel();
+}
+
+static muiObject *button(int uilist, int xmin, int xmax, int ymin, int ymax, const char *text,
+                         muiCallback callback)
+{
+    muiObject *b = muiNewButton(xmin, xmax, ymin, ymax);
+    muiLoadButton(b, text);
+    muiSetCallback(b, callback);
+    muiAddToUIList(uilist, b);
+    return b;
+}
+
+static void list_with_slider(int uilist, muiObject **tl, muiObject **vs, muiCallback list_cb,
+                             muiCallback slider_cb)
+{
+    *tl = muiNewTextList(120, 80, 370, LIST_SLOTS);
+    muiSetCallback(*tl, list_cb);
+    muiAddToUIList(uilist, *tl);
+    int ymax = 0;
+    muiGetObjectSize(*tl, nullptr, nullptr, nullptr, &ymax);
+    *vs = muiNewVSlider(372, 80, ymax, 0, 10);
+    muiSetVSValue(*vs, 1.0f);
+    muiSetVSArrowDelta(*vs, 5);
+    muiSetCallback(*vs, slider_cb);
+    muiAddToUIList(uilist, *vs);
+}
+
+void show_file_browser(void)
+{
+    const char **pattern = file_select_pattern;
+    int n = 0;
+    for (int i = 0; i < N_FILTER_LABELS; i++) {
+        const char *ext = pattern && n == i && pattern[i] ? pattern[i] : "";
+        if (*ext)
+            n++;
+        muiChangeLabel(filter_labels[i], ext);
+    }
+    muiSetTBString(file_tb, pattern && pattern[0] ? pattern[0] : "");
+    ls();
+    show_listing();
+    makefilewin();
+}
+
+// The dispatcher found the output file: the question goes on with the operation's code.
+static void ask_overwrite(int code, const char *path)
+{
+    action_key = code;
+    select_overwrite_file(path);
+}
+
+void makebrowsergui(void)
+{
+    muiNewUIList(BROWSER_UI);
+    muiAddToUIList(BROWSER_UI, muiNewBoldLabel(10, 475, "Directory:"));
+    dir_label = muiNewLabel(80, 475, "./");
+    muiAddToUIList(BROWSER_UI, dir_label);
+    muiAddToUIList(BROWSER_UI, muiNewBoldLabel(10, 430, "Set directory:"));
+    button(BROWSER_UI, 10, 100, 390, 415, "Up", up_cb);
+    button(BROWSER_UI, 10, 100, 355, 380, "Original", original_cb);
+    filter_button = muiNewTinyRadioButton(10, 320);
+    muiLoadButton(filter_button, "Filter:");
+    muiSetActive(filter_button, 1);
+    muiSetCallback(filter_button, filter_cb);
+    muiAddToUIList(BROWSER_UI, filter_button);
+    for (int i = 0; i < N_FILTER_LABELS; i++) {
+        filter_labels[i] = muiNewLabel(30, 305 - 15 * i, "");
+        muiAddToUIList(BROWSER_UI, filter_labels[i]);
+    }
+    list_with_slider(BROWSER_UI, &file_tl, &file_vs, file_list_cb, file_slider_cb);
+    file_tb = muiNewTextbox(120, 370, 390);
+    muiSetCallback(file_tb, textbox_cb);
+    muiAddToUIList(BROWSER_UI, file_tb);
+    muiAddToUIList(BROWSER_UI, muiNewBoldLabel(10, 50, "Open File/Path:"));
+    button(BROWSER_UI, 130, 230, 9, 34, "Accept", accept_cb);
+    button(BROWSER_UI, 250, 350, 9, 34, "Cancel", cancel_cb);
+
+    file_dialog_hooks.show_browser = show_file_browser;
+    file_dialog_hooks.ask_overwrite = ask_overwrite;
+    if (!starting_directory[0]) {
+        char here[ORVALIS_PATH_MAX];
+        if (getcwd(here, sizeof here))
+            copy_text(starting_directory, sizeof starting_directory, here);
+    }
+    if (!actual_directory[0])
+        copy_text(actual_directory, sizeof actual_directory, starting_directory);
+    cd(actual_directory);
+}
+
+// ---- orbital selector ----
+
+char **orbital_lines(const Mol *mol, int *nlines)
+{
+    *nlines = 0;
+    if (!mol || !mol->alphaOrbital || mol->nMolecularOrbitals <= 0)
+        return nullptr;
+    int spins = mol->alphaBeta && mol->betaOrbital ? 2 : 1;
+    int n = mol->nMolecularOrbitals * spins;
+    char **lines = (char **)mem_calloc((size_t)n + 1, sizeof(char *));
+    if (!lines) {
+        showinfobox("Can't allocate string-pointer");
+        return nullptr;
+    }
+    for (int i = 0; i < n; i++) {
+        int index = i / spins;
+        int beta = spins == 2 && i % 2;
+        const MolecularOrbital *mo = beta ? &mol->betaOrbital[index] : &mol->alphaOrbital[index];
+        char text[160];
+        if (spins == 1)
+            snprintf(text, sizeof text, "    %3d   %10.5f          %5.3f  %.8s",
+                     index + mol->firstOrbital, mo->eigenvalue, mo->occ, mo->type);
+        else if (!beta)
+            snprintf(text, sizeof text, "%3d alpha   %10.5f          %5.3f  %.8s",
+                     index + mol->firstOrbital, mo->eigenvalue, mo->occ, mo->type);
+        else
+            snprintf(text, sizeof text, "    beta    %10.5f          %5.3f  %.8s", mo->eigenvalue,
+                     mo->occ, mo->type);
+        lines[i] = mem_strdup(text);
+        if (!lines[i]) {
+            showinfobox("Can't allocate selector-string");
+            free_lines(lines);
+            return nullptr;
+        }
+    }
+    *nlines = n;
+    return lines;
+}
+
+int orbital_of_line(const Mol *mol, int line, int *beta)
+{
+    if (beta)
+        *beta = 0;
+    if (!mol || line < 0)
+        return -1;
+    int spins = mol->alphaBeta && mol->betaOrbital ? 2 : 1;
+    int index = line / spins;
+    if (index >= mol->nMolecularOrbitals)
+        return -1;
+    if (beta)
+        *beta = spins == 2 && line % 2;
+    return index;
+}
+
+static int mol_in_list(const Mol *mol)
+{
+    for (Mol *m = firstmol; m; m = m->next)
+        if (m == mol)
+            return 1;
+    return 0;
+}
+
+static void release_orbital_lines(void)
+{
+    free_lines(orblist);
+    orblist = nullptr;
+    o_nlines = 0;
+    o_choice = -1;
+    muiSetTLStrings(orb_tl, nullptr);
+}
+
+static void orbital_cancel(void)
+{
+    action_key = 0;
+    close_window(&orbwin);
+    set_main_panel_enabled(1);
+    release_orbital_lines();
+}
+
+static void orbital_accept(void)
+{
+    if (o_choice < 0 || o_choice >= o_nlines)
+        return;
+    Mol *mol = molptr;
+    int beta = 0;
+    int index = mol_in_list(mol) ? orbital_of_line(mol, o_choice, &beta) : -1;
+    close_window(&orbwin);
+    release_orbital_lines();
+    if (index < 0) {
+        action_key = 0;
+        set_main_panel_enabled(1);
+        return;
+    }
+    molOrb = beta ? &mol->betaOrbital[index] : &mol->alphaOrbital[index];
+    logprint("");
+    if (mol->alphaBeta && mol->betaOrbital)
+        log_printf("you selected orbital %d %s", index + mol->firstOrbital,
+                   beta ? "beta" : "alpha");
+    else
+        log_printf("you selected orbital %d", index + mol->firstOrbital);
+    update_logs();
+    action_key = CALC_ORBITAL;
+    file_select(CALC_ORBITAL, macu_ext);
+}
+
+static void orb_list_cb(muiObject *, enum muiCons event)
+{
+    int item = muiGetTLSelectedItem(orb_tl);
+    if (item < 0 || item >= o_nlines)
+        return;
+    o_choice = item;
+    if (event == MUI_TEXTLIST_RETURN_CONFIRM)
+        orbital_accept();
+}
+
+static void orb_slider_cb(muiObject *, enum muiCons)
+{
+    muiSetTLTop(orb_tl, muiGetVSVal(orb_vs));
+    glutPostRedisplay();
+}
+
+static void orb_accept_cb(muiObject *, enum muiCons event)
+{
+    if (event == MUI_BUTTON_PRESS)
+        orbital_accept();
+}
+
+static void orb_cancel_cb(muiObject *, enum muiCons event)
+{
+    if (event == MUI_BUTTON_PRESS)
+        orbital_cancel();
+}
+
+void makeorbgui(void)
+{
+    muiNewUIList(ORBITAL_UI);
+    muiAddToUIList(ORBITAL_UI, muiNewBoldLabel(10, 475, "Select Orbital:"));
+    muiAddToUIList(ORBITAL_UI, muiNewLabel(140, 475, "MO       Eigenvalue      Occupation"));
+    list_with_slider(ORBITAL_UI, &orb_tl, &orb_vs, orb_list_cb, orb_slider_cb);
+    button(ORBITAL_UI, 130, 230, 9, 34, "Accept", orb_accept_cb);
+    button(ORBITAL_UI, 250, 350, 9, 34, "Cancel", orb_cancel_cb);
+}
+
+void select_mo(Mol *mol)
+{
+    release_orbital_lines();
+    molptr = mol;
+    orblist = orbital_lines(mol, &o_nlines);
+    if (!orblist)
+        return;
+    muiSetTLStrings(orb_tl, orblist);
+    muiSetVSValue(orb_vs, 1.0f);
+    muiSetTLTop(orb_tl, 1.0f);
+    makeorbwin();
+    set_main_panel_enabled(0);
+}
+
+// ---- frequency selector ----
+
+char **vibration_lines(const Mol *mol, int *nlines)
+{
+    *nlines = 0;
+    if (!mol || !mol->vibration || mol->n_frequencies <= 0)
+        return nullptr;
+    int n = mol->n_frequencies;
+    char **lines = (char **)mem_calloc((size_t)n + 1, sizeof(char *));
+    if (!lines) {
+        showinfobox("Can't allocate string-pointer");
+        return nullptr;
+    }
+    for (int i = 0; i < n; i++) {
+        char text[96];
+        snprintf(text, sizeof text, "    %3d   %12.2f   %.5s", i + 1, mol->vibration[i].frequency,
+                 mol->vibration[i].type);
+        lines[i] = mem_strdup(text);
+        if (!lines[i]) {
+            showinfobox("Can't allocate selector-string");
+            free_lines(lines);
+            return nullptr;
+        }
+    }
+    *nlines = n;
+    return lines;
+}
+
+static void release_frequency_lines(void)
+{
+    free_lines(freqlist);
+    freqlist = nullptr;
+    f_nlines = 0;
+    f_choice = -1;
+    muiSetTLStrings(freq_tl, nullptr);
+}
+
+static void frequency_cancel(void)
+{
+    action_key = 0;
+    if (freqmol && mol_in_list(freqmol))
+        freqmol->freq_arrow = nullptr;
+    actualvib = nullptr;
+    set_freq_dialog_text("no frequency selected");
+    close_window(&freqwin);
+    release_frequency_lines();
+    freqmol = nullptr;
+    post_redisplay();
+}
+
+static void frequency_accept(void)
+{
+    if (f_choice < 0 || f_choice >= f_nlines)
+        return;
+    Mol *mol = freqmol;
+    int choice = f_choice;
+    close_window(&freqwin);
+    release_frequency_lines();
+    freqmol = nullptr;
+    if (!mol_in_list(mol) || choice >= mol->n_frequencies)
+        return;
+    Vibration *vib = &mol->vibration[choice];
+    mol->freq_arrow = vib;
+    actualvib = vib;
+    char text[64];
+    snprintf(text, sizeof text, "%5.0f/cm %.5s", vib->frequency, vib->type);
+    set_freq_dialog_text(text);
+    logprint("");
+    log_printf("freq %3d %5.0f/cm selected", choice + 1, vib->frequency);
+    update_logs();
+    post_redisplay();
+}
+
+static void freq_list_cb(muiObject *, enum muiCons event)
+{
+    int item = muiGetTLSelectedItem(freq_tl);
+    if (item < 0 || item >= f_nlines)
+        return;
+    f_choice = item;
+    if (event == MUI_TEXTLIST_RETURN_CONFIRM)
+        frequency_accept();
+}
+
+static void freq_slider_cb(muiObject *, enum muiCons)
+{
+    muiSetTLTop(freq_tl, muiGetVSVal(freq_vs));
+    glutPostRedisplay();
+}
+
+static void freq_accept_cb(muiObject *, enum muiCons event)
+{
+    if (event == MUI_BUTTON_PRESS)
+        frequency_accept();
+}
+
+static void freq_cancel_cb(muiObject *, enum muiCons event)
+{
+    if (event == MUI_BUTTON_PRESS)
+        frequency_cancel();
+}
+
+void makefreqgui(void)
+{
+    muiNewUIList(FREQUENCY_UI);
+    muiAddToUIList(FREQUENCY_UI, muiNewBoldLabel(10, 475, "Select Frequency:"));
+    muiAddToUIList(FREQUENCY_UI, muiNewLabel(147, 475, "No        1/cm        Symmetry"));
+    list_with_slider(FREQUENCY_UI, &freq_tl, &freq_vs, freq_list_cb, freq_slider_cb);
+    button(FREQUENCY_UI, 130, 230, 9, 34, "Accept", freq_accept_cb);
+    button(FREQUENCY_UI, 250, 350, 9, 34, "Cancel", freq_cancel_cb);
+}
+
+void select_vib(void)
+{
+    release_frequency_lines();
+    freqmol = actualmol;
+    freqlist = vibration_lines(freqmol, &f_nlines);
+    if (!freqlist) {
+        freqmol = nullptr;
+        return;
+    }
+    muiSetTLStrings(freq_tl, freqlist);
+    muiSetVSValue(freq_vs, 1.0f);
+    muiSetTLTop(freq_tl, 1.0f);
+    makefreqwin();
+}

@@ -1,6 +1,578 @@
-// ui/menu.C: the main pop-up menu.
+// ui/menu.C: the main pop-up menu, the short menus and the quick actions. Every entry carries
+// its code from core/codes.h; an entry that opens the browser or a dialog leaves its code in
+// `action_key` for the dispatcher. Entries that reach other windows go through `menu_hooks`.
 #include "ui/menu.h"
 
-int action_key = 0;
+#include <cstdio>
+#include <initializer_list>
 
-void make_main_menu(void) {}
+#include "core/codes.h"
+#include "core/log.h"
+#include "core/orvalis.h"
+#include "core/view_hooks.h"
+#include "interact/manipulate.h"
+#include "interact/view_math.h"
+#include "io/dispatch.h"
+#include "ui/browser.h"
+#include "ui/dialogs.h"
+#include "ui/mainwin.h"
+
+#include <GL/freeglut.h>
+
+int action_key = 0;
+int main_menu_id = 0, truncF_menu_id = 0, truncC_menu_id = 0, truncB_menu_id = 0;
+MenuHooks menu_hooks = {};
+
+static const char SEPARATOR_LABEL[] = "--------";
+
+static void not_available(void) { showinfobox("not available in this version"); }
+
+static void open_dialog(int code)
+{
+    if (menu_hooks.open_dialog)
+        menu_hooks.open_dialog(code);
+    else
+        not_available();
+}
+
+// ---- menu tree ----
+
+struct MenuEntry {
+    const char *label;
+    int code;
+};
+
+static void add_entries(const MenuEntry *entries, int n)
+{
+    for (int i = 0; i < n; i++)
+        glutAddMenuEntry(entries[i].label, entries[i].code);
+}
+
+#define ADD_ENTRIES(list) add_entries(list, (int)(sizeof list / sizeof list[0]))
+
+static const MenuEntry load_entries[] = {
+    {"xyz", LOAD_XYZ},
+    {"multiple structure xyz", LOAD_MULTI_XYZ},
+    {"pdb", LOAD_PDB},
+    {"multiple structure pdb", LOAD_MULTI_PDB},
+    {SEPARATOR_LABEL, MENU_SEPARATOR},
+    {"gaussian log", LOAD_GAUSSIAN},
+    {"gaussian cube", LOAD_GCUBE_COORDS},
+    {"nbo orb", LOAD_NBO},
+    {SEPARATOR_LABEL, MENU_SEPARATOR},
+    {"gamess (us) log", LOAD_GAMESS},
+    {"hondo", LOAD_HONDO},
+    {"adf", LOAD_ADF},
+    {SEPARATOR_LABEL, MENU_SEPARATOR},
+    {"mos", LOAD_MOS},
+    {"prddo", LOAD_PRDDO},
+    {"zindo", LOAD_ZINDO},
+    {SEPARATOR_LABEL, MENU_SEPARATOR},
+    {"molden format", LOAD_MOLDEN},
+    {"molden freq format", LOAD_MOLDEN_FREQ},
+    {"molden geom format", LOAD_MOLDEN_GEOM},
+    {SEPARATOR_LABEL, MENU_SEPARATOR},
+    {"ovl", LOAD_OVL},
+};
+
+static const MenuEntry geom_entries[] = {
+    {"Atom", GEOM_ATOM},
+    {"Distance", GEOM_DISTANCE},
+    {"Angle", GEOM_ANGLE},
+    {"Dihedral", GEOM_DIHEDRAL},
+    {"Add dummy", GEOM_ADD_DUMMY},
+    {"All distances", GEOM_ALL_DISTANCES},
+    {"Remove values", GEOM_REMOVE_VALUES},
+    {"Remove dummies", GEOM_REMOVE_DUMMIES},
+    {"Match", GEOM_MATCH},
+};
+
+static const MenuEntry compute_entries[] = {
+    {"Orbital", CALC_ORBITAL},   {"El. density", CALC_DENSITY},
+    {"Spin density", CALC_SPIN}, {"Spin on atom", CALC_SPIN_ON_ATOM},
+    {"MEP", CALC_MEP},           {"Fast surface", MENU_FAST_SURFACE},
+    {"Connolly", MENU_CONNOLLY}, {"Adjust box", MENU_ADJUST_BOX},
+};
+
+static const MenuEntry animate_entries[] = {
+    {"Frequency", MENU_ANIMATE_FREQUENCY},
+    {"Series of coords", MENU_SERIES_OF_COORDS},
+};
+
+static const MenuEntry write_entries[] = {
+    {"xyz (orig. orient.)", SAVE_XYZ_ORIG}, {"xyz (current orient.)", SAVE_XYZ_CURRENT},
+    {"pdb (orig. orient.)", SAVE_PDB_ORIG}, {"pdb (current orient.)", SAVE_PDB_CURRENT},
+    {SEPARATOR_LABEL, MENU_SEPARATOR},      {"Surface (sld)", SAVE_SLD},
+    {"Surface dot (ms)", SAVE_MS},          {"Surface dot w. value", SAVE_DOTS_WITH_VALUE},
+};
+
+static const MenuEntry snap_entries[] = {
+    {"RGB", SNAPSHOT_RGB},
+    {"TIFF", SNAPSHOT_TIFF},
+    {"TIFF LZW compressed", SNAPSHOT_TIFF_LZW},
+    {"TIFF Packbits", SNAPSHOT_TIFF_PACKBITS},
+    {"JPEG", SNAPSHOT_JPEG},
+};
+
+void attach_menu(int menu_id)
+{
+    int current = glutGetWindow();
+    if (mainwin > 0)
+        glutSetWindow(mainwin);
+    glutSetMenu(menu_id);
+    glutAttachMenu(GLUT_RIGHT_BUTTON);
+    if (current > 0)
+        glutSetWindow(current);
+}
+
+void make_main_menu(void)
+{
+    int load_id = glutCreateMenu(load_menu);
+    ADD_ENTRIES(load_entries);
+    int geom_id = glutCreateMenu(geom_menu);
+    ADD_ENTRIES(geom_entries);
+    int compute_id = glutCreateMenu(compute_menu);
+    ADD_ENTRIES(compute_entries);
+    int animate_id = glutCreateMenu(animate_menu);
+    ADD_ENTRIES(animate_entries);
+    int write_id = glutCreateMenu(write_menu);
+    ADD_ENTRIES(write_entries);
+    int snap_id = glutCreateMenu(snap_menu);
+    ADD_ENTRIES(snap_entries);
+
+    main_menu_id = glutCreateMenu(main_menu);
+    glutAddSubMenu("Load", load_id);
+    glutAddMenuEntry(SEPARATOR_LABEL, MENU_SEPARATOR);
+    glutAddSubMenu("Geometry", geom_id);
+    glutAddMenuEntry("Dipole moment", MENU_DIPOLE);
+    glutAddMenuEntry("Labels", MENU_LABELS);
+    glutAddMenuEntry(SEPARATOR_LABEL, MENU_SEPARATOR);
+    glutAddSubMenu("Compute", compute_id);
+    glutAddMenuEntry("Surface", MENU_SURFACE);
+    glutAddMenuEntry("Frequency", MENU_FREQUENCY);
+    glutAddSubMenu("Animate", animate_id);
+    glutAddMenuEntry(SEPARATOR_LABEL, MENU_SEPARATOR);
+    glutAddMenuEntry("Color", MENU_COLOR);
+    glutAddMenuEntry("Texture", MENU_TEXTURE);
+    glutAddMenuEntry(SEPARATOR_LABEL, MENU_SEPARATOR);
+    glutAddSubMenu("Write", write_id);
+    glutAddSubMenu("Snapshot", snap_id);
+    glutAddMenuEntry("Render", MENU_RENDER);
+    glutAddMenuEntry("Pop maininterface", MENU_POP_INTERFACE);
+    glutAddMenuEntry(SEPARATOR_LABEL, MENU_SEPARATOR);
+    glutAddMenuEntry("Done picking", MENU_DONE_PICKING);
+    glutAddMenuEntry(SEPARATOR_LABEL, MENU_SEPARATOR);
+    glutAddMenuEntry("Warranty", MENU_WARRANTY);
+    glutAddMenuEntry(SEPARATOR_LABEL, MENU_SEPARATOR);
+    glutAddMenuEntry("Quit", MENU_QUIT);
+
+    truncF_menu_id = glutCreateMenu(truncF_menu);
+    glutAddMenuEntry("Frequency", MENU_ANIMATE_FREQUENCY);
+    glutAddMenuEntry("Pop maininterface", MENU_POP_INTERFACE);
+    truncC_menu_id = glutCreateMenu(truncC_menu);
+    glutAddMenuEntry("Series of coords", MENU_SERIES_OF_COORDS);
+    glutAddMenuEntry("Pop maininterface", MENU_POP_INTERFACE);
+    truncB_menu_id = glutCreateMenu(truncB_menu);
+    glutAddMenuEntry("Adjust box", MENU_ADJUST_BOX);
+    glutAddSubMenu("Compute", compute_id);
+    glutAddMenuEntry("Pop maininterface", MENU_POP_INTERFACE);
+
+    attach_menu(main_menu_id);
+}
+
+// ---- callbacks ----
+
+static void pop_interface(void)
+{
+    if (menu_hooks.pop_interface)
+        menu_hooks.pop_interface();
+    else
+        not_available();
+}
+
+static void print_warranty(void)
+{
+    printf("\nOrvalis comes with ABSOLUTELY NO WARRANTY. It is distributed in the hope\n"
+           "that it will be useful, but without any warranty; without even the implied\n"
+           "warranty of MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE. The entire\n"
+           "risk as to the quality and performance of the program is with you.\n\n");
+    fflush(stdout);
+}
+
+void main_menu(int code)
+{
+    switch (code) {
+        case MENU_DIPOLE:
+        case MENU_LABELS:
+        case MENU_SURFACE:
+        case MENU_FREQUENCY:
+        case MENU_COLOR:
+        case MENU_TEXTURE:
+        case MENU_RENDER:
+            open_dialog(code);
+            break;
+        case MENU_POP_INTERFACE:
+            pop_interface();
+            break;
+        case MENU_DONE_PICKING:
+            if (actualmol) {
+                if (menu_hooks.end_picking)
+                    menu_hooks.end_picking();
+                else
+                    picking_mode = 0;
+            }
+            break;
+        case MENU_WARRANTY:
+            print_warranty();
+            break;
+        case MENU_QUIT:
+            Quit();
+            break;
+        default: // separators
+            break;
+    }
+    post_redisplay();
+}
+
+void load_menu(int code)
+{
+    if (code == LOAD_XYZ) {
+        action_key = code;
+        xyzformat_interf();
+    } else if (const FileOperation *op = find_file_operation(code)) {
+        file_select(code, op->ext);
+    }
+    post_redisplay();
+}
+
+static int count_molecules(void)
+{
+    int n = 0;
+    for (Mol *m = firstmol; m; m = m->next)
+        n++;
+    return n;
+}
+
+void geom_menu(int code)
+{
+    if (code == MENU_SEPARATOR) {
+        post_redisplay();
+        return;
+    }
+    if (!actualmol) {
+        logprint("No molecule loaded");
+        update_logs();
+        post_redisplay();
+        return;
+    }
+    const char *picking = nullptr;
+    switch (code) {
+        case GEOM_ATOM:
+            picking = "Show atomic data";
+            break;
+        case GEOM_DISTANCE:
+            picking = "Measure distances";
+            break;
+        case GEOM_ANGLE:
+            picking = "Measure angles";
+            break;
+        case GEOM_DIHEDRAL:
+            picking = "Measure dihedral angles";
+            break;
+        case GEOM_ADD_DUMMY:
+            picking = "Add dummy atom";
+            break;
+        case GEOM_MATCH:
+            if (count_molecules() < 2) {
+                showinfobox("need two molecules to make a match!");
+                break;
+            }
+            picking = "Match two molecules";
+            break;
+        case GEOM_ALL_DISTANCES:
+            logprint("Measure all distances");
+            if (menu_hooks.measure_all_distances)
+                menu_hooks.measure_all_distances();
+            else
+                not_available();
+            break;
+        case GEOM_REMOVE_VALUES:
+            logprint("Remove all values");
+            remove_values();
+            break;
+        case GEOM_REMOVE_DUMMIES:
+            if (menu_hooks.remove_dummies)
+                menu_hooks.remove_dummies();
+            else
+                not_available();
+            logprint("Remove dummy atoms");
+            break;
+    }
+    if (picking) {
+        logprint(picking);
+        if (menu_hooks.start_picking)
+            menu_hooks.start_picking(code);
+        else
+            not_available();
+    }
+    update_interface_flags();
+    update_logs();
+    post_redisplay();
+}
+
+static int has_orbitals(const Mol *mol)
+{
+    return mol && mol->alphaOrbital && mol->nMolecularOrbitals > 0;
+}
+
+const char *compute_precondition(int code, const Mol *mol)
+{
+    if (!mol)
+        return "No molecule loaded";
+    switch (code) {
+        case CALC_ORBITAL:
+        case CALC_DENSITY:
+        case CALC_SPIN:
+        case CALC_SPIN_ON_ATOM:
+        case CALC_MEP:
+            if (!has_orbitals(mol))
+                return "Load an output-file first";
+            if ((code == CALC_SPIN || code == CALC_SPIN_ON_ATOM) && !mol->betaDensity &&
+                !(mol->alphaBeta && mol->betaOrbital) && mol->nAlpha == mol->nBeta)
+                return "No spin density";
+            return nullptr;
+        default:
+            return nullptr;
+    }
+}
+
+void compute_menu(int code)
+{
+    if (code == MENU_SEPARATOR) {
+        post_redisplay();
+        return;
+    }
+    if (const char *why = compute_precondition(code, actualmol)) {
+        logprint(why);
+        update_logs();
+        post_redisplay();
+        return;
+    }
+    switch (code) {
+        case CALC_ORBITAL:
+            action_key = code;
+            select_mo(actualmol);
+            break;
+        case CALC_DENSITY:
+        case CALC_SPIN:
+        case CALC_SPIN_ON_ATOM:
+        case CALC_MEP:
+            action_key = code;
+            open_dialog(code);
+            break;
+        case MENU_FAST_SURFACE:
+            if (menu_hooks.fast_surface)
+                menu_hooks.fast_surface();
+            else
+                not_available();
+            break;
+        case MENU_CONNOLLY:
+        case MENU_ADJUST_BOX:
+            open_dialog(code);
+            break;
+    }
+    post_redisplay();
+}
+
+void animate_menu(int code)
+{
+    if (!actualmol) {
+        logprint("No molecule loaded");
+        update_logs();
+    } else if (code == MENU_ANIMATE_FREQUENCY || code == MENU_SERIES_OF_COORDS) {
+        open_dialog(code);
+    }
+    post_redisplay();
+}
+
+void write_menu(int code)
+{
+    if (const FileOperation *op = find_file_operation(code)) {
+        action_key = code;
+        file_select(code, op->ext);
+    }
+    post_redisplay();
+}
+
+void snap_menu(int code)
+{
+    const FileOperation *op = find_file_operation(code);
+    if (!op) {
+        post_redisplay();
+        return;
+    }
+    // The picture is taken before the browser covers the window.
+    if (menu_hooks.snapshot)
+        menu_hooks.snapshot();
+    imgx = xsize;
+    imgy = ysize;
+    action_key = code;
+    file_select(code, op->ext);
+    post_redisplay();
+}
+
+void truncF_menu(int code)
+{
+    if (code == MENU_ANIMATE_FREQUENCY)
+        open_dialog(code);
+    else if (code == MENU_POP_INTERFACE)
+        pop_interface();
+    post_redisplay();
+}
+
+void truncC_menu(int code)
+{
+    if (code == MENU_SERIES_OF_COORDS)
+        open_dialog(code);
+    else if (code == MENU_POP_INTERFACE)
+        pop_interface();
+    post_redisplay();
+}
+
+void truncB_menu(int code)
+{
+    if (code == MENU_ADJUST_BOX)
+        open_dialog(code);
+    else if (code == MENU_POP_INTERFACE)
+        pop_interface();
+    post_redisplay();
+}
+
+// ---- quick actions ----
+
+static void set_model(int model)
+{
+    choose_model(model);
+    if (menu_hooks.set_model_radio)
+        menu_hooks.set_model_radio(model);
+    post_redisplay();
+}
+
+void Set_wire(void) { set_model(0); }
+void Set_stick(void) { set_model(1); }
+void Set_ball_and_stick(void) { set_model(2); }
+void Set_spacefill(void) { set_model(3); }
+
+void Tgl_fullscreen(void)
+{
+    static int full = 0;
+    static int x, y, w, h;
+    int current = glutGetWindow();
+    if (mainwin > 0)
+        glutSetWindow(mainwin);
+    if (!full) {
+        x = glutGet(GLUT_WINDOW_X);
+        y = glutGet(GLUT_WINDOW_Y);
+        w = glutGet(GLUT_WINDOW_WIDTH);
+        h = glutGet(GLUT_WINDOW_HEIGHT);
+        glutPopWindow();
+        glutFullScreen();
+    } else {
+        glutReshapeWindow(w, h);
+        glutPositionWindow(x, y);
+    }
+    full = !full;
+    if (current > 0)
+        glutSetWindow(current);
+}
+
+void Tgl_depth(void) { bit.depthcue = !bit.depthcue; }
+
+void Tgl_manip_all(void)
+{
+    if (bit.manip_all) {
+        reset_globals();
+        bit.manip_all = 0;
+    } else {
+        bit.manip_all = 1;
+    }
+}
+
+// The one idle function that is due: animation, else the spin, else none.
+static void (*due_idle(void))(void)
+{
+    if (menu_hooks.animation_idle)
+        if (void (*f)(void) = menu_hooks.animation_idle())
+            return f;
+    return spinning ? idle_spin : nullptr;
+}
+
+void Set_glui_idle(void)
+{
+    if (glui_idle_setter)
+        glui_idle_setter(due_idle());
+    else
+        glutIdleFunc(due_idle());
+}
+
+void Set_glut_idle(void)
+{
+    if (glui_idle_setter)
+        glui_idle_setter(nullptr);
+    glutIdleFunc(due_idle());
+}
+
+void Tgl_idle(void)
+{
+    bit.tgl_idle = !bit.tgl_idle;
+    if (bit.tgl_idle)
+        Set_glui_idle();
+    else
+        Set_glut_idle();
+    update_logs();
+}
+
+// Copies one drawing flag of `bit` to the current surface; when it was switched on, the flags
+// that exclude it are cleared in `bit` and on the surface.
+static void surface_flag(int Bit::*flag, int Surface::*own, std::initializer_list<int Bit::*> bits,
+                         std::initializer_list<int Surface::*> owns)
+{
+    if (actualsurf)
+        actualsurf->*own = bit.*flag;
+    if (bit.*flag) {
+        for (int Bit::*b : bits)
+            bit.*b = 0;
+        if (actualsurf)
+            for (int Surface::*s : owns)
+                actualsurf->*s = 0;
+    }
+    post_redisplay();
+}
+
+void Set_surf_transp(void)
+{
+    surface_flag(&Bit::surf_transp, &Surface::surf_transp, {&Bit::dot_surf, &Bit::chickenwire},
+                 {&Surface::dot_surf, &Surface::chickenwire});
+}
+
+void Set_chickenwire(void)
+{
+    surface_flag(&Bit::chickenwire, &Surface::chickenwire,
+                 {&Bit::flatshade, &Bit::dot_surf, &Bit::surf_transp},
+                 {&Surface::flatshade, &Surface::dot_surf, &Surface::surf_transp});
+}
+
+void Set_dot_surface(void)
+{
+    surface_flag(&Bit::dot_surf, &Surface::dot_surf,
+                 {&Bit::flatshade, &Bit::chickenwire, &Bit::surf_transp},
+                 {&Surface::flatshade, &Surface::chickenwire, &Surface::surf_transp});
+}
+
+void Set_flatshade(void)
+{
+    surface_flag(&Bit::flatshade, &Surface::flatshade, {&Bit::dot_surf, &Bit::chickenwire},
+                 {&Surface::dot_surf, &Surface::chickenwire});
+}
+
+void Quit(void) { open_dialog(MENU_QUIT); }

@@ -1,0 +1,725 @@
+// surface/cubes.C: marching cubes over the current molecule's grid, one z plane at a time with
+// three plane records in turn. A crossing of a grid edge is merged into the vertex of the edge's
+// node nearer to the isovalue, so every node owns at most one vertex and triangles that
+// collapse by the merging are dropped. Table B serves cutoffs >= 0, table A negative ones.
+#include "surface/cubes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/alloc.h"
+#include "core/log.h"
+#include "core/view_hooks.h"
+#include "surface/casetable.h"
+#include "surface/grid.h"
+#include "surface/surflist.h"
+
+float dotcubesize = 0.25f;
+CubesViewHooks cubes_view_hooks;
+
+#define DOT_STEP_FLOATS 1024 // growth of the vertex array, six floats per vertex
+#define TRI_STEP        2048 // growth of the triangle array
+#define FAST_SURF_MAX   1000.0f
+
+struct Point {
+    int ix, iy, iz; // vertices of the crossings on the +x, +y and lower z edge of the node
+    int weight;     // crossings merged into the node's own vertex; 0: none yet
+    int index;      // the node's own vertex
+};
+
+struct Plane {
+    float **value; // rows of the grid plane
+    Point **point; // ny rows of nx nodes
+};
+
+// ---- state of one extraction ----
+static Plane *A, *B, *C;
+static Surfdot *dot;
+static int npts, dotmem; // dotmem counts floats
+static Triangle *tri;
+static int ntri, trimem;
+static float za, zb, dx, dy, dz;
+static int iz;
+static unsigned char **ccase; // (ny + 1) x (nx + 1) case bytes of the cube columns
+static const tri_pattern *const *pattern;
+static const unsigned char *npat;
+static bool out_of_room; // growing an array failed: the pass stops where it is
+
+void reset_cubes_globals(void)
+{
+    dotcubesize = 0.25f;
+    cubes_view_hooks = CubesViewHooks();
+}
+
+static Plane *plane_alloc(int cols, int rows)
+{
+    Plane *p = (Plane *)mem_calloc(1, sizeof(Plane));
+    if (!p)
+        return nullptr;
+    p->point = (Point **)alloc_3D(cols, rows, 0, sizeof(Point));
+    if (!p->point) {
+        mem_free(p);
+        return nullptr;
+    }
+    memset(p->point[0], 0, (size_t)cols * rows * sizeof(Point));
+    return p;
+}
+
+static void free_plane(Plane *p)
+{
+    if (!p)
+        return;
+    free_array3d(p->point, 0);
+    mem_free(p);
+}
+
+static void free_work(Vector ***gradient)
+{
+    free_plane(A);
+    free_plane(B);
+    free_plane(C);
+    A = B = C = nullptr;
+    free_array3d(ccase, 0);
+    ccase = nullptr;
+    free_array3d(gradient, nz);
+}
+
+static float interpolate(float c1, float v1, float c2, float v2)
+{
+    float factor = (cutoff - v1) / (v2 - v1);
+    return c1 + (c2 - c1) * factor;
+}
+
+static int addPoint(Point *p, const float coord[3], int *count)
+{
+    if (p->weight == 0) {
+        p->index = *count;
+        (*count)++;
+        Surfdot *d = &dot[p->index];
+        for (int k = 0; k < 3; k++)
+            d->v[k] = coord[k];
+        d->n[0] = d->n[1] = 0.0f;
+        d->n[2] = 1.0f;
+        p->weight = 1;
+    } else {
+        Surfdot *d = &dot[p->index];
+        float w = (float)p->weight;
+        for (int k = 0; k < 3; k++)
+            d->v[k] = (w * d->v[k] + coord[k]) / (w + 1.0f);
+        p->weight++;
+    }
+    return p->index;
+}
+
+static int alloc_tridot(void)
+{
+    dotmem = 6 * 1024;
+    trimem = TRI_STEP;
+    dot = (Surfdot *)mem_alloc((size_t)dotmem * sizeof(float));
+    if (!dot) {
+        showinfobox("can't allocate enough memory (dot)");
+        return 0;
+    }
+    tri = (Triangle *)mem_alloc((size_t)trimem * sizeof(Triangle));
+    if (!tri) {
+        mem_free(dot);
+        dot = nullptr;
+        showinfobox("can't allocate enough memory (tri)");
+        return 0;
+    }
+    return 1;
+}
+
+static void grow_dots(void)
+{
+    if (6 * (npts + 3) <= dotmem)
+        return;
+    Surfdot *more = (Surfdot *)mem_realloc(dot, (size_t)(dotmem + DOT_STEP_FLOATS) * sizeof(float));
+    if (!more) {
+        fprintf(stderr, " Can't reallocate enough memory \n");
+        out_of_room = true;
+        return;
+    }
+    dot = more;
+    dotmem += DOT_STEP_FLOATS;
+}
+
+static void grow_tris(void)
+{
+    if (ntri + 6 <= trimem)
+        return;
+    Triangle *more = (Triangle *)mem_realloc(tri, (size_t)(trimem + TRI_STEP) * sizeof(Triangle));
+    if (!more) {
+        fprintf(stderr, " Can't reallocate enough memory \n");
+        out_of_room = true;
+        return;
+    }
+    tri = more;
+    trimem += TRI_STEP;
+}
+
+static void shift_planes(float ***cube)
+{
+    Plane *old = A;
+    A = B;
+    B = C;
+    C = old;
+    for (int r = 0; r <= ny; r++)
+        for (int c = 0; c <= nx; c++)
+            ccase[r][c] >>= 4;
+    memset(C->point[0], 0, (size_t)nx * ny * sizeof(Point));
+    B->value = cube[iz];
+    if (iz > 0)
+        A->value = cube[iz - 1];
+    za = zb;
+    zb += dz;
+    if (cubes_view_hooks.plane)
+        cubes_view_hooks.plane(xmin, xmax, ymin, ymax, zb);
+}
+
+// Which of two nodes owns a crossing: the first only when strictly nearer to the isovalue.
+static Point *owner(Point *first, float v1, Point *second, float v2)
+{
+    return std::fabs(v1 - cutoff) < std::fabs(v2 - cutoff) ? first : second;
+}
+
+static void do_points(void)
+{
+    for (int i = 0; i < ny && !out_of_room; i++) {
+        const float y = ymin + (float)i * dy;
+        const float *row = B->value[i];
+        for (int j = 0; j < nx && !out_of_room; j++) {
+            const float x = xmin + (float)j * dx;
+            const float r = row[j];
+            const bool above = r >= cutoff;
+            Point *here = &B->point[i][j];
+            if (j < nx - 1) {
+                const float r2 = row[j + 1];
+                if ((r2 >= cutoff) != above) {
+                    const float coord[3] = {interpolate(x, r, x + dx, r2), y, zb};
+                    here->ix = addPoint(owner(here, r, &B->point[i][j + 1], r2), coord, &npts);
+                }
+            }
+            if (i < ny - 1) {
+                const float r2 = B->value[i + 1][j];
+                if ((r2 >= cutoff) != above) {
+                    const float coord[3] = {x, interpolate(y, r, y + dy, r2), zb};
+                    here->iy = addPoint(owner(here, r, &B->point[i + 1][j], r2), coord, &npts);
+                }
+            }
+            if (iz > 0) {
+                const float a = A->value[i][j];
+                if ((a >= cutoff) != above) {
+                    const float coord[3] = {x, y, interpolate(zb, r, za, a)};
+                    here->iz = addPoint(owner(here, r, &A->point[i][j], a), coord, &npts);
+                }
+            }
+            grow_dots();
+        }
+    }
+}
+
+static void triangulate(unsigned char c, const unsigned int e[12])
+{
+    const tri_pattern *t = pattern[c];
+    for (int k = 0; k < npat[c]; k++, t++) {
+        unsigned int p1 = e[pattern_edge(*t, 0)], p2 = e[pattern_edge(*t, 1)],
+                     p3 = e[pattern_edge(*t, 2)];
+        if (p1 == p2 || p2 == p3 || p1 == p3)
+            continue;
+        tri[ntri].p1 = p1;
+        tri[ntri].p2 = p2;
+        tri[ntri].p3 = p3;
+        ntri++;
+    }
+    grow_tris();
+}
+
+static void do_cubes(void)
+{
+    for (int i = 0; i < ny; i++) {
+        for (int j = 0; j < nx; j++) {
+            if (B->value[i][j] >= cutoff) {
+                ccase[i + 1][j + 1] |= 0x10;
+                ccase[i + 1][j] |= 0x20;
+                ccase[i][j] |= 0x40;
+                ccase[i][j + 1] |= 0x80;
+            }
+        }
+    }
+    if (iz == 0)
+        return;
+    for (int I = 1; I < ny && !out_of_room; I++) {
+        for (int J = 1; J < nx && !out_of_room; J++) {
+            const unsigned char c = ccase[I][J];
+            if (c == 0 || c == 255)
+                continue;
+            const unsigned int e[12] = {
+                (unsigned)A->point[I - 1][J - 1].ix, (unsigned)A->point[I - 1][J].iy,
+                (unsigned)A->point[I][J - 1].ix,     (unsigned)A->point[I - 1][J - 1].iy,
+                (unsigned)B->point[I - 1][J - 1].ix, (unsigned)B->point[I - 1][J].iy,
+                (unsigned)B->point[I][J - 1].ix,     (unsigned)B->point[I - 1][J - 1].iy,
+                (unsigned)B->point[I - 1][J - 1].iz, (unsigned)B->point[I - 1][J].iz,
+                (unsigned)B->point[I][J].iz,         (unsigned)B->point[I][J - 1].iz};
+            triangulate(c, e);
+        }
+    }
+}
+
+// ---- normals ----
+
+static void normalize(Vector *v)
+{
+    float len = std::sqrt(v->x * v->x + v->y * v->y + v->z * v->z);
+    if (len > 0.0f) {
+        v->x /= len;
+        v->y /= len;
+        v->z /= len;
+    }
+}
+
+// Difference of neighbours along one axis (the negative gradient component).
+static float slope(float before, float here, float after, int at, int n, float d)
+{
+    if (at == 0)
+        return (here - after) / d;
+    if (at == n - 1)
+        return (before - here) / d;
+    return (before - after) / (2.0f * d);
+}
+
+// Unit negative gradient at every node; the sign for negative cutoffs is applied per vertex.
+static Vector ***do_normals(float ***v)
+{
+    Vector ***g = (Vector ***)alloc_3D(nx, ny, nz, sizeof(Vector));
+    if (!g) {
+        fprintf(stderr, "can't allocate cube of gradients\n");
+        return nullptr;
+    }
+    for (int k = 0; k < nz; k++) {
+        for (int j = 0; j < ny; j++) {
+            for (int i = 0; i < nx; i++) {
+                const float here = v[k][j][i];
+                Vector *out = &g[k][j][i];
+                out->x = slope(i > 0 ? v[k][j][i - 1] : here, here,
+                               i < nx - 1 ? v[k][j][i + 1] : here, i, nx, dx);
+                out->y = slope(j > 0 ? v[k][j - 1][i] : here, here,
+                               j < ny - 1 ? v[k][j + 1][i] : here, j, ny, dy);
+                out->z = slope(k > 0 ? v[k - 1][j][i] : here, here,
+                               k < nz - 1 ? v[k + 1][j][i] : here, k, nz, dz);
+                normalize(out);
+            }
+        }
+    }
+    return g;
+}
+
+static void cubeGradient(float fx, float fy, float fz, Vector *out, const Vector &p000,
+                         const Vector &p100, const Vector &p110, const Vector &p010,
+                         const Vector &p001, const Vector &p101, const Vector &p111,
+                         const Vector &p011)
+{
+    out->x =
+        cubeInterpol(fx, fy, fz, p000.x, p100.x, p110.x, p010.x, p001.x, p101.x, p111.x, p011.x);
+    out->y =
+        cubeInterpol(fx, fy, fz, p000.y, p100.y, p110.y, p010.y, p001.y, p101.y, p111.y, p011.y);
+    out->z =
+        cubeInterpol(fx, fy, fz, p000.z, p100.z, p110.z, p010.z, p001.z, p101.z, p111.z, p011.z);
+}
+
+// Lattice cell and fraction of a coordinate; 0 when it lies outside the grid.
+static int cell(float c, float lo, float hi, int n, int *i0, int *i1, float *f)
+{
+    float fc = (c - lo) * (float)(n - 1) / (hi - lo);
+    float fl = std::floor(fc);
+    if (!(fl >= 0.0f && fl <= (float)(n - 1)))
+        return 0;
+    *i0 = (int)fl;
+    *i1 = std::min(*i0 + 1, n - 1);
+    *f = fc - fl;
+    return 1;
+}
+
+static void surfaceNormals(Vector ***g)
+{
+    for (int p = 0; p < npts; p++) {
+        Surfdot *d = &dot[p];
+        int i0, i1, j0, j1, k0, k1;
+        float fx, fy, fz;
+        if (!cell(d->v[0], xmin, xmax, nx, &i0, &i1, &fx) ||
+            !cell(d->v[1], ymin, ymax, ny, &j0, &j1, &fy) ||
+            !cell(d->v[2], zmin, zmax, nz, &k0, &k1, &fz))
+            continue;
+        Vector n;
+        cubeGradient(fx, fy, fz, &n, g[k0][j0][i0], g[k0][j0][i1], g[k0][j1][i1], g[k0][j1][i0],
+                     g[k1][j0][i0], g[k1][j0][i1], g[k1][j1][i1], g[k1][j1][i0]);
+        normalize(&n);
+        // Normals point out of the lobe: towards lower values above zero, higher below.
+        const float sign = cutoff < 0.0f ? -1.0f : 1.0f;
+        d->n[0] = sign * n.x;
+        d->n[1] = sign * n.y;
+        d->n[2] = sign * n.z;
+    }
+}
+
+// ---- the extraction ----
+
+static void refuse(const char *reason)
+{
+    char text[160];
+    snprintf(text, sizeof text, "Marching Cubes :\n%s", reason);
+    showinfobox(text);
+}
+
+static int init_cubes(Mol *mol)
+{
+    if (!mol || !mol->got_macufile || !mol->cube_value) {
+        refuse("load a .macu-file first");
+        return 0;
+    }
+    if (nx < 2 || ny < 2 || nz < 2 || xmax == xmin || ymax == ymin || zmax == zmin) {
+        refuse("the grid has no lattice cell");
+        return 0;
+    }
+    mol->cutoff = cutoff;
+    if (cutoff < mol->cubemin) {
+        refuse("cutoff below minimal value!");
+        return 0;
+    }
+    float limit = (bit.both_signs && -mol->cubemin > mol->cubemax) ? -mol->cubemin : mol->cubemax;
+    if (cutoff > limit) {
+        refuse("cutoff above maximal value!");
+        return 0;
+    }
+    Plane **planes[3] = {&A, &B, &C};
+    const char *names[3] = {"can't allocate enough memory for plane A\n",
+                            "can't allocate enough memory for plane B\n",
+                            "can't allocate enough memory for plane C\n"};
+    for (int k = 0; k < 3; k++) {
+        *planes[k] = plane_alloc(nx, ny);
+        if (!*planes[k]) {
+            refuse(names[k]);
+            free_work(nullptr);
+            return 0;
+        }
+    }
+    ccase = (unsigned char **)alloc_3D(nx + 1, ny + 1, 0, 1);
+    if (!ccase) {
+        refuse(" can't allocate enough memory for the cube-labels\n");
+        free_work(nullptr);
+        return 0;
+    }
+    return 1;
+}
+
+static void select_table(void)
+{
+    if (cutoff >= 0.0f) {
+        pattern = pat_B;
+        npat = npat_B;
+    } else {
+        pattern = pat_A;
+        npat = npat_A;
+    }
+}
+
+// One pass at the current cutoff into fresh `dot` and `tri`; 0 when they can't be allocated.
+static int run_pass(float ***cube)
+{
+    select_table();
+    npts = ntri = 0;
+    out_of_room = false;
+    if (!alloc_tridot())
+        return 0;
+    zb = zmin - dz;
+    memset(ccase[0], 0, (size_t)(nx + 1) * (ny + 1));
+    for (iz = 0; iz < nz && !out_of_room; iz++) {
+        shift_planes(cube);
+        do_points();
+        if (!out_of_room)
+            do_cubes();
+    }
+    return 1;
+}
+
+int cubes(void)
+{
+    Mol *mol = actualmol;
+    if (mol) {
+        xmin = mol->box.x1;
+        xmax = mol->box.x2;
+        ymin = mol->box.y1;
+        ymax = mol->box.y2;
+        zmin = mol->box.z1;
+        zmax = mol->box.z2;
+        nx = mol->box.nx;
+        ny = mol->box.ny;
+        nz = mol->box.nz;
+    }
+    if (!init_cubes(mol))
+        return 0;
+    const float first_cutoff = cutoff;
+    const bool two_passes = bit.both_signs && cutoff != 0.0f;
+    dx = (xmax - xmin) / (float)(nx - 1);
+    dy = (ymax - ymin) / (float)(ny - 1);
+    dz = (zmax - zmin) / (float)(nz - 1);
+    if (cubes_view_hooks.begin)
+        cubes_view_hooks.begin(mol);
+    if (!bit.addsurf && mol->firstsurf)
+        delete_surface();
+    Vector ***gradient = nullptr;
+    Surface *s1 = nullptr, *s2 = nullptr;
+    if (run_pass(mol->cube_value)) {
+        gradient = do_normals(mol->cube_value);
+        if (gradient)
+            surfaceNormals(gradient);
+        s1 = add_surface(SURFACE_ISO, dot, tri, cutoff, nullptr, npts, ntri, 0, macu_name);
+        if (two_passes && -cutoff > mol->cubemin) {
+            cutoff = -cutoff;
+            if (run_pass(mol->cube_value)) {
+                if (gradient)
+                    surfaceNormals(gradient);
+                s2 = add_surface(SURFACE_ISO, dot, tri, cutoff, nullptr, npts, ntri, 1, macu_name);
+                s1->second = s2;
+                s2->second = s1;
+            }
+            cutoff = first_cutoff;
+        }
+    }
+    dot = nullptr;
+    tri = nullptr;
+    free_work(gradient);
+    if (cubes_view_hooks.end)
+        cubes_view_hooks.end();
+    if (!s1)
+        return 0;
+    logprint("");
+    log_printf("surface at %f:", first_cutoff);
+    log_printf("%d points, %d triangles", s1->npts, s1->ntri);
+    if (s2) {
+        logprint("");
+        log_printf("surface at %f:", -first_cutoff);
+        log_printf("%d points, %d triangles", s2->npts, s2->ntri);
+    }
+    approx_volumes();
+    exact_volumes(s1);
+    post_redisplay();
+    return 1;
+}
+
+void defaultSurfaces(const char *fileName)
+{
+    if (!readmacu(fileName, GRID_LOAD))
+        return;
+    Mol *mol = actualmol;
+    if (mol->cubemin >= 0.0f) {
+        cutoff = mol->cutoff = 0.01f;
+        bit.both_signs = 0;
+    } else {
+        cutoff = mol->cutoff = 0.05f;
+        bit.both_signs = 1;
+    }
+    cubes();
+}
+
+// ---- volumes ----
+
+void approx_volumes(void)
+{
+    Mol *mol = actualmol;
+    if (!mol || !mol->cube_value)
+        return;
+    const long long total = (long long)nx * ny * nz;
+    const float *v = mol->cube_value[0][0];
+    long long above = 0, below = 0;
+    for (long long i = 0; i < total; i++) {
+        if (v[i] >= cutoff)
+            above++;
+        if (v[i] < -cutoff)
+            below++;
+    }
+    const double cell_volume = (double)dx * dy * dz;
+    logprint("");
+    logprint("approx. volume above cutoff:");
+    log_printf("%.3f (= %.2f%%)", above * cell_volume, 100.0 * above / total);
+    if (bit.both_signs) {
+        logprint("approx. volume below");
+        logprint("neg. cutoff:");
+        log_printf("%.3f (= %.2f%%)", below * cell_volume, 100.0 * below / total);
+    }
+}
+
+void exact_volumes(Surface *sp)
+{
+    if (!sp)
+        return;
+    if (sp->second) {
+        logprint("");
+        logprint("Exact volume of");
+        log_printf("first surface = %f\n", compute_volume(sp));
+        logprint("Exact volume of");
+        log_printf("second surface = %f\n", compute_volume(sp->second));
+    } else {
+        logprint("");
+        log_printf("Exact volume = %f\n", compute_volume(sp));
+    }
+    update_logs();
+}
+
+double compute_volume(const Surface *sp)
+{
+    if (!sp || !sp->dot || !sp->tri)
+        return 0.0;
+    double volume = 0.0;
+    for (int t = 0; t < sp->ntri; t++) {
+        const float *p1 = sp->dot[sp->tri[t].p1].v;
+        const float *p2 = sp->dot[sp->tri[t].p2].v;
+        const float *p3 = sp->dot[sp->tri[t].p3].v;
+        const float ax = p2[0] - p1[0], ay = p2[1] - p1[1];
+        const float bx = p3[0] - p1[0], by = p3[1] - p1[1];
+        const double area = 0.5 * ((double)ax * by - (double)ay * bx);
+        volume += area * ((double)p1[2] + p2[2] + p3[2]) / 3.0;
+    }
+    return volume;
+}
+
+// Every triangle edge once per use: the two vertex indices, lower first, and whether the
+// triangle runs along it from the lower to the higher index.
+static std::vector<uint64_t> edge_uses(const Surface *sp)
+{
+    std::vector<uint64_t> edges;
+    edges.reserve((size_t)sp->ntri * 3);
+    for (int t = 0; t < sp->ntri; t++) {
+        const unsigned int p[3] = {sp->tri[t].p1, sp->tri[t].p2, sp->tri[t].p3};
+        for (int k = 0; k < 3; k++) {
+            uint64_t a = p[k], b = p[(k + 1) % 3];
+            edges.push_back(a < b ? (a << 33 | b << 1 | 1) : (b << 33 | a << 1));
+        }
+    }
+    std::sort(edges.begin(), edges.end());
+    return edges;
+}
+
+long surface_open_edges(const Surface *sp)
+{
+    if (!sp || sp->ntri <= 0)
+        return 0;
+    std::vector<uint64_t> edges = edge_uses(sp);
+    long open = 0;
+    for (size_t i = 0; i < edges.size();) {
+        size_t j = i;
+        while (j < edges.size() && edges[j] >> 1 == edges[i] >> 1)
+            j++;
+        if (j - i != 2)
+            open++;
+        i = j;
+    }
+    return open;
+}
+
+long surface_unpaired_edges(const Surface *sp)
+{
+    if (!sp || sp->ntri <= 0)
+        return 0;
+    std::vector<uint64_t> edges = edge_uses(sp);
+    long unpaired = 0;
+    for (size_t i = 0; i < edges.size();) {
+        size_t j = i;
+        long balance = 0;
+        while (j < edges.size() && edges[j] >> 1 == edges[i] >> 1)
+            balance += (edges[j++] & 1) ? 1 : -1;
+        if (balance != 0)
+            unpaired++;
+        i = j;
+    }
+    return unpaired;
+}
+
+// ---- fast surface ----
+
+void fast_surf(void)
+{
+    Mol *mol = actualmol;
+    if (!mol || dotcubesize == 0.0f || !mol->firstatom)
+        return;
+    free_3D(mol);
+    float lo[3], hi[3];
+    for (int k = 0; k < 3; k++)
+        lo[k] = hi[k] = mol->firstatom->coord[k];
+    for (AtoM *a = mol->firstatom; a; a = a->next) {
+        for (int k = 0; k < 3; k++) {
+            lo[k] = std::min(lo[k], a->coord[k]);
+            hi[k] = std::max(hi[k], a->coord[k]);
+        }
+    }
+    long long count[3];
+    for (int k = 0; k < 3; k++) {
+        lo[k] -= dotcubesize + 3.0f;
+        hi[k] += dotcubesize + 3.0f;
+        count[k] = (long long)std::ceil((hi[k] - lo[k]) / dotcubesize) + 1;
+        if (count[k] < GRID_MIN_COUNT || count[k] > GRID_MAX_COUNT) {
+            showinfobox("fast surface: the molecule is too large\nfor the lattice spacing");
+            return;
+        }
+    }
+    float ***v = (float ***)alloc_3D((int)count[0], (int)count[1], (int)count[2], sizeof(float));
+    if (!v) {
+        showinfobox(" can't allocate enough memory for the cube-values\n");
+        return;
+    }
+    memset(v[0][0], 0, (size_t)(count[0] * count[1] * count[2]) * sizeof(float));
+    mol->cube_value = v;
+    mol->box.x1 = xmin = lo[0];
+    mol->box.x2 = xmax = hi[0];
+    mol->box.y1 = ymin = lo[1];
+    mol->box.y2 = ymax = hi[1];
+    mol->box.z1 = zmin = lo[2];
+    mol->box.z2 = zmax = hi[2];
+    mol->box.nx = (short)(nx = (int)count[0]);
+    mol->box.ny = (short)(ny = (int)count[1]);
+    mol->box.nz = (short)(nz = (int)count[2]);
+    mol->got_macufile = 1;
+    const float sx = (xmax - xmin) / (float)(nx - 1), sy = (ymax - ymin) / (float)(ny - 1),
+                sz = (zmax - zmin) / (float)(nz - 1);
+    for (AtoM *a = mol->firstatom; a; a = a->next) {
+        const float r = element[a->ord].rvdw;
+        const int w = (int)(r / dotcubesize * 1.7f) + 1;
+        const int k0 = (int)((a->coord[2] - zmin) / sz), j0 = (int)((a->coord[1] - ymin) / sy),
+                  i0 = (int)((a->coord[0] - xmin) / sx);
+        for (int k = std::max(0, k0 - w); k < std::min(nz, k0 + w + 1); k++) {
+            for (int j = std::max(0, j0 - w); j < std::min(ny, j0 + w + 1); j++) {
+                for (int i = std::max(0, i0 - w); i < std::min(nx, i0 + w + 1); i++) {
+                    const float ddx = xmin + i * sx - a->coord[0],
+                                ddy = ymin + j * sy - a->coord[1],
+                                ddz = zmin + k * sz - a->coord[2];
+                    // A node on an atom centre would get an infinite value.
+                    const float d =
+                        std::max(std::sqrt(ddx * ddx + ddy * ddy + ddz * ddz), 0.1f * r);
+                    const float q = r / d, q3 = q * q * q;
+                    v[k][j][i] += q3 * q3;
+                }
+            }
+        }
+    }
+    const long long total = count[0] * count[1] * count[2];
+    float vlo = v[0][0][0], vhi = v[0][0][0];
+    for (long long i = 0; i < total; i++) {
+        vlo = std::min(vlo, v[0][0][i]);
+        vhi = std::max(vhi, v[0][0][i]);
+    }
+    if (vhi > FAST_SURF_MAX)
+        vhi = FAST_SURF_MAX;
+    cubemin = mol->cubemin = vlo;
+    cubemax = mol->cubemax = vhi;
+    cutoff = mol->cutoff = 1.0f;
+    mol->plane_iz = nz / 2;
+    mol->plane_iy = ny / 2;
+    mol->plane_ix = nx / 2;
+    bit.both_signs = 0;
+    cubes();
+    free_3D(mol);
+}

@@ -1,0 +1,275 @@
+// surface/surflist.C: the surface lists of the molecules. A surface and its sign partner point
+// at each other and always go together; a surface is unlinked from the molecule that owns it,
+// which need not be the current one. After a removal the current surface is the current
+// molecule's first (null when it has none).
+#include "surface/surflist.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/alloc.h"
+#include "core/view_hooks.h"
+
+SurfaceViewHooks surface_view_hooks;
+int surface_number = 0;
+
+void reset_surface_list_globals(void)
+{
+    surface_view_hooks = SurfaceViewHooks();
+    surface_number = 0;
+}
+
+Surface *add_surface(char type, Surfdot *dot, Triangle *tri, float contour, float *val, int npts,
+                     int ntri, char color, const char *name)
+{
+    Mol *mol = actualmol;
+    Surface *sp = (Surface *)mem_calloc(1, sizeof(Surface));
+    if (!sp) {
+        showinfobox("Can't allocate enough memory for the surface\n");
+        exit(-1);
+    }
+    sp->dot = dot;
+    sp->tri = tri;
+    sp->contour = contour;
+    sp->val = val;
+    sp->npts = npts;
+    sp->ntri = ntri;
+    sp->type = type;
+    sp->clipplane_rvec[3] = 1.0f;
+    sp->surf_transp = bit.surf_transp;
+    sp->chickenwire = bit.chickenwire;
+    sp->flatshade = bit.flatshade;
+    sp->dot_surf = bit.dot_surf;
+    sp->name = mem_strdup(name ? name : "");
+    if (!sp->name) {
+        fprintf(stderr, "Can't allocate enough memory for the surface_name\n");
+        exit(-1);
+    }
+    if (mol) {
+        sp->matindex = (int)surface_view_hooks.surface_mat_base + mol->nsurfs % SURFACE_MATERIALS;
+        if (color == 1)
+            sp->matindex += SURFACE_MATERIAL_BANK;
+        if (!mol->firstsurf) {
+            mol->firstsurf = sp;
+        } else {
+            Surface *last = mol->firstsurf;
+            while (last->next)
+                last = last->next;
+            last->next = sp;
+        }
+        mol->lastsurf = sp;
+        mol->nsurfs++;
+    }
+    actualsurf = sp;
+    surface_number++;
+    if (val)
+        getPropertyExtrema(sp);
+    if (surface_view_hooks.update_interface_flags)
+        surface_view_hooks.update_interface_flags();
+    return sp;
+}
+
+void getPropertyExtrema(Surface *sp)
+{
+    if (!sp)
+        return;
+    if (sp->val && sp->npts > 0) {
+        sp->vmin = sp->vmax = sp->val[0];
+        for (int i = 1; i < sp->npts; i++) {
+            if (sp->val[i] < sp->vmin)
+                sp->vmin = sp->val[i];
+            if (sp->val[i] > sp->vmax)
+                sp->vmax = sp->val[i];
+        }
+    }
+    if (sp->val1 && sp->npts > 0) {
+        sp->vmin1 = sp->vmax1 = sp->val1[0];
+        for (int i = 1; i < sp->npts; i++) {
+            if (sp->val1[i] < sp->vmin1)
+                sp->vmin1 = sp->val1[i];
+            if (sp->val1[i] > sp->vmax1)
+                sp->vmax1 = sp->val1[i];
+        }
+    }
+    sp->texture = surface_view_hooks.actual_texture ? surface_view_hooks.actual_texture() : nullptr;
+    sp->textype = TEXTYPE_OBJECT_LINEAR;
+}
+
+Mol *surface_owner(const Surface *sp)
+{
+    if (!sp)
+        return nullptr;
+    for (Mol *mol = firstmol; mol; mol = mol->next)
+        for (Surface *s = mol->firstsurf; s; s = s->next)
+            if (s == sp)
+                return mol;
+    return nullptr;
+}
+
+void removeSurfFromList(Surface *x)
+{
+    Mol *mol = surface_owner(x);
+    if (!mol)
+        return;
+    Surface *before = nullptr;
+    for (Surface *s = mol->firstsurf; s != x; s = s->next)
+        before = s;
+    if (before)
+        before->next = x->next;
+    else
+        mol->firstsurf = x->next;
+    if (mol->lastsurf == x)
+        mol->lastsurf = before;
+    x->next = nullptr;
+}
+
+// Unlinks one surface from its owner and frees it; the partner's link to it is cleared.
+static void remove_one(Surface *sp)
+{
+    Mol *owner = surface_owner(sp);
+    if (sp->second && sp->second->second == sp)
+        sp->second->second = nullptr;
+    removeSurfFromList(sp);
+    if (actualsurf == sp)
+        actualsurf = nullptr;
+    if (owner)
+        owner->nsurfs--;
+    surface_number--;
+    free_surface(sp);
+}
+
+static void remove_with_partner(Surface *sp)
+{
+    Surface *partner = sp->second;
+    remove_one(sp);
+    if (partner && surface_owner(partner))
+        remove_one(partner);
+    actualsurf = actualmol ? actualmol->firstsurf : nullptr;
+    if (surface_view_hooks.update_interface_flags)
+        surface_view_hooks.update_interface_flags();
+}
+
+void delete_surface(void)
+{
+    if (!actualmol || !actualmol->firstsurf)
+        return;
+    Surface *last = actualmol->firstsurf;
+    while (last->next)
+        last = last->next;
+    remove_with_partner(last);
+}
+
+void del_actualsurf(Surface *surf)
+{
+    if (!surf || !surface_owner(surf))
+        return;
+    remove_with_partner(surf);
+}
+
+// ---- grid values on a surface ----
+
+// Geometry of the grid being mapped, for the length of one mapping.
+static float g_xmin, g_xmax, g_ymin, g_ymax, g_zmin, g_zmax;
+static int g_nx, g_ny, g_nz;
+static float g_fx, g_fy, g_fz; // (n - 1) / (max - min)
+static float ***cu;
+
+float cubeInterpol(float dx, float dy, float dz, float p000, float p100, float p110, float p010,
+                   float p001, float p101, float p111, float p011)
+{
+    float q00 = p000 + (p001 - p000) * dz;
+    float q01 = p010 + (p011 - p010) * dz;
+    float q10 = p100 + (p101 - p100) * dz;
+    float q11 = p110 + (p111 - p110) * dz;
+    float r0 = q00 + (q01 - q00) * dy;
+    float r1 = q10 + (q11 - q10) * dy;
+    return r0 + (r1 - r0) * dx;
+}
+
+// Cell index and fraction along one axis; a point on the upper face uses the last cell.
+static void cell_of(float f, int n, int *cell, float *fraction)
+{
+    int i = (int)std::floor(f);
+    if (i > n - 2)
+        i = n - 2;
+    if (i < 0)
+        i = 0;
+    *cell = i;
+    *fraction = f - (float)i;
+}
+
+float getValueOnSurface(const Surfdot *pt)
+{
+    const float x = pt->v[0], y = pt->v[1], z = pt->v[2];
+    if (!cu || x < g_xmin || x > g_xmax || y < g_ymin || y > g_ymax || z < g_zmin || z > g_zmax)
+        return 0.0f;
+    int i, j, k;
+    float dx, dy, dz;
+    cell_of((x - g_xmin) * g_fx, g_nx, &i, &dx);
+    cell_of((y - g_ymin) * g_fy, g_ny, &j, &dy);
+    cell_of((z - g_zmin) * g_fz, g_nz, &k, &dz);
+    return cubeInterpol(dx, dy, dz, cu[k][j][i], cu[k][j][i + 1], cu[k][j + 1][i + 1],
+                        cu[k][j + 1][i], cu[k + 1][j][i], cu[k + 1][j][i + 1],
+                        cu[k + 1][j + 1][i + 1], cu[k + 1][j + 1][i]);
+}
+
+int gridValuesOnSurface(Surface *sp, float ***cube, const Box *bp)
+{
+    if (!sp || !cube || !bp)
+        return 0;
+    // A lattice needs two nodes and a spacing along every axis.
+    if (bp->nx < 2 || bp->ny < 2 || bp->nz < 2 || bp->x2 == bp->x1 || bp->y2 == bp->y1 ||
+        bp->z2 == bp->z1)
+        return 0;
+    float *val = (float *)mem_calloc(sp->npts > 0 ? (size_t)sp->npts : 1, sizeof(float));
+    if (!val) {
+        showinfobox("can't allocate the value array");
+        return 0;
+    }
+    g_xmin = bp->x1;
+    g_xmax = bp->x2;
+    g_ymin = bp->y1;
+    g_ymax = bp->y2;
+    g_zmin = bp->z1;
+    g_zmax = bp->z2;
+    g_nx = bp->nx;
+    g_ny = bp->ny;
+    g_nz = bp->nz;
+    g_fx = (float)(g_nx - 1) / (g_xmax - g_xmin);
+    g_fy = (float)(g_ny - 1) / (g_ymax - g_ymin);
+    g_fz = (float)(g_nz - 1) / (g_zmax - g_zmin);
+    cu = cube;
+    for (int p = 0; p < sp->npts; p++)
+        val[p] = getValueOnSurface(&sp->dot[p]);
+    cu = nullptr;
+    mem_free(sp->val);
+    sp->val = val;
+    return 1;
+}
+
+void gridValues(Surface *picked)
+{
+    Mol *mol = actualmol;
+    if (!mol) {
+        showinfobox("no molecule");
+        return;
+    }
+    if (!mol->firstsurf || !picked) {
+        showinfobox("no surface");
+        return;
+    }
+    if (!mol->got_macufile || !mol->cube_value) {
+        showinfobox("no 3D lattice");
+        return;
+    }
+    if (!gridValuesOnSurface(picked, mol->cube_value, &mol->box))
+        return;
+    getPropertyExtrema(picked);
+    picked->texture =
+        surface_view_hooks.first_texture ? surface_view_hooks.first_texture() : nullptr;
+    picked->texenv = TEXENV_MODULATE;
+    picked->textype = TEXTYPE_OBJECT_LINEAR;
+    if (surface_view_hooks.set_vmin_vmax)
+        surface_view_hooks.set_vmin_vmax(picked);
+}

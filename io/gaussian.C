@@ -313,7 +313,8 @@ static int read_atomic_charges(void)
     long mulliken_at = -1, esp_at = -1;
     seek(0);
     while (next_line()) {
-        if (strstr(in.line, "summed"))
+        // Not the tables with hydrogens summed into heavy atoms, nor the sums below the tables.
+        if (strstr(in.line, "summed") || strstr(in.line, "Sum of"))
             continue;
         for (const char *key : mulliken)
             if (strstr(in.line, key))

@@ -1,0 +1,143 @@
+#!/usr/bin/python3
+"""Cross-checks `orvalis-cli info -gau FILE` against cclib on the real Gaussian outputs.
+
+Usage: compare.py ORVALIS_CLI DATA_DIR. Exits 77 (skipped) when cclib or the data are missing.
+Where the two readers differ by a rule of our reader, the file and the reason are named in
+EXPECTED_DIFFERENCES and the quantity is not compared.
+"""
+import glob
+import json
+import os
+import subprocess
+import sys
+
+try:
+    import cclib
+    from cclib.parser.utils import convertor
+except ImportError:
+    print("cclib is not installed: skipped")
+    sys.exit(77)
+
+COORD_TOL = 1e-4  # Angstrom
+ENERGY_TOL = 1e-5  # hartree
+FREQ_TOL = 0.01  # cm-1
+
+NO_BASIS = "the route has no GFPRINT or GFINPUT, so the file prints no basis; orbitals and " \
+           "electron counts are read only with a basis"
+EXPECTED_DIFFERENCES = {
+    ("g98_test_Cu2.log", "basis"): NO_BASIS,
+    ("g98_water_zmatrix_nosym.log", "basis"): NO_BASIS,
+    ("g98_NIST_CCCBDB_1himidaz_m21b0.out", "basis"): NO_BASIS,
+    ("g03_water_mp2.log", "basis"): NO_BASIS,
+    ("g03_dvb_un_sp.out", "basis"): NO_BASIS,
+    ("g03_chn1.log", "basis"): NO_BASIS,
+    ("g09_dvb_mk.out", "basis"): NO_BASIS,
+    ("g03_dvb_sp_basis_b.log", "orbitals"):
+        "GFPRINT without POP prints no orbital coefficients; orbitals are read from coefficient "
+        "blocks only",
+    ("g16_C_bigbasis_augccpvqz.out", "basis"):
+        "the basis holds g shells, which the program cannot represent: the basis is refused",
+    ("g98_NIST_CCCBDB_1himidaz_m21b0.out", "geometry"):
+        "a compound job: the molecule shows the last orientation table of the file (that of the "
+        "last job step), cclib's last geometry is that of the MP2 optimisation in step 3",
+}
+
+
+def expected(name, what):
+    return EXPECTED_DIFFERENCES.get((name, what))
+
+
+def compare(cli, path):
+    name = os.path.basename(path)
+    problems = []
+    out = subprocess.run([cli, "info", "-gau", path], capture_output=True, text=True, check=False)
+    if out.returncode != 0:
+        return ["orvalis-cli failed: " + out.stderr.strip()]
+    ours = json.loads(out.stdout)["molecules"][-1]
+    try:
+        theirs = cclib.io.ccread(path)
+    except Exception as error:  # cclib's own parser fails on some layouts
+        print("not compared: %s: cclib %s cannot parse it (%s)" % (name, cclib.__version__,
+                                                                  error))
+        return []
+    if theirs is None:
+        return ["cclib cannot read it"]
+
+    # Atoms and the last geometry.
+    if ours["natoms"] != theirs.natom:
+        problems.append("natoms %d, cclib %d" % (ours["natoms"], theirs.natom))
+    elif not expected(name, "geometry"):
+        last = theirs.atomcoords[-1]
+        for i, atom in enumerate(ours["atoms"]):
+            if atom["ord"] != int(theirs.atomnos[i]):
+                problems.append("atom %d element %d, cclib %d" % (i + 1, atom["ord"],
+                                                                 theirs.atomnos[i]))
+            for k, axis in enumerate("xyz"):
+                if abs(atom[axis] - last[i][k]) > COORD_TOL:
+                    problems.append("atom %d %s %.6f, cclib %.6f" % (i + 1, axis, atom[axis],
+                                                                    last[i][k]))
+
+    if abs(ours["charge"] - theirs.charge) > 1e-6 or ours["multiplicity"] != theirs.mult:
+        problems.append("charge/multiplicity %g/%d, cclib %g/%d" % (
+            ours["charge"], ours["multiplicity"], theirs.charge, theirs.mult))
+
+    if not expected(name, "basis"):
+        if ours["nBasisFunctions"] != theirs.nbasis:
+            problems.append("basis functions %d, cclib %d" % (ours["nBasisFunctions"],
+                                                             theirs.nbasis))
+        homos = list(theirs.homos)
+        nalpha = homos[0] + 1
+        nbeta = homos[-1] + 1
+        if (ours["nAlpha"], ours["nBeta"]) != (nalpha, nbeta):
+            problems.append("electrons %d/%d, cclib %d/%d" % (ours["nAlpha"], ours["nBeta"],
+                                                             nalpha, nbeta))
+        if not expected(name, "orbitals"):
+            spins = [("alpha", 0)] + ([("beta", 1)] if ours["alphaBeta"] else [])
+            if ours["nMolecularOrbitals"] == 0:
+                problems.append("no orbitals read")
+            for key, spin in spins:
+                energies = theirs.moenergies[min(spin, len(theirs.moenergies) - 1)]
+                for orbital in ours["orbitals"][key]:
+                    ev = energies[orbital["number"] - 1]
+                    hartree = convertor(ev, "eV", "hartree")
+                    if abs(orbital["eigenvalue"] - hartree) > ENERGY_TOL:
+                        problems.append("%s orbital %d energy %.6f, cclib %.6f" % (
+                            key, orbital["number"], orbital["eigenvalue"], hartree))
+
+    if not expected(name, "frequencies"):
+        theirs_freqs = list(getattr(theirs, "vibfreqs", []))
+        ours_freqs = [f["frequency"] for f in ours["frequencies"]]
+        if len(ours_freqs) != len(theirs_freqs):
+            problems.append("%d frequencies, cclib %d" % (len(ours_freqs), len(theirs_freqs)))
+        else:
+            for i, (a, b) in enumerate(zip(ours_freqs, theirs_freqs)):
+                if abs(a - b) > FREQ_TOL:
+                    problems.append("frequency %d %.4f, cclib %.4f" % (i + 1, a, b))
+    return problems
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    cli, data = sys.argv[1], sys.argv[2]
+    files = sorted(glob.glob(os.path.join(data, "gaussian", "*"))) + \
+        sorted(glob.glob(os.path.join(data, "gaussian-pairs", "*.log")))
+    if not files:
+        print("no real Gaussian files in %s: skipped" % data)
+        return 77
+    failed = 0
+    for (name, what), reason in sorted(EXPECTED_DIFFERENCES.items()):
+        print("not compared: %s %s: %s" % (name, what, reason))
+    for path in files:
+        problems = compare(cli, path)
+        status = "ok" if not problems else "DIFFERS"
+        print("%-45s %s" % (os.path.basename(path), status))
+        for p in problems[:20]:
+            print("    " + p)
+        failed += bool(problems)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,50 @@
+// orvalis-cli iso: a grid file in, the isosurfaces as JSON out.
+#include <nlohmann/json.hpp>
+
+#include "tests/unit/surface/surface_test.h"
+
+TEST_F(SurfaceTest, CliIsoPrintsTheSurfacesOfACube)
+{
+    std::string path = shared_data("cube/orca_hexazine.mo20a.cube");
+    if (!file_present(path))
+        GTEST_SKIP() << path << " is missing";
+    std::string out;
+    ASSERT_EQ(
+        run_command(std::string(cli_path()) + " iso " + path + " --cutoff 0.05 --both-signs", &out),
+        0);
+    nlohmann::json j = nlohmann::json::parse(out);
+    ASSERT_EQ(j["surfaces"].size(), 2u);
+    for (const auto &s : j["surfaces"]) {
+        EXPECT_GT(s["triangles"].get<int>(), 100);
+        EXPECT_EQ(s["open_edges"].get<int>(), 0);
+        EXPECT_GT(s["volume"].get<double>(), 0.0);
+    }
+    EXPECT_FLOAT_EQ(j["surfaces"][0]["cutoff"].get<float>(), 0.05f);
+    EXPECT_FLOAT_EQ(j["surfaces"][1]["cutoff"].get<float>(), -0.05f);
+    std::vector<std::string> log = j["log"];
+    EXPECT_NE(std::find(log.begin(), log.end(), "surface at -0.050000:"), log.end());
+}
+
+TEST_F(SurfaceTest, CliIsoReadsMacuFilesAndRefusesBadInput)
+{
+    TempFile grid(
+        macu_bytes(cube_grid(1.5f, 31),
+                   [](float x, float y, float z) { return std::sqrt(x * x + y * y + z * z); }),
+        ".macu");
+    std::string out;
+    ASSERT_EQ(run_command(std::string(cli_path()) + " iso " + grid.path() + " --cutoff 1", &out),
+              0);
+    nlohmann::json j = nlohmann::json::parse(out);
+    ASSERT_EQ(j["surfaces"].size(), 1u);
+    EXPECT_NEAR(-j["surfaces"][0]["volume"].get<double>(), 4.0 / 3.0 * M_PI,
+                0.02 * 4.0 / 3.0 * M_PI);
+    EXPECT_EQ(
+        run_command(std::string(cli_path()) + " iso " + grid.path() + " --cutoff 7 2>/dev/null",
+                    &out),
+        1);
+    EXPECT_EQ(run_command(std::string(cli_path()) + " iso /nonexistent.macu --cutoff 1 2>/dev/null",
+                          &out),
+              1);
+    EXPECT_EQ(run_command(std::string(cli_path()) + " iso " + grid.path() + " 2>/dev/null", &out),
+              2);
+}

@@ -1,10 +1,136 @@
-// tools/cli/values.C: orvalis-cli values.
+// tools/cli/values.C: orvalis-cli values: the value of an orbital, the electron density, the
+// spin density or the electrostatic potential at points read from standard input ("x y z" in
+// Angstrom, one point a line), one value in atomic units a line.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include "core/orvalis.h"
+#include "qc/evaluate.h"
 #include "tools/cli/cli.h"
 
-int cli_values(int, char **)
+static int usage_error(const char *text)
 {
-    fprintf(stderr, "orvalis-cli: values is not available in this version\n");
+    fprintf(stderr, "orvalis-cli values: %s\n", text);
+    cli_usage();
     return 2;
+}
+
+static int fail(const char *text)
+{
+    fprintf(stderr, "orvalis-cli values: %s\n", text);
+    return 1;
+}
+
+// An orbital number as the program numbers them; 0 when the text is not a whole number.
+static int parse_number(const char *text, long *value)
+{
+    char *end;
+    errno = 0;
+    *value = strtol(text, &end, 10);
+    return end != text && *end == '\0' && errno == 0;
+}
+
+static int evaluate_points(PointEvaluator evaluate)
+{
+    char line[1024];
+    long number = 0;
+    while (fgets(line, sizeof line, stdin)) {
+        number++;
+        if (!strchr(line, '\n') && !feof(stdin)) {
+            fprintf(stderr, "orvalis-cli values: line %ld of the points is too long\n", number);
+            return 1;
+        }
+        float x, y, z;
+        char rest;
+        int n = sscanf(line, "%f %f %f %c", &x, &y, &z, &rest);
+        if (n == EOF || (n <= 0 && strspn(line, " \t\r\n") == strlen(line)))
+            continue; // an empty line
+        if (n != 3) {
+            fprintf(stderr, "orvalis-cli values: line %ld is not a point \"x y z\"\n", number);
+            return 1;
+        }
+        printf("%.10g\n", evaluate(x, y, z));
+    }
+    return 0;
+}
+
+int cli_values(int argc, char **argv)
+{
+    if (argc < 2)
+        return usage_error("a file type and a file are needed");
+    const char *option = argv[0], *path = argv[1];
+    const char *what = nullptr, *orbital_text = nullptr, *source = nullptr;
+    int beta = 0;
+    for (int i = 2; i < argc; i++) {
+        if (strcmp(argv[i], "--what") == 0 && i + 1 < argc) {
+            what = argv[++i];
+            if (strcmp(what, "orbital") == 0) {
+                if (i + 1 >= argc)
+                    return usage_error("--what orbital needs the orbital number");
+                orbital_text = argv[++i];
+            }
+        } else if (strcmp(argv[i], "--beta") == 0) {
+            beta = 1;
+        } else if (strcmp(argv[i], "--datasource") == 0 && i + 1 < argc) {
+            source = argv[++i];
+        } else {
+            fprintf(stderr, "orvalis-cli values: unknown argument %s\n", argv[i]);
+            cli_usage();
+            return 2;
+        }
+    }
+    if (!what)
+        return usage_error("--what is needed");
+    int key;
+    if (strcmp(what, "orbital") == 0)
+        key = CALC_ORBITAL;
+    else if (strcmp(what, "density") == 0)
+        key = CALC_DENSITY;
+    else if (strcmp(what, "spin") == 0)
+        key = CALC_SPIN;
+    else if (strcmp(what, "mep") == 0)
+        key = CALC_MEP;
+    else
+        return usage_error("--what takes orbital N, density, spin or mep");
+    if (beta && key != CALC_ORBITAL)
+        return usage_error("--beta applies to orbitals only");
+    if (!source || strcmp(source, "coefficients") == 0)
+        datasource = DS_COEFFICIENTS;
+    else if (strcmp(source, "matrix") == 0)
+        datasource = DS_DENSITY_MATRIX;
+    else
+        return usage_error("--datasource takes coefficients or matrix");
+
+    int status = cli_load(option, path);
+    if (status)
+        return status;
+    Mol *mol = actualmol;
+    if (key != CALC_MEP) {
+        if (mol->nBasisFunctions <= 0 || !mol->alphaOrbital || mol->nMolecularOrbitals <= 0)
+            return fail("the file gives no basis set and orbitals");
+    }
+    if (key == CALC_ORBITAL) {
+        long number;
+        if (!parse_number(orbital_text, &number))
+            return fail("the orbital number is not a whole number");
+        long index = number - mol->firstOrbital;
+        if (index < 0 || index >= mol->nMolecularOrbitals) {
+            fprintf(stderr, "orvalis-cli values: orbital %ld is not held; the file has %d to %d\n",
+                    number, mol->firstOrbital, mol->firstOrbital + mol->nMolecularOrbitals - 1);
+            return 1;
+        }
+        if (beta && !mol->betaOrbital)
+            return fail("the file has no beta orbitals");
+        molOrb = beta ? &mol->betaOrbital[index] : &mol->alphaOrbital[index];
+    }
+    const char *why = nullptr;
+    PointEvaluator evaluate = prepare_evaluator(key, &why);
+    if (!evaluate)
+        return fail(why ? why : "these values cannot be computed for this file");
+    status = evaluate_points(evaluate);
+    free_chi();
+    free_density();
+    return status;
 }

@@ -1,3 +1,213 @@
-// ui/main.C: start-up.
+// ui/main.C: start-up: the element table, the command line, the main window, the widgets of
+// the browser and the interface window, the file named on the command line, then the GLUT loop.
+// The command line is read from its last word to its first, so a file-type option stands
+// before its file name and the leftmost of several options wins.
+#include "ui/mainwin.h"
+
+#include "core/element.h"
+#include "core/log.h"
+#include "core/orvalis.h"
+#include "core/version.h"
+#include "interact/manipulate.h"
+#include "io/dispatch.h"
+#include "io/readers.h"
+#include "platform/glui/glui.h"
+#include "render/scene.h"
+#include "ui/browser.h"
+#include "ui/interface.h"
+#include "ui/menu.h"
+
+#include <GL/freeglut.h>
+#include <GL/gl.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 int xsize = 736, ysize = 736;
-int main(int, char **) { return 0; }
+int xorig = 0, yorig = 0;
+int mainwin = 0;
+float fogstart = -0.5f, fogend = 1.51f;
+unsigned int output_width = 0, output_height = 0;
+
+#define MANUAL_ADDRESS "the README.md of the Orvalis sources"
+
+static const char *const help_lines[] = {
+    "Usage: orvalis [glutInit options] [OPTION] [file type FILE]\n",
+    "Advanced Interactive 3D-Graphics for Molecular Sciences\n\n",
+    "glutInit options:   see the glut manual (-geometry is not recognized)\n\n",
+    "OPTION:   \n",
+    "  -h, -help, --help   display this help and exit\n",
+    "  -version            output version information and exit\n\n",
+    "file type: spezifies the format of the following file\n",
+    "(only one file can be read from the command line at start up)\n",
+    "recognized file types:\n",
+    "  -xyz, -sxyz   xyz coordinate file (symbol x y z)\n",
+    "  -dxyz         xyz coordinate file (ordinal x y z)\n",
+    "  -xyzs         xyz coordinate file (x y z symbol)\n",
+    "  -xyzd         xyz coordinate file (x y z ordinal)\n",
+    "  -mxyz         xyz coordinate file containing multiple structures\n",
+    "  -pdb          PDF file\n",
+    "  -mpdb         multiple structure PDB file\n",
+    "  -gau          gaussian log file\n",
+    "  -gcb          gaussian cube file (reads coordinates only at start up)\n",
+    "  -gam          gamess log file\n",
+    "  -hon          hondo log file\n",
+    "  -adf          adf log file\n",
+    "  -mos          mos log file\n",
+    "  -prd          prddo log file\n",
+    "  -zin          zindo log file\n",
+    "  -mld          molden file\n",
+    "  -mldf         molden frequency file\n",
+    "  -mldg         molden geometry file\n",
+    "  -ovl          orvalis format file\n",
+    "\nfor more detailed info see the manual available at " MANUAL_ADDRESS "\n",
+};
+
+static const char *const glut_options[] = {"-display", "-geometry", "-iconic", "-indirect",
+                                           "-direct",  "-gldebug",  "-sync"};
+
+static const char try_help[] = "Try `orvalis -help' for more information.\n";
+
+static int is_glut_option(const char *arg)
+{
+    for (const char *o : glut_options)
+        if (strcmp(arg, o) == 0)
+            return 1;
+    return 0;
+}
+
+// Closing the main window or the interface window from the window manager ends the program.
+static void main_window_closed(void) { exit(0); }
+
+void glutwin(int *pargc, char **argv)
+{
+    glutInit(pargc, argv);
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+    xsize = ysize = 736;
+    glutInitWindowSize(xsize, ysize);
+    glutInitWindowPosition(xorig, yorig);
+    mainwin = glutCreateWindow("orvalis main window");
+    glutDisplayFunc(drawit);
+    glutReshapeFunc(reshape);
+    glutMouseFunc(mouse);
+    glutMotionFunc(motion);
+    glutKeyboardFunc(keyboard);
+    glutSpecialFunc(spec_keyboard);
+    glutCloseFunc(main_window_closed);
+    glutIdleFunc(nullptr);
+    make_main_menu();
+    init_GL();
+}
+
+static void glui_set_idle(void (*idle)(void)) { GLUI_Master.set_glutIdleFunc(idle); }
+
+// Tests only: ORVALIS_AUTOEXIT_MS=N ends the program N ms after the event loop starts.
+static void autoexit(int) { exit(0); }
+
+static void arm_autoexit(void)
+{
+    const char *ms = getenv("ORVALIS_AUTOEXIT_MS");
+    if (!ms || !*ms)
+        return;
+    char *end = nullptr;
+    long n = strtol(ms, &end, 10);
+    if (*end || n < 0)
+        return;
+    glutTimerFunc((unsigned int)n, autoexit, 0);
+}
+
+static void print_banner(void)
+{
+    printf("\n");
+    printf(" ORVALIS %s (%s)\n", ORVALIS_VERSION, ORVALIS_DATE);
+    printf(" Interactive 3D-Graphics for Molecular Sciences\n");
+    printf(" This program comes with ABSOLUTELY NO WARRANTY.\n\n");
+}
+
+int main(int argc, char **argv)
+{
+    read_table();
+
+    int original_argc = argc;
+    const char *argfname1 = nullptr;
+    int load_action = 0;
+    for (int i = argc - 1; i > 0; --i) {
+        const char *arg = argv[i];
+        if (arg[0] != '-') {
+            if (argfname1) {
+                printf("orvalis: can only read one input file from the command line!\n");
+                printf("%s", try_help);
+                return 1;
+            }
+            argfname1 = arg;
+            continue;
+        }
+        if (is_glut_option(arg))
+            continue;
+        if (strcmp(arg, "--help") == 0 || strcmp(arg, "-help") == 0 || strcmp(arg, "-h") == 0) {
+            for (const char *line : help_lines)
+                printf("%s", line);
+            return 0;
+        }
+        if (strcmp(arg, "-version") == 0) {
+            printf("ORVALIS, Version %s, Date: %s\n", ORVALIS_VERSION, ORVALIS_DATE);
+            return 0;
+        }
+        if (!argfname1) {
+            printf("orvalis: no file name spezified!\n%s", try_help);
+            return 1;
+        }
+        int format = -1;
+        int code = load_code_for_option(arg, &format);
+        if (!code) {
+            printf("orvalis: invalid option: %s\n%s", arg, try_help);
+            return 1;
+        }
+        if (strlen(argfname1) >= sizeof filename) {
+            printf("orvalis: file name too long (%zu characters, at most %zu)!\n%s",
+                   strlen(argfname1), sizeof filename - 1, try_help);
+            return 1;
+        }
+        load_action = code;
+        if (format >= 0)
+            xyzformat = format;
+        snprintf(filename, sizeof filename, "%s", argfname1);
+    }
+    if (argfname1 && !load_action) {
+        printf("orvalis: file type not specified!\n%s", try_help);
+        return 1;
+    }
+    fflush(stdout);
+
+    argc = original_argc;
+    glutwin(&argc, argv);
+    install_view_hooks();
+    glui_idle_setter = glui_set_idle;
+    makebrowsergui();
+    makeorbgui();
+    makefreqgui();
+    maininterf();
+    glutCloseFunc(main_window_closed);
+
+    logprint("Welcome to ORVALIS!");
+    log_printf("Version %s", ORVALIS_VERSION);
+    logprint("");
+    logprint("Your right mouse button");
+    logprint("is your menu!");
+
+    if (load_action) {
+        glutSetWindow(mainwin);
+        timer_cb(load_action);
+    }
+
+    print_banner();
+    glutSetWindow(mainwin);
+    printf("OpenGL Version: %s\n", (const char *)glGetString(GL_VERSION));
+    fflush(stdout);
+    for (int i = 0; i < 100 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    arm_autoexit();
+    glutMainLoop();
+    return 0;
+}

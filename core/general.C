@@ -88,6 +88,7 @@ void reset_model_globals(void)
     first_intermolecular_distance = nullptr;
     actualmol = nullptr;
     actualsurf = nullptr;
+    free_dyna(); // steps that belong to no molecule
     bit = start_bit();
     sc_freq_ar = sc_dipole_ar = 0.5f;
     mem_free(coord_backup);

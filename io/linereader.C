@@ -29,8 +29,11 @@ char *read_line(LineReader *in)
         in->line[0] = '\0';
         return nullptr;
     }
+    // A NUL byte inside the line hides its length from strlen: count what was consumed.
+    long consumed = ftell(in->fp) - in->previous_line;
     size_t n = strlen(in->line);
-    if (n == (size_t)in->width - 1 && in->line[n - 1] != '\n') {
+    bool ended = n > 0 && in->line[n - 1] == '\n' && (long)n == consumed;
+    if (!ended && consumed >= (long)in->width - 1) {
         int c;
         while ((c = fgetc(in->fp)) != EOF && c != '\n')
             ;

@@ -1,4 +1,7 @@
 // orvalis-cli iso: a grid file in, the isosurfaces as JSON out.
+#include <cstdlib>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "tests/unit/surface/surface_test.h"
@@ -47,4 +50,22 @@ TEST_F(SurfaceTest, CliIsoReadsMacuFilesAndRefusesBadInput)
               1);
     EXPECT_EQ(run_command(std::string(cli_path()) + " iso " + grid.path() + " 2>/dev/null", &out),
               2);
+}
+
+TEST_F(SurfaceTest, VolumesAgreeWithVtkMarchingCubes)
+{
+    // vtk_compare.py exits 77 when /usr/bin/python3 has no VTK (Debian python3-vtk9).
+    const std::string script =
+        std::string(ORVALIS_SOURCE_DIR) + "/tests/unit/surface/vtk_compare.py";
+    const char *tmp = getenv("TMPDIR");
+    const std::string work =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/orvalis-vtk-" + std::to_string(getpid());
+    if (!file_present("/usr/bin/python3"))
+        GTEST_SKIP() << "no /usr/bin/python3";
+    std::string out;
+    int status = run_command("/usr/bin/python3 " + script + " " + cli_path() + " " + work, &out);
+    rmdir(work.c_str());
+    if (status == 77)
+        GTEST_SKIP() << out;
+    EXPECT_EQ(status, 0) << out;
 }

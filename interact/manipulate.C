@@ -15,10 +15,7 @@
 #include "render/materials.h"
 #include "render/models.h"
 #include "render/scene.h"
-
-// The main window's globals (ui/main.C).
-extern int xsize, ysize;
-extern int mainwin;
+#include "ui/mainwin.h"
 
 int current_button = -1;
 long omx = 0, omy = 0, nmx = 0, nmy = 0;

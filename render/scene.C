@@ -12,11 +12,7 @@
 #include "interact/view_math.h"
 #include "render/materials.h"
 #include "render/models.h"
-
-// The main window's globals (ui/main.C).
-extern int xsize, ysize;
-extern float fogstart, fogend;
-extern unsigned int output_width, output_height;
+#include "ui/mainwin.h"
 
 unsigned long backcolor1 = 0, backcolor2 = 0;
 float clearcolor[4] = {0.0f, 0.0f, 0.0f, 0.0f};

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
-#include <GL/gl.h>
 #include <GL/freeglut.h>
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include "core/bonds.h"
+#include "core/vecmath.h"
 #include "core/view_hooks.h"
 #include "interact/manipulate.h"
 #include "interact/view_math.h"
@@ -326,6 +328,85 @@ TEST_F(SceneTest, ScreenshotsOfTheFourModels)
             EXPECT_GT(o.r, o.g + 60) << names[model];
         }
     }
+}
+
+TEST_F(SceneTest, SlowFramesDrawWireWhileDraggingUntilTheRelease)
+{
+    water();
+    sfac = 0.3f;
+    set_model(3);
+    float h1[2], h2[2];
+    window_of(nth_atom(2), h1);
+    window_of(nth_atom(3), h2);
+    const float mx = 0.5f * (h1[0] + h2[0]), my = 0.5f * (h1[1] + h2[1]);
+    drawingtime = 700;
+    mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 200, 200);
+    motion(200, 200);
+    EXPECT_EQ(rapidmove, 1);
+    Pixel dragging = probe(mx, my); // the wire model leaves the gap between the hydrogens
+    EXPECT_EQ(dragging.r + dragging.g + dragging.b, 0);
+    mouse(GLUT_LEFT_BUTTON, GLUT_UP, 200, 200);
+    EXPECT_EQ(rapidmove, 0);
+    EXPECT_EQ(current_button, -1);
+    Pixel released = probe(mx, my);
+    EXPECT_GT(released.r + released.g + released.b, 150);
+    drawingtime = 0;
+}
+
+TEST_F(SceneTest, SpinKeepsTheLastDragTurningUntilSpinIsPressedAgain)
+{
+    water();
+    Tgl_spinning();
+    mouse(GLUT_LEFT_BUTTON, GLUT_DOWN, 200, 200);
+    spinmotion(215, 200);
+    mouse(GLUT_LEFT_BUTTON, GLUT_UP, 215, 200);
+    ASSERT_EQ(spinning, 1);
+    float before[4], step[4];
+    for (int k = 0; k < 4; k++)
+        before[k] = firstmol->rvec[k], step[k] = spinrot[k];
+    EXPECT_LT(step[3], 1.0f);
+    idle_spin();
+    idle_spin();
+    float twice[4];
+    add_eulers(step, before, twice);
+    add_eulers(step, twice, twice);
+    for (int k = 0; k < 4; k++)
+        EXPECT_NEAR(firstmol->rvec[k], twice[k], 1e-6f);
+    Tgl_spinning();
+    EXPECT_EQ(spinning, 0);
+    idle_spin();
+    EXPECT_NEAR(firstmol->rvec[3], twice[3], 1e-6f);
+    // Twice without a drag enters and leaves spin mode again.
+    Tgl_spinning();
+    Tgl_spinning();
+    std::vector<std::string> log = recorded('l');
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log.back(), "Spinning stoped");
+    EXPECT_EQ(log[log.size() - 2], "Click spin again to stop");
+}
+
+TEST_F(SceneTest, TSwitchesThroughTheMoleculesInListOrder)
+{
+    water();
+    keyboard('t', 0, 0);
+    EXPECT_EQ(recorded('l').back(), "No molecule to switch with");
+    Mol *one = firstmol;
+    water();
+    Mol *two = actualmol;
+    water();
+    Mol *three = actualmol;
+    actualmol = one;
+    const Mol *seen[4];
+    for (const Mol *&m : seen) {
+        keyboard('t', 0, 0);
+        m = actualmol;
+    }
+    EXPECT_EQ(seen[0], two);
+    EXPECT_EQ(seen[1], three);
+    EXPECT_EQ(seen[2], one);
+    EXPECT_EQ(seen[3], two);
+    EXPECT_EQ(picking_mode, 0);
+    EXPECT_EQ(two->firstatom->picked, 0u);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // core/bonds.C: bond perception for the current molecule. Atoms are sorted into cubic cells at
 // least as wide as the longest bond looked for, so each atom is compared only with the atoms of
 // its own and the 26 neighbouring cells. The order of the scan decides which partner a hydrogen
-// gets and where double bonds go, so it is kept: atoms in list order, cells by z, y, x.
+// gets and where double bonds go, so it is kept: atoms in list order, cells by z, y, x, and the
+// atoms of a cell in list order.
 #include "core/bonds.h"
 
 #include <algorithm>
@@ -18,11 +19,23 @@
 #include "core/view_hooks.h"
 #include "qc/box.h"
 
-// Working state of one createBonds call.
-static float cubeSize;    // cell edge before any retry, in Angstrom
-static float inv;         // cells per Angstrom for the edge in use
-static Atomcube ***acube; // [z][y][x]
+// One atom as its cell holds it: what the pair test reads, packed, so that the atoms of a row
+// of cells lie side by side in memory.
+struct CellAtom {
+    float coord[3];
+    float coval;
+    int name;
+    short ord;
+    AtoM *atom;
+};
+
+// Working state of one createBonds call. The cells are indexed (z * ny + y) * nx + x; the
+// atoms of cell c are cell_atoms[cell_start[c]] up to cell_atoms[cell_start[c + 1]].
+static float cubeSize; // cell edge before any retry, in Angstrom
+static float inv;      // cells per Angstrom for the edge in use
 static int nx, ny, nz;
+static size_t *cell_start;
+static CellAtom *cell_atoms;
 
 // The box is shrunk to 0.1 A around the atoms while the cells are in use.
 static const float BOX_SHRINK = 1.4f;
@@ -69,6 +82,14 @@ static int cell_index(float coord, float low, int n)
     return (int)c;
 }
 
+static size_t cell_of(const AtoM *a)
+{
+    size_t x = (size_t)cell_index(a->coord[0], box.x1, nx);
+    size_t y = (size_t)cell_index(a->coord[1], box.y1, ny);
+    size_t z = (size_t)cell_index(a->coord[2], box.z1, nz);
+    return (z * (size_t)ny + y) * (size_t)nx + x;
+}
+
 static int cells_along(double extent, double edge)
 {
     double n = ceil(extent / edge);
@@ -101,45 +122,52 @@ static double edge_within(double edge, size_t limit)
     return 0.0;
 }
 
+static size_t n_cells(void) { return (size_t)nx * (size_t)ny * (size_t)nz; }
+
+// Sort the atoms into the cells (a counting sort, so each cell keeps list order).
 static int do_atomcubes(int key)
 {
-    for (int z = 0; z < nz; z++)
-        for (int y = 0; y < ny; y++)
-            for (int x = 0; x < nx; x++) {
-                acube[z][y][x].a = nullptr;
-                acube[z][y][x].na = 0;
-            }
+    size_t ncells = n_cells();
+    for (size_t c = 0; c <= ncells; c++)
+        cell_start[c] = 0;
+    size_t n = 0;
+    for (const AtoM *atom = actualmol->firstatom; atom; atom = atom->next)
+        if (key != BOND_HYDROGEN || is_h_bond_partner(atom)) {
+            cell_start[cell_of(atom) + 1]++;
+            n++;
+        }
+    cell_atoms = (CellAtom *)mem_calloc(n ? n : 1, sizeof(CellAtom));
+    if (!cell_atoms) {
+        showinfobox("no place for ac->a");
+        return 0;
+    }
+    for (size_t c = 1; c <= ncells; c++)
+        cell_start[c] += cell_start[c - 1];
+    // Filling moves each start to its cell's end, which is the next cell's start.
     for (AtoM *atom = actualmol->firstatom; atom; atom = atom->next) {
         if (key == BOND_HYDROGEN && !is_h_bond_partner(atom))
             continue;
-        Atomcube *ac =
-            &acube[cell_index(atom->coord[2], box.z1, nz)][cell_index(atom->coord[1], box.y1, ny)]
-                  [cell_index(atom->coord[0], box.x1, nx)];
-        if (ac->na == SHRT_MAX) {
-            showinfobox("no realloc place for ac->a");
-            return 0;
-        }
-        AtoM **grown = (AtoM **)mem_realloc(ac->a, (size_t)(ac->na + 1) * sizeof(AtoM *));
-        if (!grown) {
-            showinfobox(ac->na == 0 ? "no place for ac->a" : "no realloc place for ac->a");
-            return 0;
-        }
-        ac->a = grown;
-        ac->a[ac->na++] = atom;
+        CellAtom *e = &cell_atoms[cell_start[cell_of(atom)]++];
+        e->coord[0] = atom->coord[0];
+        e->coord[1] = atom->coord[1];
+        e->coord[2] = atom->coord[2];
+        e->coval = coval_of(atom);
+        e->name = atom->name;
+        e->ord = atom->ord;
+        e->atom = atom;
     }
+    for (size_t c = ncells; c > 0; c--)
+        cell_start[c] = cell_start[c - 1];
+    cell_start[0] = 0;
     return 1;
 }
 
 static void free_atomcubes(void)
 {
-    if (!acube)
-        return;
-    for (int z = 0; z < nz; z++)
-        for (int y = 0; y < ny; y++)
-            for (int x = 0; x < nx; x++)
-                mem_free(acube[z][y][x].a);
-    free_array3d(acube, nz);
-    acube = nullptr;
+    mem_free(cell_atoms);
+    mem_free(cell_start);
+    cell_atoms = nullptr;
+    cell_start = nullptr;
 }
 
 // Covalent partners of the atoms, looked up while hydrogen bonds are judged.
@@ -173,52 +201,112 @@ static bool h_bond_angles_fit(CovalentNeighbours *nb, const AtoM *h, const AtoM 
     return true;
 }
 
+// Squared distance beyond which a pair is surely farther apart than `reach`; the decision
+// itself is taken on dist(), as always.
+static float surely_beyond(float reach)
+{
+    float r = reach * 1.001f + 1e-6f;
+    return r * r;
+}
+
+static float squared_distance(const float *a, const float *b)
+{
+    float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return dx * dx + dy * dy + dz * dz;
+}
+
+// Atoms listed far apart in space make every scan wait for memory; an atom a few places ahead
+// in the list has its rows of cell starts, and then its runs of cell atoms, fetched early.
+static const int PREFETCH_STARTS_AHEAD = 8, PREFETCH_ATOMS_AHEAD = 4;
+
+static void prefetch_rows(const AtoM *atom, bool runs)
+{
+    int ix = cell_index(atom->coord[0], box.x1, nx);
+    int iy = cell_index(atom->coord[1], box.y1, ny);
+    int iz = cell_index(atom->coord[2], box.z1, nz);
+    size_t x_first = (size_t)std::max(ix - 1, 0);
+    for (int z = std::max(iz - 1, 0); z < std::min(iz + 2, nz); z++)
+        for (int y = std::max(iy - 1, 0); y < std::min(iy + 2, ny); y++) {
+            const size_t *start =
+                &cell_start[((size_t)z * (size_t)ny + (size_t)y) * (size_t)nx + x_first];
+            if (runs)
+                __builtin_prefetch(&cell_atoms[*start]);
+            else
+                __builtin_prefetch(start);
+        }
+}
+
 static void do_connections(int key)
 {
     Mol *mol = actualmol;
     CovalentNeighbours neighbours;
+    const float h_reach2 = surely_beyond(max_h_bond);
+    AtoM *starts_ahead = mol->firstatom, *atoms_ahead = mol->firstatom;
+    for (int i = 0; i < PREFETCH_STARTS_AHEAD && starts_ahead; i++) {
+        prefetch_rows(starts_ahead, false);
+        starts_ahead = starts_ahead->next;
+    }
+    for (int i = 0; i < PREFETCH_ATOMS_AHEAD && atoms_ahead; i++)
+        atoms_ahead = atoms_ahead->next;
     for (AtoM *a = mol->firstatom; a; a = a->next) {
+        if (starts_ahead) {
+            prefetch_rows(starts_ahead, false);
+            starts_ahead = starts_ahead->next;
+        }
+        if (atoms_ahead) {
+            prefetch_rows(atoms_ahead, true);
+            atoms_ahead = atoms_ahead->next;
+        }
         if (key == BOND_HYDROGEN ? !is_h_bond_partner(a) : saturated(a))
             continue;
+        const float a_coval = coval_of(a);
         int ix = cell_index(a->coord[0], box.x1, nx);
         int iy = cell_index(a->coord[1], box.y1, ny);
         int iz = cell_index(a->coord[2], box.z1, nz);
+        size_t x_first = (size_t)std::max(ix - 1, 0), x_end = (size_t)std::min(ix + 2, nx);
         for (int z = std::max(iz - 1, 0); z < std::min(iz + 2, nz); z++)
-            for (int y = std::max(iy - 1, 0); y < std::min(iy + 2, ny); y++)
-                for (int x = std::max(ix - 1, 0); x < std::min(ix + 2, nx); x++) {
-                    const Atomcube *ac = &acube[z][y][x];
-                    for (int k = 0; k < ac->na; k++) {
-                        AtoM *b = ac->a[k];
-                        if (a->name >= b->name)
+            for (int y = std::max(iy - 1, 0); y < std::min(iy + 2, ny); y++) {
+                // The three cells along x of one row are one run of atoms.
+                size_t row = ((size_t)z * (size_t)ny + (size_t)y) * (size_t)nx;
+                size_t end = cell_start[row + x_end];
+                for (size_t k = cell_start[row + x_first]; k < end; k++) {
+                    const CellAtom *e = &cell_atoms[k];
+                    if (a->name >= e->name)
+                        continue;
+                    float reach = a_coval + e->coval;
+                    float d2 = squared_distance(a->coord, e->coord);
+                    AtoM *b = e->atom;
+                    if (key != BOND_HYDROGEN) {
+                        if (d2 > surely_beyond(reach))
                             continue;
-                        float d = dist(a->coord, b->coord);
-                        float reach = coval_of(a) + coval_of(b);
-                        if (key != BOND_HYDROGEN) {
-                            if (saturated(b) || !(d <= reach))
-                                continue;
-                            mol->nbonds++;
-                            add_bond(a, b);
-                            // A hydrogen's one bond or a carbon's fourth ends its scan.
-                            if (saturated(a))
-                                goto next_atom;
-                            continue;
-                        }
-                        if (!((a->ord <= 1 || b->ord <= 1) && a->ord != b->ord))
-                            continue;
-                        if (!(d > reach && d <= max_h_bond))
-                            continue;
-                        AtoM *h = a->ord <= 1 ? a : b;
-                        AtoM *other = h == a ? b : a;
-                        if (!h_bond_angles_fit(&neighbours, h, other))
+                        if (saturated(b) || !(dist(a->coord, e->coord) <= reach))
                             continue;
                         mol->nbonds++;
-                        mol->n_h_bonds++;
-                        Bond *bond = add_bond(a, b);
-                        bond->type = BOND_HYDROGEN;
-                        a->nbonds--;
-                        b->nbonds--;
+                        add_bond(a, b);
+                        // A hydrogen's one bond or a carbon's fourth ends its scan.
+                        if (saturated(a))
+                            goto next_atom;
+                        continue;
                     }
+                    if (d2 > h_reach2)
+                        continue;
+                    if (!((a->ord <= 1 || e->ord <= 1) && a->ord != e->ord))
+                        continue;
+                    float d = dist(a->coord, e->coord);
+                    if (!(d > reach && d <= max_h_bond))
+                        continue;
+                    AtoM *h = a->ord <= 1 ? a : b;
+                    AtoM *other = h == a ? b : a;
+                    if (!h_bond_angles_fit(&neighbours, h, other))
+                        continue;
+                    mol->nbonds++;
+                    mol->n_h_bonds++;
+                    Bond *bond = add_bond(a, b);
+                    bond->type = BOND_HYDROGEN;
+                    a->nbonds--;
+                    b->nbonds--;
                 }
+            }
     next_atom:;
     }
 }
@@ -253,15 +341,16 @@ static void createBonds(int key)
             logprint("still too many cubes,");
             logprint("- third attempt");
         }
+        // Each retry doubles the edge again.
         if (attempt > 0)
             edge = edge_within(2.0 * edge, limit);
         if (edge <= 0.0)
             break;
-        acube = (Atomcube ***)alloc_3D(nx, ny, nz, sizeof(Atomcube));
-        if (acube)
+        cell_start = (size_t *)mem_calloc(n_cells() + 1, sizeof(size_t));
+        if (cell_start)
             break;
     }
-    if (!acube) {
+    if (!cell_start) {
         showinfobox("can't allocate enough memory for the Atomcubes");
         box = fitted;
         return;

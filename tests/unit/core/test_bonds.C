@@ -445,10 +445,10 @@ TEST_F(ModelTest, FailedAllocationsOfTheCells)
     EXPECT_EQ(mol->nbonds, 2);
     EXPECT_FLOAT_EQ(box.x1, -1.5f); // restored after the shrinking
 
-    // The first cell's atom array: the cell block takes three allocations.
+    // The atoms of the cells, allocated right after the cell index.
     reset_all_globals();
     mol = molecule(atoms);
-    mem_fail_after(before_cells + 3);
+    mem_fail_after(before_cells + 1);
     create_bonds();
     mem_fail_after(-1);
     EXPECT_EQ(recorded('i'), std::vector<std::string>{"no place for ac->a"});

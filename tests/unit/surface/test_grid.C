@@ -73,6 +73,7 @@ TEST_F(SurfaceTest, RealCubeFilesGiveOriginExtentsCountsAndValues)
         double origin[3], step[3];
         int n[3];
         const char *orbital_line;
+        bool shared; // only in the shared data (too large to copy)
     };
     const Case cases[] = {
         {"cube/cubegen_h2o_5points.cube",
@@ -80,31 +81,37 @@ TEST_F(SurfaceTest, RealCubeFilesGiveOriginExtentsCountsAndValues)
          {-4.959870, -4.962685, -4.976424},
          {2.485368, 2.485368, 2.485368},
          {5, 5, 5},
-         nullptr},
+         nullptr,
+         false},
         {"cube/cubegen_h2o_rhf_sph_mo.cube",
          10,
          {-4.970736, -4.970736, -4.732975},
          {4.970736, 4.970736, 4.970736},
          {3, 3, 3},
-         " this is orbital number 5\n"},
+         " this is orbital number 5\n",
+         false},
         {"cube/orca_NH3.mo4a.cube",
          11,
          {-8.455950, -8.005440, -7.127636},
          {4.263665, 4.192262, 3.679694},
          {5, 5, 5},
-         " this is orbital number 4\n"},
+         " this is orbital number 4\n",
+         false},
         {"cube/nwchem_cn9-homo.cube",
          26,
          {-3.779453, -14.391420, -6.596034},
          {0.151178, 0.575657, 0.266279},
          {51, 51, 51},
-         nullptr},
+         nullptr,
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
-        std::string path = shared_data(c.file);
-        if (!file_present(path))
-            GTEST_SKIP() << path << " is missing";
+        std::string path = c.shared ? shared_data(c.file) : test_data(c.file);
+        if (!file_present(path)) {
+            ASSERT_TRUE(c.shared) << path;
+            continue; // the shared data are not everywhere
+        }
         reset_all_globals();
         reset_grid_globals();
         Mol *mol = add_mol(path.c_str());

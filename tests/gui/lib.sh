@@ -120,6 +120,20 @@ click() {
     sleep 0.1
 }
 
+# clicks WINDOW_ID X Y N: N left clicks at one position, each press and release apart.
+clicks() {
+    local i
+    xdotool mousemove --window "$1" "$2" "$3"
+    sleep 0.1
+    for ((i = 0; i < $4; i++)); do
+        xdotool mousedown 1
+        sleep 0.04
+        xdotool mouseup 1
+        sleep 0.04
+    done
+    sleep 0.2
+}
+
 finish() {
     if [ -n "${ORVALIS_PID:-}" ] && kill -0 "$ORVALIS_PID" 2> /dev/null; then
         kill "$ORVALIS_PID" 2> /dev/null

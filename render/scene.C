@@ -152,7 +152,10 @@ void drawit2(void)
 {
     halftone_pattern = 0;
     glCallList(line_style_base + 0);
+    glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
+    // Every frame starts from the viewer offset, whatever was loaded in between.
+    load_view_base();
     global_move();
     for (Mol *mol = firstmol; mol; mol = mol->next) {
         glPushMatrix();

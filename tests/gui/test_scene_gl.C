@@ -189,6 +189,17 @@ TEST_F(SceneTest, BallAndStickWaterShowsARedOxygenAndWhiteHydrogens)
     EXPECT_LT(std::abs(h.r - h.b), 20);
 }
 
+TEST_F(SceneTest, AFrameStartsFromTheViewerOffsetWhateverWasLoadedBefore)
+{
+    water();
+    sfac = 0.3f;
+    set_model(2);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    Pixel o = probe_atom(nth_atom(1));
+    EXPECT_GT(o.r, o.g + 60);
+}
+
 TEST_F(SceneTest, SpaceFillingCoversWhatSticksLeaveOpen)
 {
     water();

@@ -166,9 +166,18 @@ static void draw_control(GLUI *g, GLUI_Control *c)
             else
                 ImGui::TextUnformatted(c->name.c_str());
             break;
-        case GLUI_KIND_SEPARATOR:
-            ImGui::Separator();
+        case GLUI_KIND_SEPARATOR: {
+            // A line across the natural width of a panel: ImGui's own spans the whole window.
+            ImVec2 p = ImGui::GetCursorScreenPos();
+            float width = c->w > 0 ? (float)c->w : 120.0f;
+            ImGui::Dummy(ImVec2(width, 3));
+            ImDrawList *dl = ImGui::GetWindowDrawList();
+            dl->AddLine(ImVec2(p.x, p.y + 1), ImVec2(p.x + width, p.y + 1),
+                        IM_COL32(128, 128, 128, 255));
+            dl->AddLine(ImVec2(p.x, p.y + 2), ImVec2(p.x + width, p.y + 2),
+                        IM_COL32(255, 255, 255, 255));
             break;
+        }
         case GLUI_KIND_BUTTON:
             if (ImGui::Button(c->name.c_str(), ImVec2((float)c->w, 0)))
                 queue(g, c, 4);

@@ -30,7 +30,6 @@ char active_mol_name[30];
 // The width the window was made with: it never gets narrower, even when the main window grows
 // past the space the two windows were laid out for.
 static int created_width = 0;
-static int dragging = 0;
 
 static int interface_width(void)
 {
@@ -153,7 +152,7 @@ static void set_zone_cursor(int y)
         glutSetCursor(GLUT_CURSOR_TOP_SIDE);
     else if (y > bottombar[0] && y < bottombar[1])
         glutSetCursor(GLUT_CURSOR_BOTTOM_SIDE);
-    else if (y >= topbar[1] && y <= bottombar[0])
+    else if (y > topbar[1] && y < bottombar[0])
         glutSetCursor(GLUT_CURSOR_UP_DOWN);
     else
         glutSetCursor(GLUT_CURSOR_LEFT_ARROW);
@@ -161,26 +160,23 @@ static void set_zone_cursor(int y)
 
 void mouse_maininterf(int, int state, int, int y)
 {
-    if (state != GLUT_DOWN) {
-        dragging = 0;
+    if (state != GLUT_DOWN)
         return;
-    }
     if (y > bottombar[0] && y < bottombar[1]) {
         scroll_back();
         glutPostRedisplay();
     } else if (y > topbar[0] && y < topbar[1]) {
         scroll_forward();
         glutPostRedisplay();
-    } else if (y >= topbar[1] && y <= bottombar[0]) {
+    } else if (y > topbar[1] && y < bottombar[0]) {
         oy = y;
-        dragging = 1;
     }
 }
 
 void motion_maininterf(int, int y)
 {
     set_zone_cursor(y);
-    if (!dragging || y < topbar[1] || y > bottombar[0])
+    if (y <= topbar[1] || y >= bottombar[0])
         return;
     if (y > oy)
         scroll_back();

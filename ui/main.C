@@ -188,6 +188,7 @@ int main(int argc, char **argv)
     makeorbgui();
     makefreqgui();
     maininterf();
+    glutSetWindow(maininterfwin);
     glutCloseFunc(main_window_closed);
 
     logprint("Welcome to ORVALIS!");

@@ -1,5 +1,6 @@
 # tests/gui/test_logscroll.sh: the log of the interface window scrolls back by a press in its
-# lower zone and forward by a press in its upper zone, never past the newest line.
+# lower zone and forward by a press in its upper zone or by a drag between them, never past
+# the newest line nor the oldest stored one.
 . "$(dirname "$0")/lib.sh" "$@"
 
 start_orvalis 60000
@@ -30,6 +31,31 @@ if [ -n "${interface:-}" ]; then
     check "five lines forward shows the newest again" \
         [ "$(dark_pixels "$OUT/forward5.png" $last_row)" -gt 10 ]
     check "first row empty again" [ "$(dark_pixels "$OUT/forward5.png" $first_row)" -eq 0 ]
+    # A drag between the zones: one line back per motion downwards, one forward per motion up.
+    xdotool mousemove --window "$interface" 100 560
+    sleep 0.1
+    xdotool mousedown 1
+    sleep 0.1
+    for y in 565 570 575 580 585; do
+        xdotool mousemove --window "$interface" 100 $y
+        sleep 0.08
+    done
+    xdotool mouseup 1
+    sleep 0.3
+    screenshot drag_down
+    check "dragging down five times goes five lines back" \
+        [ "$(dark_pixels "$OUT/drag_down.png" $last_row)" -eq 0 ]
+    xdotool mousedown 1
+    sleep 0.1
+    for y in 580 575 570 565 560; do
+        xdotool mousemove --window "$interface" 100 $y
+        sleep 0.08
+    done
+    xdotool mouseup 1
+    sleep 0.3
+    screenshot drag_up
+    check "dragging up five times comes back to the newest" \
+        [ "$(dark_pixels "$OUT/drag_up.png" $last_row)" -gt 10 ]
     # Back to the oldest of the 50 stored lines: 42 lines back, where more presses do nothing.
     # The ring holds the five welcome lines and 45 empty ones, so nothing shows there.
     clicks "$interface" 100 635 45

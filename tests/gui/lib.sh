@@ -12,7 +12,7 @@ OUT="$OUTROOT/$TEST_NAME"
 GUI_FAILURES=0
 
 if [ -z "${ORVALIS_GUI_UNDER_XVFB:-}" ]; then
-    for tool in xvfb-run xdotool xwininfo import convert; do
+    for tool in xvfb-run xdotool import convert; do
         command -v "$tool" > /dev/null || { echo "SKIP: $tool missing"; exit 0; }
     done
     export ORVALIS_GUI_UNDER_XVFB=1
@@ -59,14 +59,13 @@ wait_window() {
     echo "$id"
 }
 
-# geometry WINDOW_ID: prints "WIDTHxHEIGHT+X+Y" of the window on the screen.
+# geometry WINDOW_ID: prints "WIDTHxHEIGHT+X+Y" of the window on the screen (exact without a
+# window manager).
 geometry() {
-    xwininfo -id "$1" | awk '
-        /Absolute upper-left X:/ {x = $4}
-        /Absolute upper-left Y:/ {y = $4}
-        /Width:/ {w = $2}
-        /Height:/ {h = $2}
-        END {printf "%sx%s+%s+%s\n", w, h, x, y}'
+    xdotool getwindowgeometry "$1" | awk '
+        /Position:/ {split($2, p, ","); x = p[1]; y = p[2]}
+        /Geometry:/ {g = $2}
+        END {printf "%s+%s+%s\n", g, x, y}'
 }
 
 # wait_log TEXT [SECONDS]: waits until the program has logged exactly this line.

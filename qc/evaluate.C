@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "core/alloc.h"
 #include "core/element.h"
@@ -181,16 +182,23 @@ double calculate_density(float x, float y, float z)
     if (!actualmol || !chi || !density)
         return 0.0;
     calc_chi(x, y, z);
+    // Only the functions that do not vanish at the point take part: far from an atom its
+    // functions are exactly 0 (see EXPONENT_CUTOFF).
+    const int n = actualmol->nBasisFunctions;
+    thread_local std::vector<int> nonzero;
+    nonzero.clear();
+    for (int i = 0; i < n; i++)
+        if (chi[i] != 0.0)
+            nonzero.push_back(i);
     double value = 0.0;
-    for (int i = 0; i < actualmol->nBasisFunctions; i++) {
-        double ci = chi[i];
-        if (ci == 0.0)
-            continue;
+    const int m = (int)nonzero.size();
+    for (int a = 0; a < m; a++) {
+        int i = nonzero[a];
         const float *row = density[i];
         double off = 0.0;
-        for (int j = 0; j < i; j++)
-            off += row[j] * chi[j];
-        value += ci * (row[i] * ci + 2.0 * off);
+        for (int b = 0; b < a; b++)
+            off += row[nonzero[b]] * chi[nonzero[b]];
+        value += chi[i] * (row[i] * chi[i] + 2.0 * off);
     }
     return value;
 }

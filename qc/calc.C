@@ -1,0 +1,327 @@
+// qc/calc.C: grid calculations on the calculation box. The lattice holds only one plane in
+// memory at a time; node coordinates are accumulated by single-precision addition along each
+// axis (x1, x1 + dx, x1 + dx + dx, ...), so every writer and every path of the evaluation sees
+// the same points. The .macu writer emits Fortran-style records: the header, then one per plane.
+#include "qc/calc.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/log.h"
+#include "core/view_hooks.h"
+#include "qc/box.h"
+#include "qc/evaluate.h"
+#include "surface/cubes.h"
+#include "surface/grid.h"
+#include "surface/surflist.h"
+
+int child_action_key = 0;
+int grid_threads = 0;
+int grid_fast = 1;
+CalcViewHooks calc_view_hooks = {nullptr, nullptr};
+
+void reset_calc_globals(void)
+{
+    child_action_key = 0;
+    grid_threads = 0;
+    grid_fast = 1;
+}
+
+__attribute__((weak)) void executeAdfUtilities(const char *, const float *, const int *, int)
+{
+    showinfobox("the ADF utilities are not available");
+}
+
+// ---- the lattice ----
+
+int define_box(float *extent, int *counts)
+{
+    const float ext[6] = {box.x1, box.x2, box.y1, box.y2, box.z1, box.z2};
+    static const char axis_name[3] = {'x', 'y', 'z'};
+    for (int a = 0; a < 3; a++) {
+        float width = ext[2 * a + 1] - ext[2 * a];
+        if (!std::isfinite(width) || !(width > 0.0f)) {
+            char text[120];
+            snprintf(text, sizeof text, "bad box: %c2 - %c1 = %g\nmust be greater than 0",
+                     axis_name[a], axis_name[a], (double)width);
+            showinfobox(text);
+            return 0;
+        }
+    }
+    if (!std::isfinite(box.cubesize) || !(box.cubesize > 0.0f)) {
+        showinfobox("bad box: the lattice spacing\nmust be greater than 0");
+        return 0;
+    }
+    for (int a = 0; a < 3; a++) {
+        float width = ext[2 * a + 1] - ext[2 * a];
+        double n = ceil(width / box.cubesize) + 1.0;
+        if (n > GRID_MAX_COUNT) {
+            char text[120];
+            snprintf(text, sizeof text, "too many nodes along %c:\nat most %d; use a wider spacing",
+                     axis_name[a], GRID_MAX_COUNT);
+            showinfobox(text);
+            return 0;
+        }
+        // A box narrower than one spacing still spans one cell.
+        counts[a] = n < GRID_MIN_COUNT ? GRID_MIN_COUNT : (int)n;
+    }
+    for (int i = 0; i < 6; i++)
+        extent[i] = ext[i];
+    return 1;
+}
+
+// Node coordinates along one axis by repeated addition of the spacing.
+static void axis_coordinates(float first, float last, int count, float *coord)
+{
+    float step = (last - first) / (float)(count - 1);
+    float value = first;
+    for (int i = 0; i < count; i++) {
+        coord[i] = value;
+        value += step;
+    }
+}
+
+// ---- evaluation ----
+
+static int is_gaussian(int kind)
+{
+    return kind == WF_GAUSSIAN || kind == WF_GAMESS || kind == WF_HONDO;
+}
+
+int mep_possible(void)
+{
+    if (!actualmol || !actualmol->charges) {
+        showinfobox("no atomic charges: the MEP is zero");
+        return 0;
+    }
+    return 1;
+}
+
+// The point evaluator of `key` with its density matrix and chi, and the console line the
+// density matrix gets; null after the error-stream message.
+static PointEvaluator prepare_plain(int key)
+{
+    int kind = wavefunction_kind();
+    int matrix = is_gaussian(kind) &&
+                 (key == CALC_DENSITY || (key == CALC_SPIN && actualmol && actualmol->alphaBeta));
+    const char *why = nullptr;
+    PointEvaluator evaluate = prepare_evaluator(key, &why);
+    if (!evaluate) {
+        if (why && strcmp(why, "Can't allocate chi") == 0)
+            fprintf(stderr, "can't allocate chi\n");
+        else if (why && strcmp(why, "Can't generate the density matrix!") == 0)
+            fprintf(stderr, "Can't generate the density matrix!\n");
+        else
+            fprintf(stderr, "can't evaluate: %s\n", why ? why : "unknown case");
+        return nullptr;
+    }
+    if (matrix) {
+        printf("density matrix generated...\n");
+        fflush(stdout);
+    }
+    return evaluate;
+}
+
+int evaluate_grid(const float *extent, const int *counts, int key, int order, const GridSink *sink)
+{
+    Mol *mol = actualmol;
+    if (!mol)
+        return 0;
+    const int n[3] = {counts[0], counts[1], counts[2]};
+    for (int a = 0; a < 3; a++)
+        if (n[a] < GRID_MIN_COUNT || n[a] > GRID_MAX_COUNT) {
+            fprintf(stderr, "bad lattice %d x %d x %d\n", n[0], n[1], n[2]);
+            return 0;
+        }
+    // fast, middle and slow axes of the walk
+    const int fast = order == GRID_Z_FASTEST ? 2 : 0, slow = order == GRID_Z_FASTEST ? 0 : 2;
+    const int nfast = n[fast], nmid = n[1], nslow = n[slow];
+    float ***slice = (float ***)alloc_3D(nfast, nmid, 0, sizeof(float));
+    float *coord = (float *)mem_alloc(sizeof(float) * (size_t)(n[0] + n[1] + n[2]));
+    if (!slice || !coord) {
+        fprintf(stderr, "can't allocate slice\n");
+        exit(-1);
+    }
+    float *axis[3] = {coord, coord + n[0], coord + n[0] + n[1]};
+    for (int a = 0; a < 3; a++)
+        axis_coordinates(extent[2 * a], extent[2 * a + 1], n[a], axis[a]);
+    float *plane = ((float **)slice)[0];
+
+    PointEvaluator evaluate = prepare_plain(key);
+    int ok = evaluate && (!sink->begin || sink->begin(sink->user));
+    if (ok) {
+        for (int k = 0; k < nslow && ok; k++) {
+            for (int j = 0; j < nmid; j++) {
+                float *row = plane + (size_t)j * nfast;
+                float y = axis[1][j];
+                if (order == GRID_Z_FASTEST)
+                    for (int i = 0; i < nfast; i++)
+                        row[i] = (float)evaluate(axis[0][k], y, axis[2][i]);
+                else
+                    for (int i = 0; i < nfast; i++)
+                        row[i] = (float)evaluate(axis[0][i], y, axis[2][k]);
+            }
+            ok = sink->plane(sink->user, k, plane);
+            grid_progress(k, nslow);
+        }
+    }
+    free_array3d(slice, 0);
+    mem_free(coord);
+    free_density();
+    free_chi();
+    return ok;
+}
+
+void grid_progress(int k, int nplanes)
+{
+    putchar('.');
+    if (k == nplanes - 1)
+        putchar('\n');
+    fflush(stdout);
+    char note[32];
+    snprintf(note, sizeof note, "calculating %d%%", (int)((k + 1) * 100L / nplanes));
+    green_note(note);
+}
+
+// ---- the .macu writer ----
+
+struct MacuWriter {
+    FILE *fp;
+    int32_t plane_bytes;
+    const float *extent;
+    const int *counts;
+};
+
+static int macu_begin(void *user)
+{
+    MacuWriter *w = (MacuWriter *)user;
+    int32_t word = MACU_MAGIC;
+    int32_t n[3] = {w->counts[0], w->counts[1], w->counts[2]};
+    int ok = fwrite(&word, 4, 1, w->fp) == 1 && fwrite(w->extent, 4, 6, w->fp) == 6 &&
+             fwrite(n, 4, 3, w->fp) == 3 && fwrite(&word, 4, 1, w->fp) == 1;
+    if (!ok)
+        fprintf(stderr, "can't write the .macu file\n");
+    return ok;
+}
+
+static int macu_plane(void *user, int, const float *values)
+{
+    MacuWriter *w = (MacuWriter *)user;
+    size_t count = (size_t)w->counts[0] * w->counts[1];
+    int ok = fwrite(&w->plane_bytes, 4, 1, w->fp) == 1 &&
+             fwrite(values, sizeof(float), count, w->fp) == count &&
+             fwrite(&w->plane_bytes, 4, 1, w->fp) == 1 && fflush(w->fp) == 0;
+    if (!ok)
+        fprintf(stderr, "can't write the .macu file\n");
+    return ok;
+}
+
+int process_calc(const char *file, const float *extent, const int *counts, int key)
+{
+    Mol *mol = actualmol;
+    if (!mol)
+        return 0;
+    int kind = wavefunction_kind();
+    if ((kind == WF_ADF_ALPHA || kind == WF_ADF_BETA) && !mol->alphaOrbital[0].coefficient) {
+        executeAdfUtilities(file, extent, counts, key);
+        return 1;
+    }
+    if (key == CALC_MEP && !mep_possible())
+        return 0;
+    FILE *fp = fopen(file, "wb");
+    if (!fp) {
+        fprintf(stderr, "can't open .macu file\n");
+        return 0;
+    }
+    long long bytes = 4LL * counts[0] * counts[1];
+    if (bytes > INT32_MAX) {
+        fclose(fp);
+        fprintf(stderr, "can't allocate slice\n");
+        return 0;
+    }
+    MacuWriter writer = {fp, (int32_t)bytes, extent, counts};
+    GridSink sink = {macu_begin, macu_plane, &writer};
+    int ok = evaluate_grid(extent, counts, key, GRID_X_FASTEST, &sink);
+    if (fclose(fp) != 0)
+        ok = 0;
+    return ok;
+}
+
+void calcdens(int key)
+{
+    child_action_key = calc_view_hooks.action_key ? *calc_view_hooks.action_key : key;
+    float extent[6];
+    int counts[3];
+    if (!define_box(extent, counts))
+        return;
+    green_note("calculating");
+    int ok = process_calc(filename, extent, counts, key);
+    if (key != CALC_MEP) {
+        defaultSurfaces(filename);
+    } else if (ok) {
+        logprint("");
+        logprint("MEP: 3D-grid generation done");
+        update_logs();
+    }
+}
+
+void select_job_priority(void)
+{
+    if (calc_view_hooks.enable_main_panel)
+        calc_view_hooks.enable_main_panel();
+    int key = calc_view_hooks.action_key ? *calc_view_hooks.action_key : 0;
+    calcdens(key);
+    if (calc_view_hooks.action_key)
+        *calc_view_hooks.action_key = 0;
+}
+
+// ---- the potential on a surface ----
+
+void mep_dot_surface(Surface *surf)
+{
+    if (!surf || !actualmol)
+        return;
+    if (!mep_possible())
+        return;
+    if (surf->npts <= 0 || !surf->dot) {
+        showinfobox("no surface points");
+        return;
+    }
+    if (!surf->val) {
+        surf->val = (float *)mem_calloc((size_t)surf->npts, sizeof(float));
+        if (!surf->val) {
+            showinfobox("can't allocate memory for the quality");
+            return;
+        }
+    }
+    for (int i = 0; i < surf->npts; i++) {
+        const float *v = surf->dot[i].v;
+        surf->val[i] = (float)calc_mep(v[0], v[1], v[2]);
+    }
+    float low = surf->val[0], high = surf->val[0];
+    for (int i = 1; i < surf->npts; i++) {
+        if (surf->val[i] < low)
+            low = surf->val[i];
+        if (surf->val[i] > high)
+            high = surf->val[i];
+    }
+    // The colour scale divides by the range: a constant potential gets a small one around it.
+    if (!(high > low)) {
+        float half = fabsf(low) * 1e-3f;
+        if (!(half > 0.0f))
+            half = 1e-6f;
+        low -= half;
+        high += half;
+    }
+    surf->vmin = low;
+    surf->vmax = high;
+    surf->texture = surface_view_hooks.first_texture ? surface_view_hooks.first_texture() : nullptr;
+    surf->texenv = TEXENV_MODULATE;
+    surf->textype = TEXTYPE_OBJECT_LINEAR;
+    if (surface_view_hooks.set_vmin_vmax)
+        surface_view_hooks.set_vmin_vmax(surf);
+}

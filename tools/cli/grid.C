@@ -1,10 +1,239 @@
-// tools/cli/grid.C: orvalis-cli grid.
+// tools/cli/grid.C: orvalis-cli grid: an orbital, the electron density, the spin density or the
+// electrostatic potential on the lattice of the calculation box, written as a .macu file or,
+// for a name ending in ".cube", as a Gaussian cube file (bohr, z fastest, six values a line and
+// a line break after each z row, as Gaussian writes them).
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
+#include "core/element.h"
+#include "core/orvalis.h"
+#include "qc/box.h"
+#include "qc/calc.h"
+#include "qc/evaluate.h"
+#include "surface/grid.h"
 #include "tools/cli/cli.h"
 
-int cli_grid(int, char **)
+static int usage_error(const char *text)
 {
-    fprintf(stderr, "orvalis-cli: grid is not available in this version\n");
+    fprintf(stderr, "orvalis-cli grid: %s\n", text);
+    cli_usage();
     return 2;
+}
+
+static int fail(const char *text)
+{
+    fprintf(stderr, "orvalis-cli grid: %s\n", text);
+    return 1;
+}
+
+static int parse_long(const char *text, long *value)
+{
+    char *end;
+    errno = 0;
+    *value = strtol(text, &end, 10);
+    return end != text && *end == '\0' && errno == 0;
+}
+
+static int parse_float(const char *text, float *value)
+{
+    char *end;
+    errno = 0;
+    *value = strtof(text, &end);
+    return end != text && *end == '\0' && errno == 0;
+}
+
+static int ends_with(const char *text, const char *tail)
+{
+    size_t a = strlen(text), b = strlen(tail);
+    return a >= b && strcmp(text + a - b, tail) == 0;
+}
+
+// ---- the cube writer ----
+
+struct CubeWriter {
+    FILE *fp;
+    const float *extent;
+    const int *counts;
+    const char *title;
+};
+
+static int cube_begin(void *user)
+{
+    CubeWriter *w = (CubeWriter *)user;
+    const double b = ANGSTROM_TO_BOHR;
+    const int *n = w->counts;
+    const float *e = w->extent;
+    double step[3];
+    for (int a = 0; a < 3; a++)
+        step[a] = (double)((e[2 * a + 1] - e[2 * a]) / (float)(n[a] - 1)) * b;
+    fprintf(w->fp, " %s\n", w->title);
+    fprintf(w->fp, " Orvalis grid, bohr, z fastest\n");
+    fprintf(w->fp, "%5d%12.6f%12.6f%12.6f\n", actualmol->natoms, e[0] * b, e[2] * b, e[4] * b);
+    fprintf(w->fp, "%5d%12.6f%12.6f%12.6f\n", n[0], step[0], 0.0, 0.0);
+    fprintf(w->fp, "%5d%12.6f%12.6f%12.6f\n", n[1], 0.0, step[1], 0.0);
+    fprintf(w->fp, "%5d%12.6f%12.6f%12.6f\n", n[2], 0.0, 0.0, step[2]);
+    for (const AtoM *a = actualmol->firstatom; a; a = a->next)
+        fprintf(w->fp, "%5d%12.6f%12.6f%12.6f%12.6f\n", a->ord, (double)a->ord, a->coord[0] * b,
+                a->coord[1] * b, a->coord[2] * b);
+    return !ferror(w->fp);
+}
+
+// One x plane: ny rows of nz values.
+static int cube_plane(void *user, int, const float *values)
+{
+    CubeWriter *w = (CubeWriter *)user;
+    const int rows = w->counts[1], per_row = w->counts[2];
+    for (int j = 0; j < rows; j++) {
+        const float *row = values + (size_t)j * per_row;
+        for (int k = 0; k < per_row; k++) {
+            fprintf(w->fp, "%13.5E", (double)row[k]);
+            if (k % 6 == 5 || k == per_row - 1)
+                fputc('\n', w->fp);
+        }
+    }
+    return !ferror(w->fp);
+}
+
+static int write_cube(const char *out, const float *extent, const int *counts, int key,
+                      const char *title)
+{
+    if (key == CALC_MEP && !mep_possible())
+        return 0;
+    FILE *fp = fopen(out, "w");
+    if (!fp) {
+        fprintf(stderr, "orvalis-cli grid: can't open %s\n", out);
+        return 0;
+    }
+    CubeWriter writer = {fp, extent, counts, title};
+    GridSink sink = {cube_begin, cube_plane, &writer};
+    int ok = evaluate_grid(extent, counts, key, GRID_Z_FASTEST, &sink);
+    if (fclose(fp) != 0)
+        ok = 0;
+    return ok;
+}
+
+// ---- the command ----
+
+int cli_grid(int argc, char **argv)
+{
+    if (argc < 2)
+        return usage_error("a file type and a file are needed");
+    const char *option = argv[0], *path = argv[1];
+    const char *what = nullptr, *orbital_text = nullptr, *source = nullptr, *out = nullptr;
+    int beta = 0, have_box = 0, have_spacing = 0, have_points = 0;
+    float box_values[6] = {0}, spacing = 0.0f;
+    long points[3] = {0, 0, 0}, threads = 0;
+    for (int i = 2; i < argc; i++) {
+        const char *arg = argv[i];
+        if (strcmp(arg, "--what") == 0 && i + 1 < argc) {
+            what = argv[++i];
+            if (strcmp(what, "orbital") == 0) {
+                if (i + 1 >= argc)
+                    return usage_error("--what orbital needs the orbital number");
+                orbital_text = argv[++i];
+            }
+        } else if (strcmp(arg, "--beta") == 0) {
+            beta = 1;
+        } else if (strcmp(arg, "--datasource") == 0 && i + 1 < argc) {
+            source = argv[++i];
+        } else if (strcmp(arg, "--box") == 0 && i + 6 < argc) {
+            for (int a = 0; a < 6; a++)
+                if (!parse_float(argv[++i], &box_values[a]))
+                    return usage_error("--box takes six numbers X1 X2 Y1 Y2 Z1 Z2 (Angstrom)");
+            have_box = 1;
+        } else if (strcmp(arg, "--spacing") == 0 && i + 1 < argc) {
+            if (!parse_float(argv[++i], &spacing) || !(spacing > 0.0f))
+                return usage_error("--spacing takes a positive number (Angstrom)");
+            have_spacing = 1;
+        } else if (strcmp(arg, "--points") == 0 && i + 3 < argc) {
+            for (int a = 0; a < 3; a++)
+                if (!parse_long(argv[++i], &points[a]) || points[a] < GRID_MIN_COUNT ||
+                    points[a] > GRID_MAX_COUNT)
+                    return usage_error("--points takes three node counts from 2 to 32767");
+            have_points = 1;
+        } else if (strcmp(arg, "--threads") == 0 && i + 1 < argc) {
+            if (!parse_long(argv[++i], &threads) || threads < 1 || threads > 1024)
+                return usage_error("--threads takes a count from 1 to 1024");
+        } else if (strcmp(arg, "--out") == 0 && i + 1 < argc) {
+            out = argv[++i];
+        } else {
+            fprintf(stderr, "orvalis-cli grid: unknown argument %s\n", arg);
+            cli_usage();
+            return 2;
+        }
+    }
+    if (!what)
+        return usage_error("--what is needed");
+    if (!out)
+        return usage_error("--out is needed");
+    if (have_spacing && have_points)
+        return usage_error("--spacing and --points exclude each other");
+    int key;
+    if (strcmp(what, "orbital") == 0)
+        key = CALC_ORBITAL;
+    else if (strcmp(what, "density") == 0)
+        key = CALC_DENSITY;
+    else if (strcmp(what, "spin") == 0)
+        key = CALC_SPIN;
+    else if (strcmp(what, "mep") == 0)
+        key = CALC_MEP;
+    else
+        return usage_error("--what takes orbital N, density, spin or mep");
+    if (beta && key != CALC_ORBITAL)
+        return usage_error("--beta applies to orbitals only");
+    if (!source || strcmp(source, "coefficients") == 0)
+        datasource = DS_COEFFICIENTS;
+    else if (strcmp(source, "matrix") == 0)
+        datasource = DS_DENSITY_MATRIX;
+    else
+        return usage_error("--datasource takes coefficients or matrix");
+    grid_threads = (int)threads;
+
+    int status = cli_load(option, path);
+    if (status)
+        return status;
+    Mol *mol = actualmol;
+    if (key != CALC_MEP &&
+        (mol->nBasisFunctions <= 0 || !mol->alphaOrbital || mol->nMolecularOrbitals <= 0))
+        return fail("the file gives no basis set and orbitals");
+    char title[120];
+    snprintf(title, sizeof title, "%s", what);
+    if (key == CALC_ORBITAL) {
+        long number;
+        if (!parse_long(orbital_text, &number))
+            return fail("the orbital number is not a whole number");
+        long index = number - mol->firstOrbital;
+        if (index < 0 || index >= mol->nMolecularOrbitals) {
+            fprintf(stderr, "orvalis-cli grid: orbital %ld is not held; the file has %d to %d\n",
+                    number, mol->firstOrbital, mol->firstOrbital + mol->nMolecularOrbitals - 1);
+            return 1;
+        }
+        if (beta && !mol->betaOrbital)
+            return fail("the file has no beta orbitals");
+        molOrb = beta ? &mol->betaOrbital[index] : &mol->alphaOrbital[index];
+        snprintf(title, sizeof title, "%s orbital %ld", beta ? "beta" : "alpha", number);
+    }
+    // The box bond perception fitted, unless given.
+    if (have_box) {
+        box.x1 = box_values[0];
+        box.x2 = box_values[1];
+        box.y1 = box_values[2];
+        box.y2 = box_values[3];
+        box.z1 = box_values[4];
+        box.z2 = box_values[5];
+    }
+    if (have_spacing)
+        box.cubesize = spacing;
+    float extent[6];
+    int counts[3];
+    if (!define_box(extent, counts))
+        return 1;
+    if (have_points)
+        for (int a = 0; a < 3; a++)
+            counts[a] = (int)points[a];
+    int ok = ends_with(out, ".cube") ? write_cube(out, extent, counts, key, title)
+                                     : process_calc(out, extent, counts, key);
+    return ok ? 0 : 1;
 }

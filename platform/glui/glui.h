@@ -11,6 +11,7 @@
 #include <vector>
 
 typedef void (*GLUI_Update_CB)(int id);
+typedef GLUI_Update_CB GLUI_CB;
 
 // Kinds of live variable (spinners and text fields take one of them as their data type).
 #define GLUI_LIVE_NONE        0

@@ -1,0 +1,265 @@
+// Grids against physics and against psi4 (tests/data/psi4, made by tests/psi4/make_references.sh):
+// the density integrates to the electron count and a valence orbital squared to 1 over a box
+// with 4 A of margin at 0.05 A; orvalis-cli grid on psi4's own lattice reproduces psi4's cube
+// files node by node; the Cartesian sets, whose psi4 coefficients need rescaling, go through
+// the same grid evaluation in process.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/orvalis.h"
+#include "io/molden.h"
+#include "qc/box.h"
+#include "qc/calc.h"
+#include "qc/evaluate.h"
+#include "tests/support/model_test.h"
+
+namespace
+{
+
+const double BOHR = 0.529177249; // Angstrom
+
+struct Cube {
+    double origin[3], step[3];
+    int n[3];
+    std::vector<double> values; // z fastest
+};
+
+// Any cube layout: the values are read as one stream of numbers.
+bool read_cube(const std::string &path, Cube *cube)
+{
+    FILE *fp = fopen(path.c_str(), "r");
+    if (!fp)
+        return false;
+    char line[512];
+    bool ok = fgets(line, sizeof line, fp) && fgets(line, sizeof line, fp);
+    int natoms = 0;
+    ok = ok && fscanf(fp, "%d %lf %lf %lf", &natoms, &cube->origin[0], &cube->origin[1],
+                      &cube->origin[2]) == 4;
+    for (int i = 0; ok && i < 3; i++) {
+        double v[3];
+        ok = fscanf(fp, "%d %lf %lf %lf", &cube->n[i], &v[0], &v[1], &v[2]) == 4;
+        cube->step[i] = v[i];
+    }
+    for (int i = 0; ok && i < abs(natoms); i++) {
+        double skip[5];
+        ok = fscanf(fp, "%lf %lf %lf %lf %lf", &skip[0], &skip[1], &skip[2], &skip[3], &skip[4]) ==
+             5;
+    }
+    size_t total = ok ? (size_t)cube->n[0] * cube->n[1] * cube->n[2] : 0;
+    double v;
+    while (ok && cube->values.size() < total && fscanf(fp, "%lf", &v) == 1)
+        cube->values.push_back(v);
+    fclose(fp);
+    return ok && total > 0 && cube->values.size() == total;
+}
+
+// psi4 1.3.2 writes Cartesian d and f coefficients for components normalised like x^l; the
+// program's component (a, b, c) takes them times sqrt((2a-1)!!(2b-1)!!(2c-1)!!/(2l-1)!!).
+void undo_cartesian_normalisation(Mol *mol)
+{
+    const double s3 = sqrt(1.0 / 3), s5 = sqrt(1.0 / 5);
+    const double d6[6] = {1, 1, 1, s3, s3, s3};
+    const double f10[10] = {1, 1, 1, s5, s5, s5, s5, s5, s5, sqrt(1.0 / 15)};
+    int p = 0;
+    for (AtoM *a = mol->firstatom; a; a = a->next)
+        for (Shell *s = a->firstshell; s; s = s->next) {
+            const double *factor = s->n_base == 6 ? d6 : s->n_base == 10 ? f10 : nullptr;
+            for (int k = 0; k < s->n_base; k++, p++)
+                for (int o = 0; factor && o < mol->nMolecularOrbitals; o++) {
+                    mol->alphaOrbital[o].coefficient[p] *= factor[k];
+                    if (mol->betaOrbital)
+                        mol->betaOrbital[o].coefficient[p] *= factor[k];
+                }
+        }
+}
+
+// The lattice of a psi4 cube in Angstrom.
+void cube_lattice(const Cube &cube, float *extent, int *counts)
+{
+    for (int a = 0; a < 3; a++) {
+        extent[2 * a] = (float)(cube.origin[a] * BOHR);
+        extent[2 * a + 1] = (float)((cube.origin[a] + (cube.n[a] - 1) * cube.step[a]) * BOHR);
+        counts[a] = cube.n[a];
+    }
+}
+
+struct Collect {
+    std::vector<double> values;
+    size_t per_plane;
+    double sum = 0, sum_squares = 0;
+};
+
+int collect_plane(void *user, int, const float *values)
+{
+    Collect *c = (Collect *)user;
+    for (size_t i = 0; i < c->per_plane; i++) {
+        c->sum += values[i];
+        c->sum_squares += (double)values[i] * values[i];
+        if (c->values.capacity() > 0)
+            c->values.push_back(values[i]);
+    }
+    return 1;
+}
+
+// Scaled worst difference and the number of nodes beyond 1e-5 (plus the five digits the cube
+// files print, ours and psi4's); the sign of an orbital is free.
+int compare_nodes(const std::vector<double> &ours, const std::vector<double> &ref, bool orbital,
+                  double *worst)
+{
+    size_t largest = 0;
+    for (size_t n = 0; n < ref.size(); n++)
+        if (fabs(ref[n]) > fabs(ref[largest]))
+            largest = n;
+    double sign = orbital && ours[largest] * ref[largest] < 0 ? -1 : 1;
+    int bad = 0;
+    *worst = 0;
+    for (size_t n = 0; n < ref.size(); n++) {
+        double diff = fabs(sign * ours[n] - ref[n]);
+        if (diff > 1e-5 + 1e-5 * fabs(ref[n]))
+            bad++;
+        *worst = std::max(*worst, diff);
+    }
+    return bad;
+}
+
+class GridPhysics : public ModelTest
+{
+  protected:
+    void TearDown() override
+    {
+        molOrb = nullptr;
+        reset_calc_globals();
+        ModelTest::TearDown();
+    }
+    // Sum of the values (or of their squares) over the box of the molecule with `margin` A
+    // around its atoms at `spacing` A, times the volume of a cell in bohr^3.
+    double integral(int key, float margin, float spacing, bool squares)
+    {
+        create_box();
+        box.x1 -= margin - 1.5f;
+        box.y1 -= margin - 1.5f;
+        box.z1 -= margin - 1.5f;
+        box.x2 += margin - 1.5f;
+        box.y2 += margin - 1.5f;
+        box.z2 += margin - 1.5f;
+        box.cubesize = spacing;
+        float extent[6];
+        int counts[3];
+        EXPECT_TRUE(define_box(extent, counts));
+        Collect sums;
+        sums.per_plane = (size_t)counts[0] * counts[1];
+        GridSink sink = {nullptr, collect_plane, &sums};
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(evaluate_grid(extent, counts, key, GRID_X_FASTEST, &sink));
+        testing::internal::GetCapturedStdout();
+        double cell = 1;
+        for (int a = 0; a < 3; a++)
+            cell *= (extent[2 * a + 1] - extent[2 * a]) / (counts[a] - 1) / BOHR;
+        return (squares ? sums.sum_squares : sums.sum) * cell;
+    }
+};
+
+} // namespace
+
+TEST_F(GridPhysics, DensityIntegratesToTheElectronCount)
+{
+    // H2 in cc-pVTZ: no exponents too tight for a 0.05 A lattice.
+    read_molden(test_data("psi4/h2_tz_cart.molden").c_str());
+    ASSERT_NE(actualmol, nullptr);
+    undo_cartesian_normalisation(actualmol);
+    EXPECT_NEAR(integral(CALC_DENSITY, 4.0f, 0.05f, false), 2.0, 2.0 * 0.005);
+}
+
+TEST_F(GridPhysics, ValenceOrbitalSquaredIntegratesToOne)
+{
+    // The highest occupied orbital of water, the out-of-plane lone pair: p functions only.
+    read_molden(test_data("psi4/h2o_pure.molden").c_str());
+    ASSERT_NE(actualmol, nullptr);
+    molOrb = &actualmol->alphaOrbital[5 - actualmol->firstOrbital];
+    EXPECT_NEAR(integral(CALC_ORBITAL, 4.0f, 0.05f, true), 1.0, 0.005);
+}
+
+TEST_F(GridPhysics, CliGridReproducesThePsi4Cubes)
+{
+    struct Reference {
+        const char *molden, *cube, *what;
+    } refs[] = {
+        {"h2o_pure", "alpha5", "orbital 5"},
+        {"h2o_pure", "alpha8", "orbital 8"},
+        {"h2o_pure", "density", "density"},
+        {"ch2_uhf", "alpha5", "orbital 5"},
+        {"ch2_uhf", "beta4", "orbital 4 --beta"},
+        {"ch2_uhf", "density", "density"},
+        {"ch2_uhf", "spin", "spin"},
+        {"hf_pure", "alpha32", "orbital 32"},
+        {"hf_pure", "alpha38", "orbital 38"},
+        {"hf_pure", "density", "density"},
+    };
+    for (const Reference &r : refs) {
+        SCOPED_TRACE(std::string(r.molden) + " " + r.cube);
+        Cube psi4, ours;
+        ASSERT_TRUE(
+            read_cube(test_data("psi4/" + std::string(r.molden) + "." + r.cube + ".cube"), &psi4));
+        float extent[6];
+        int counts[3];
+        cube_lattice(psi4, extent, counts);
+        char box_text[200];
+        snprintf(box_text, sizeof box_text,
+                 " --box %.9g %.9g %.9g %.9g %.9g %.9g --points %d %d %d", extent[0], extent[1],
+                 extent[2], extent[3], extent[4], extent[5], counts[0], counts[1], counts[2]);
+        TempFile out("", ".cube");
+        std::string command = std::string(cli_path()) + " grid -mld " +
+                              test_data("psi4/" + std::string(r.molden) + ".molden") + " --what " +
+                              r.what + box_text + " --out " + out.path();
+        ASSERT_EQ(run_command(command + " >/dev/null", nullptr), 0);
+        ASSERT_TRUE(read_cube(out.path(), &ours));
+        for (int a = 0; a < 3; a++) {
+            EXPECT_EQ(ours.n[a], psi4.n[a]);
+            EXPECT_NEAR(ours.origin[a], psi4.origin[a], 1e-5);
+            EXPECT_NEAR(ours.step[a], psi4.step[a], 1e-5);
+        }
+        double worst;
+        EXPECT_EQ(compare_nodes(ours.values, psi4.values, r.what[0] == 'o', &worst), 0)
+            << "worst difference " << worst;
+    }
+}
+
+TEST_F(GridPhysics, CartesianSetsOnThePsi4Lattice)
+{
+    struct Reference {
+        const char *molden, *cube;
+        int key, orbital;
+    } refs[] = {
+        {"h2o_cart", "alpha5", CALC_ORBITAL, 5},  {"h2o_cart", "density", CALC_DENSITY, 0},
+        {"hf_cart", "alpha34", CALC_ORBITAL, 34}, {"hf_cart", "alpha37", CALC_ORBITAL, 37},
+        {"hf_cart", "density", CALC_DENSITY, 0},
+    };
+    for (const Reference &r : refs) {
+        SCOPED_TRACE(std::string(r.molden) + " " + r.cube);
+        Cube psi4;
+        ASSERT_TRUE(
+            read_cube(test_data("psi4/" + std::string(r.molden) + "." + r.cube + ".cube"), &psi4));
+        read_molden(test_data("psi4/" + std::string(r.molden) + ".molden").c_str());
+        ASSERT_NE(actualmol, nullptr);
+        undo_cartesian_normalisation(actualmol);
+        if (r.orbital)
+            molOrb = &actualmol->alphaOrbital[r.orbital - actualmol->firstOrbital];
+        float extent[6];
+        int counts[3];
+        cube_lattice(psi4, extent, counts);
+        Collect grid;
+        grid.per_plane = (size_t)counts[1] * counts[2];
+        grid.values.reserve(psi4.values.size());
+        GridSink sink = {nullptr, collect_plane, &grid};
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(evaluate_grid(extent, counts, r.key, GRID_Z_FASTEST, &sink));
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(grid.values.size(), psi4.values.size());
+        double worst;
+        EXPECT_EQ(compare_nodes(grid.values, psi4.values, r.key == CALC_ORBITAL, &worst), 0)
+            << "worst difference " << worst;
+        reset_all_globals();
+    }
+}

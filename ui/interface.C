@@ -3,6 +3,8 @@
 // The window's y grows downwards; the log ring itself lives in core/log.C.
 #include "ui/interface.h"
 
+#include "render/scene.h"
+
 #include "core/log.h"
 #include "core/orvalis.h"
 #include "core/view_hooks.h"
@@ -47,15 +49,7 @@ void logstring(int x, int y, const char *text)
 // Number and shown file name of the current molecule.
 static void active_molecule_header(void)
 {
-    int nbr = 0;
-    if (actualmol) {
-        int i = 1;
-        for (Mol *m = firstmol; m; m = m->next, ++i)
-            if (m == actualmol) {
-                nbr = i;
-                break;
-            }
-    }
+    int nbr = mol_index(actualmol);
     snprintf(active_mol_nbr, sizeof active_mol_nbr, "%2d", nbr);
     if (!actualmol) {
         snprintf(active_mol_name, sizeof active_mol_name, "empty");
@@ -287,9 +281,11 @@ static void reset_main_view(void)
 {
     if (!mainwin)
         return;
+    int current = glutGetWindow();
     glutSetWindow(mainwin);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    load_view_base();
+    if (current && current != mainwin)
+        glutSetWindow(current);
 }
 
 void install_view_hooks(void)

@@ -53,6 +53,8 @@ enum {
     LOAD_PDB = 1118,
     DIALOG_OK = 1123,          // dialog button "ok"
     DIALOG_CANCEL = 1124,      // dialog button "cancel"
+    DS_COEFFICIENTS = 1125,    // densities from the orbital coefficients
+    DS_DENSITY_MATRIX = 1126,  // densities from the density matrices of the file
     DIALOG_YES = 1127,         // dialog button "yes"
     DIALOG_NO = 1128,          // dialog button "no"
     MENU_FREQUENCY = 1129,     // menu: the frequency dialog

@@ -5,11 +5,8 @@
 
 #include "core/orvalis.h"
 
-// Where densities of the Gaussian kinds come from (the coefficients-or-matrix dialog).
-enum {
-    DS_COEFFICIENTS = 1125,   // from the orbital coefficients
-    DS_DENSITY_MATRIX = 1126, // from the density matrices read from the file
-};
+// Where densities of the Gaussian kinds come from (the coefficients-or-matrix dialog):
+// DS_COEFFICIENTS or DS_DENSITY_MATRIX (core/codes.h).
 
 #define ANGSTROM_TO_BOHR 1.88972599
 #define MEP_AT_NUCLEUS   10000.0

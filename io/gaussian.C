@@ -1108,14 +1108,19 @@ static void read_gauss_body(const char *file)
         flagG98 = 0;
     }
     seek(0);
+    Mol *before_read = actualmol;
     if (!read_atomic_coordinates(file)) {
         showinfobox("can't read the atomic coordinates");
+        // A reader never leaves a half-built molecule in the list.
+        if (actualmol && actualmol != before_read)
+            free_mol(actualmol);
         return;
     }
     Mol *mol = actualmol;
     if (mol->natoms == 0) {
         snprintf(text, sizeof text, "No atoms in\n%s !", file);
         showinfobox(text);
+        free_mol(mol);
         return;
     }
     create_bonds();

@@ -546,19 +546,19 @@ TEST_F(ModelTest, ReadGaussReportsFilesItCannotRead)
     struct Case {
         const char *content;
         const char *message;
-        bool molecule;
+        bool molecule; // a half-built molecule is never left in the list
     };
     const Case cases[] = {
         {"", "read_gauss : Gaussian output only !", false},
         {"\x01\x02\xff\xfe binary\n", "read_gauss : Gaussian output only !", false},
-        {" Entering Gaussian System\n no tables here\n", "can't read the atomic coordinates", true},
+        {" Entering Gaussian System\n no tables here\n", "can't read the atomic coordinates", false},
         {" Entering Gaussian System\n Standard orientation:\n --------\n Center Atomic Coordinates "
          "(Angstroms)\n ----------\n ----------\n",
-         "can't read the atomic coordinates", true},
+         "can't read the atomic coordinates", false},
         // Only a dummy centre: a molecule without atoms.
         {" Entering Gaussian System\n Standard orientation:\n --------\n Center Atomic Coordinates "
          "(Angstroms)\n ----------\n   1   -1   0   0.0 0.0 0.0\n ----------\n",
-         "No atoms in\n%s !", true},
+         "No atoms in\n%s !", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.content);
@@ -656,6 +656,11 @@ TEST_F(ModelTest, ReadGaussRejectsNumbersThatDoNotScan)
         TempFile file(text);
         read_gauss(file.path());
         Mol *mol = actualmol;
+        // An unreadable atom row fails the coordinates, and the molecule goes with it.
+        if (strcmp(c.what, "atomic number beyond the table") == 0) {
+            EXPECT_EQ(mol, nullptr);
+            continue;
+        }
         ASSERT_NE(mol, nullptr);
         EXPECT_EQ(mol->alphaOrbital, nullptr);
     }

@@ -32,8 +32,11 @@ struct Point {
 };
 
 struct Plane {
-    float **value; // rows of the grid plane
-    Point **point; // ny rows of nx nodes
+    float **value;        // rows of the grid plane
+    Point **point;        // ny rows of nx nodes
+    unsigned char *above; // per node 1 when its value is at or above the cutoff, x fastest
+    int *touched;         // nodes whose Point was written since the plane was last cleared
+    int ntouched;         // room for two per node: as the node processed and as an owner
 };
 
 // ---- state of one extraction ----
@@ -44,7 +47,7 @@ static Triangle *tri;
 static int ntri, trimem;
 static float za, zb, dx, dy, dz;
 static int iz;
-static unsigned char **ccase; // (ny + 1) x (nx + 1) case bytes of the cube columns
+static unsigned char **ccase; // (ny + 1) x (nx + 1) bytes: flags of one row of nodes or cubes
 static const tri_pattern *const *pattern;
 static const unsigned char *npat;
 static bool out_of_room; // growing an array failed: the pass stops where it is
@@ -55,11 +58,15 @@ void reset_cubes_globals(void)
     cubes_view_hooks = CubesViewHooks();
 }
 
+// The record holds the touched list and the above bytes behind it, in one zeroed block.
 static Plane *plane_alloc(int cols, int rows)
 {
-    Plane *p = (Plane *)mem_calloc(1, sizeof(Plane));
+    const size_t nodes = (size_t)cols * rows;
+    Plane *p = (Plane *)mem_calloc(1, sizeof(Plane) + 2 * nodes * sizeof(int) + nodes);
     if (!p)
         return nullptr;
+    p->touched = (int *)(p + 1);
+    p->above = (unsigned char *)(p->touched + 2 * nodes);
     p->point = (Point **)alloc_3D(cols, rows, 0, sizeof(Point));
     if (!p->point) {
         mem_free(p);
@@ -77,7 +84,7 @@ static void free_plane(Plane *p)
     mem_free(p);
 }
 
-static void free_work(Vector ***gradient)
+static void free_work(void)
 {
     free_plane(A);
     free_plane(B);
@@ -85,7 +92,6 @@ static void free_work(Vector ***gradient)
     A = B = C = nullptr;
     free_array3d(ccase, 0);
     ccase = nullptr;
-    free_array3d(gradient, nz);
 }
 
 static float interpolate(float c1, float v1, float c2, float v2)
@@ -94,9 +100,11 @@ static float interpolate(float c1, float v1, float c2, float v2)
     return c1 + (c2 - c1) * factor;
 }
 
-static int addPoint(Point *p, const float coord[3], int *count)
+static int addPoint(Plane *plane, int node, const float coord[3], int *count)
 {
+    Point *p = &plane->point[0][node];
     if (p->weight == 0) {
+        plane->touched[plane->ntouched++] = node;
         p->index = *count;
         (*count)++;
         Surfdot *d = &dot[p->index];
@@ -168,11 +176,17 @@ static void shift_planes(float ***cube)
     A = B;
     B = C;
     C = old;
-    for (int r = 0; r <= ny; r++)
-        for (int c = 0; c <= nx; c++)
-            ccase[r][c] >>= 4;
-    memset(C->point[0], 0, (size_t)nx * ny * sizeof(Point));
+    Point *cleared = C->point[0];
+    for (int t = 0; t < C->ntouched; t++)
+        cleared[C->touched[t]] = Point();
+    C->ntouched = 0;
     B->value = cube[iz];
+    for (int i = 0; i < ny; i++) {
+        const float *row = B->value[i];
+        unsigned char *above = B->above + (size_t)i * nx;
+        for (int j = 0; j < nx; j++)
+            above[j] = row[j] >= cutoff;
+    }
     if (iz > 0)
         A->value = cube[iz - 1];
     za = zb;
@@ -182,44 +196,80 @@ static void shift_planes(float ***cube)
 }
 
 // Which of two nodes owns a crossing: the first only when strictly nearer to the isovalue.
-static Point *owner(Point *first, float v1, Point *second, float v2)
+static bool first_owns(float v1, float v2)
 {
-    return std::fabs(v1 - cutoff) < std::fabs(v2 - cutoff) ? first : second;
+    return std::fabs(v1 - cutoff) < std::fabs(v2 - cutoff);
 }
 
+// The crossings on the +x, +y and lower z edge of node (j, i) of plane B.
+static void do_node(int i, int j)
+{
+    const float y = ymin + (float)i * dy;
+    const float *row = B->value[i];
+    const float x = xmin + (float)j * dx;
+    const float r = row[j];
+    const bool above = r >= cutoff;
+    const int node = i * nx + j;
+    Point *here = &B->point[i][j];
+    B->touched[B->ntouched++] = node;
+    if (j < nx - 1) {
+        const float r2 = row[j + 1];
+        if ((r2 >= cutoff) != above) {
+            const float coord[3] = {interpolate(x, r, x + dx, r2), y, zb};
+            here->ix = addPoint(B, first_owns(r, r2) ? node : node + 1, coord, &npts);
+        }
+    }
+    if (i < ny - 1) {
+        const float r2 = B->value[i + 1][j];
+        if ((r2 >= cutoff) != above) {
+            const float coord[3] = {x, interpolate(y, r, y + dy, r2), zb};
+            here->iy = addPoint(B, first_owns(r, r2) ? node : node + nx, coord, &npts);
+        }
+    }
+    if (iz > 0) {
+        const float a = A->value[i][j];
+        if ((a >= cutoff) != above) {
+            const float coord[3] = {x, y, interpolate(zb, r, za, a)};
+            const bool mine = first_owns(r, a);
+            here->iz = addPoint(mine ? B : A, node, coord, &npts);
+        }
+    }
+    grow_dots();
+}
+
+// Calls `visit(k)` for every k < n with flags[k] nonzero (flags are 0 or 1), in order, until it
+// returns false.
+template <typename Visit> static bool for_each_flag(const unsigned char *flags, int n, Visit visit)
+{
+    for (int k0 = 0; k0 < n; k0 += 8) {
+        uint64_t w = 0;
+        memcpy(&w, flags + k0, (size_t)std::min(8, n - k0));
+        while (w) {
+            const int k = k0 + (__builtin_ctzll(w) >> 3);
+            w &= w - 1;
+            if (!visit(k))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Only nodes with a crossed edge do anything; the rest are skipped a row at a time through the
+// above bytes, in the order a full scan would visit them.
 static void do_points(void)
 {
+    unsigned char *flags = ccase[0];
     for (int i = 0; i < ny && !out_of_room; i++) {
-        const float y = ymin + (float)i * dy;
-        const float *row = B->value[i];
-        for (int j = 0; j < nx && !out_of_room; j++) {
-            const float x = xmin + (float)j * dx;
-            const float r = row[j];
-            const bool above = r >= cutoff;
-            Point *here = &B->point[i][j];
-            if (j < nx - 1) {
-                const float r2 = row[j + 1];
-                if ((r2 >= cutoff) != above) {
-                    const float coord[3] = {interpolate(x, r, x + dx, r2), y, zb};
-                    here->ix = addPoint(owner(here, r, &B->point[i][j + 1], r2), coord, &npts);
-                }
-            }
-            if (i < ny - 1) {
-                const float r2 = B->value[i + 1][j];
-                if ((r2 >= cutoff) != above) {
-                    const float coord[3] = {x, interpolate(y, r, y + dy, r2), zb};
-                    here->iy = addPoint(owner(here, r, &B->point[i + 1][j], r2), coord, &npts);
-                }
-            }
-            if (iz > 0) {
-                const float a = A->value[i][j];
-                if ((a >= cutoff) != above) {
-                    const float coord[3] = {x, y, interpolate(zb, r, za, a)};
-                    here->iz = addPoint(owner(here, r, &A->point[i][j], a), coord, &npts);
-                }
-            }
-            grow_dots();
-        }
+        const unsigned char *a = B->above + (size_t)i * nx;
+        const unsigned char *next = i < ny - 1 ? a + nx : a;
+        const unsigned char *below = iz > 0 ? A->above + (size_t)i * nx : a;
+        for (int j = 0; j < nx - 1; j++)
+            flags[j] = (unsigned char)((a[j] ^ a[j + 1]) | (a[j] ^ next[j]) | (a[j] ^ below[j]));
+        flags[nx - 1] = (unsigned char)((a[nx - 1] ^ next[nx - 1]) | (a[nx - 1] ^ below[nx - 1]));
+        for_each_flag(flags, nx, [i](int j) {
+            do_node(i, j);
+            return !out_of_room;
+        });
     }
 }
 
@@ -239,25 +289,26 @@ static void triangulate(unsigned char c, const unsigned int e[12])
     grow_tris();
 }
 
+// Cube (I, J) lies between node rows I - 1 and I and columns J - 1 and J of planes A and B;
+// only cubes whose corners are not all on one side are looked at.
 static void do_cubes(void)
 {
-    for (int i = 0; i < ny; i++) {
-        for (int j = 0; j < nx; j++) {
-            if (B->value[i][j] >= cutoff) {
-                ccase[i + 1][j + 1] |= 0x10;
-                ccase[i + 1][j] |= 0x20;
-                ccase[i][j] |= 0x40;
-                ccase[i][j + 1] |= 0x80;
-            }
-        }
-    }
     if (iz == 0)
         return;
+    unsigned char *flags = ccase[0];
     for (int I = 1; I < ny && !out_of_room; I++) {
-        for (int J = 1; J < nx && !out_of_room; J++) {
-            const unsigned char c = ccase[I][J];
-            if (c == 0 || c == 255)
-                continue;
+        const unsigned char *b0 = B->above + (size_t)(I - 1) * nx, *b1 = b0 + nx;
+        const unsigned char *a0 = A->above + (size_t)(I - 1) * nx, *a1 = a0 + nx;
+        // flags[c]: some corner in column c differs from b0[c]; then flags[J - 1] for cube J.
+        for (int c = 0; c < nx; c++)
+            flags[c] = (unsigned char)((b0[c] ^ b1[c]) | (b0[c] ^ a0[c]) | (b0[c] ^ a1[c]));
+        for (int J = 1; J < nx; J++)
+            flags[J - 1] = (unsigned char)(flags[J - 1] | flags[J] | (b0[J - 1] ^ b0[J]));
+        for_each_flag(flags, nx - 1, [=](int c) {
+            const int J = c + 1;
+            const unsigned char cs =
+                (unsigned char)(a0[J - 1] | a0[J] << 1 | a1[J] << 2 | a1[J - 1] << 3 |
+                                b0[J - 1] << 4 | b0[J] << 5 | b1[J] << 6 | b1[J - 1] << 7);
             const unsigned int e[12] = {
                 (unsigned)A->point[I - 1][J - 1].ix, (unsigned)A->point[I - 1][J].iy,
                 (unsigned)A->point[I][J - 1].ix,     (unsigned)A->point[I - 1][J - 1].iy,
@@ -265,8 +316,9 @@ static void do_cubes(void)
                 (unsigned)B->point[I][J - 1].ix,     (unsigned)B->point[I - 1][J - 1].iy,
                 (unsigned)B->point[I - 1][J - 1].iz, (unsigned)B->point[I - 1][J].iz,
                 (unsigned)B->point[I][J].iz,         (unsigned)B->point[I][J - 1].iz};
-            triangulate(c, e);
-        }
+            triangulate(cs, e);
+            return !out_of_room;
+        });
     }
 }
 
@@ -292,30 +344,18 @@ static float slope(float before, float here, float after, int at, int n, float d
     return (before - after) / (2.0f * d);
 }
 
-// Unit negative gradient at every node; the sign for negative cutoffs is applied per vertex.
-static Vector ***do_normals(float ***v)
+// Unit negative gradient at node (i, j, k), made only for the lattice cells that hold vertices;
+// the sign for negative cutoffs is applied per vertex.
+static void node_gradient(float ***v, int k, int j, int i, Vector *out)
 {
-    Vector ***g = (Vector ***)alloc_3D(nx, ny, nz, sizeof(Vector));
-    if (!g) {
-        fprintf(stderr, "can't allocate cube of gradients\n");
-        return nullptr;
-    }
-    for (int k = 0; k < nz; k++) {
-        for (int j = 0; j < ny; j++) {
-            for (int i = 0; i < nx; i++) {
-                const float here = v[k][j][i];
-                Vector *out = &g[k][j][i];
-                out->x = slope(i > 0 ? v[k][j][i - 1] : here, here,
-                               i < nx - 1 ? v[k][j][i + 1] : here, i, nx, dx);
-                out->y = slope(j > 0 ? v[k][j - 1][i] : here, here,
-                               j < ny - 1 ? v[k][j + 1][i] : here, j, ny, dy);
-                out->z = slope(k > 0 ? v[k - 1][j][i] : here, here,
-                               k < nz - 1 ? v[k + 1][j][i] : here, k, nz, dz);
-                normalize(out);
-            }
-        }
-    }
-    return g;
+    const float here = v[k][j][i];
+    out->x =
+        slope(i > 0 ? v[k][j][i - 1] : here, here, i < nx - 1 ? v[k][j][i + 1] : here, i, nx, dx);
+    out->y =
+        slope(j > 0 ? v[k][j - 1][i] : here, here, j < ny - 1 ? v[k][j + 1][i] : here, j, ny, dy);
+    out->z =
+        slope(k > 0 ? v[k - 1][j][i] : here, here, k < nz - 1 ? v[k + 1][j][i] : here, k, nz, dz);
+    normalize(out);
 }
 
 static void cubeGradient(float fx, float fy, float fz, Vector *out, const Vector &p000,
@@ -344,7 +384,7 @@ static int cell(float c, float lo, float hi, int n, int *i0, int *i1, float *f)
     return 1;
 }
 
-static void surfaceNormals(Vector ***g)
+static void surfaceNormals(float ***v)
 {
     for (int p = 0; p < npts; p++) {
         Surfdot *d = &dot[p];
@@ -354,9 +394,12 @@ static void surfaceNormals(Vector ***g)
             !cell(d->v[1], ymin, ymax, ny, &j0, &j1, &fy) ||
             !cell(d->v[2], zmin, zmax, nz, &k0, &k1, &fz))
             continue;
-        Vector n;
-        cubeGradient(fx, fy, fz, &n, g[k0][j0][i0], g[k0][j0][i1], g[k0][j1][i1], g[k0][j1][i0],
-                     g[k1][j0][i0], g[k1][j0][i1], g[k1][j1][i1], g[k1][j1][i0]);
+        Vector g[8], n;
+        const int corner[8][3] = {{k0, j0, i0}, {k0, j0, i1}, {k0, j1, i1}, {k0, j1, i0},
+                                  {k1, j0, i0}, {k1, j0, i1}, {k1, j1, i1}, {k1, j1, i0}};
+        for (int c = 0; c < 8; c++)
+            node_gradient(v, corner[c][0], corner[c][1], corner[c][2], &g[c]);
+        cubeGradient(fx, fy, fz, &n, g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7]);
         normalize(&n);
         // Normals point out of the lobe: towards lower values above zero, higher below.
         const float sign = cutoff < 0.0f ? -1.0f : 1.0f;
@@ -403,14 +446,14 @@ static int init_cubes(Mol *mol)
         *planes[k] = plane_alloc(nx, ny);
         if (!*planes[k]) {
             refuse(names[k]);
-            free_work(nullptr);
+            free_work();
             return 0;
         }
     }
     ccase = (unsigned char **)alloc_3D(nx + 1, ny + 1, 0, 1);
     if (!ccase) {
         refuse(" can't allocate enough memory for the cube-labels\n");
-        free_work(nullptr);
+        free_work();
         return 0;
     }
     return 1;
@@ -436,7 +479,6 @@ static int run_pass(float ***cube)
     if (!alloc_tridot())
         return 0;
     zb = zmin - dz;
-    memset(ccase[0], 0, (size_t)(nx + 1) * (ny + 1));
     for (iz = 0; iz < nz && !out_of_room; iz++) {
         shift_planes(cube);
         do_points();
@@ -471,18 +513,14 @@ int cubes(void)
         cubes_view_hooks.begin(mol);
     if (!bit.addsurf && mol->firstsurf)
         delete_surface();
-    Vector ***gradient = nullptr;
     Surface *s1 = nullptr, *s2 = nullptr;
     if (run_pass(mol->cube_value)) {
-        gradient = do_normals(mol->cube_value);
-        if (gradient)
-            surfaceNormals(gradient);
+        surfaceNormals(mol->cube_value);
         s1 = add_surface(SURFACE_ISO, dot, tri, cutoff, nullptr, npts, ntri, 0, macu_name);
         if (two_passes && -cutoff > mol->cubemin) {
             cutoff = -cutoff;
             if (run_pass(mol->cube_value)) {
-                if (gradient)
-                    surfaceNormals(gradient);
+                surfaceNormals(mol->cube_value);
                 s2 = add_surface(SURFACE_ISO, dot, tri, cutoff, nullptr, npts, ntri, 1, macu_name);
                 s1->second = s2;
                 s2->second = s1;
@@ -492,7 +530,7 @@ int cubes(void)
     }
     dot = nullptr;
     tri = nullptr;
-    free_work(gradient);
+    free_work();
     if (cubes_view_hooks.end)
         cubes_view_hooks.end();
     if (!s1)

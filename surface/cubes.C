@@ -181,11 +181,14 @@ static void shift_planes(float ***cube)
         cleared[C->touched[t]] = Point();
     C->ntouched = 0;
     B->value = cube[iz];
+    // Locals: the byte stores could otherwise alias the globals and keep the loop scalar.
+    const int cols = nx;
+    const float level = cutoff;
     for (int i = 0; i < ny; i++) {
-        const float *row = B->value[i];
-        unsigned char *above = B->above + (size_t)i * nx;
-        for (int j = 0; j < nx; j++)
-            above[j] = row[j] >= cutoff;
+        const float *__restrict row = B->value[i];
+        unsigned char *__restrict above = B->above + (size_t)i * cols;
+        for (int j = 0; j < cols; j++)
+            above[j] = row[j] >= level;
     }
     if (iz > 0)
         A->value = cube[iz - 1];
@@ -258,15 +261,17 @@ template <typename Visit> static bool for_each_flag(const unsigned char *flags, 
 // above bytes, in the order a full scan would visit them.
 static void do_points(void)
 {
-    unsigned char *flags = ccase[0];
-    for (int i = 0; i < ny && !out_of_room; i++) {
-        const unsigned char *a = B->above + (size_t)i * nx;
-        const unsigned char *next = i < ny - 1 ? a + nx : a;
-        const unsigned char *below = iz > 0 ? A->above + (size_t)i * nx : a;
-        for (int j = 0; j < nx - 1; j++)
+    unsigned char *__restrict flags = ccase[0];
+    const int cols = nx, rows = ny;
+    for (int i = 0; i < rows && !out_of_room; i++) {
+        const unsigned char *__restrict a = B->above + (size_t)i * cols;
+        const unsigned char *__restrict next = i < rows - 1 ? a + cols : a;
+        const unsigned char *__restrict below = iz > 0 ? A->above + (size_t)i * cols : a;
+        for (int j = 0; j < cols - 1; j++)
             flags[j] = (unsigned char)((a[j] ^ a[j + 1]) | (a[j] ^ next[j]) | (a[j] ^ below[j]));
-        flags[nx - 1] = (unsigned char)((a[nx - 1] ^ next[nx - 1]) | (a[nx - 1] ^ below[nx - 1]));
-        for_each_flag(flags, nx, [i](int j) {
+        const int last = cols - 1;
+        flags[last] = (unsigned char)((a[last] ^ next[last]) | (a[last] ^ below[last]));
+        for_each_flag(flags, cols, [i](int j) {
             do_node(i, j);
             return !out_of_room;
         });
@@ -295,16 +300,18 @@ static void do_cubes(void)
 {
     if (iz == 0)
         return;
-    unsigned char *flags = ccase[0];
-    for (int I = 1; I < ny && !out_of_room; I++) {
-        const unsigned char *b0 = B->above + (size_t)(I - 1) * nx, *b1 = b0 + nx;
-        const unsigned char *a0 = A->above + (size_t)(I - 1) * nx, *a1 = a0 + nx;
-        // flags[c]: some corner in column c differs from b0[c]; then flags[J - 1] for cube J.
-        for (int c = 0; c < nx; c++)
-            flags[c] = (unsigned char)((b0[c] ^ b1[c]) | (b0[c] ^ a0[c]) | (b0[c] ^ a1[c]));
-        for (int J = 1; J < nx; J++)
-            flags[J - 1] = (unsigned char)(flags[J - 1] | flags[J] | (b0[J - 1] ^ b0[J]));
-        for_each_flag(flags, nx - 1, [=](int c) {
+    unsigned char *__restrict flags = ccase[0];
+    unsigned char *__restrict column = ccase[0] + nx;
+    const int cols = nx, rows = ny;
+    for (int I = 1; I < rows && !out_of_room; I++) {
+        const unsigned char *__restrict b0 = B->above + (size_t)(I - 1) * cols, *b1 = b0 + cols;
+        const unsigned char *__restrict a0 = A->above + (size_t)(I - 1) * cols, *a1 = a0 + cols;
+        // column[c]: some corner in column c differs from b0[c]; flags[J - 1] for cube J.
+        for (int c = 0; c < cols; c++)
+            column[c] = (unsigned char)((b0[c] ^ b1[c]) | (b0[c] ^ a0[c]) | (b0[c] ^ a1[c]));
+        for (int c = 0; c < cols - 1; c++)
+            flags[c] = (unsigned char)(column[c] | column[c + 1] | (b0[c] ^ b0[c + 1]));
+        for_each_flag(flags, cols - 1, [=](int c) {
             const int J = c + 1;
             const unsigned char cs =
                 (unsigned char)(a0[J - 1] | a0[J] << 1 | a1[J] << 2 | a1[J - 1] << 3 |

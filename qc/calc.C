@@ -15,6 +15,7 @@
 #include "core/view_hooks.h"
 #include "qc/box.h"
 #include "qc/evaluate.h"
+#include "qc/fastgrid.h"
 #include "surface/cubes.h"
 #include "surface/grid.h"
 #include "surface/surflist.h"
@@ -153,7 +154,10 @@ int evaluate_grid(const float *extent, const int *counts, int key, int order, co
 
     PointEvaluator evaluate = prepare_plain(key);
     int ok = evaluate && (!sink->begin || sink->begin(sink->user));
-    if (ok) {
+    if (ok && grid_fast && fastgrid_applies(evaluate)) {
+        ok = fastgrid_run(evaluate, axis[fast], nfast, axis[1], nmid, axis[slow], nslow, order,
+                          grid_threads, sink);
+    } else if (ok) {
         for (int k = 0; k < nslow && ok; k++) {
             for (int j = 0; j < nmid; j++) {
                 float *row = plane + (size_t)j * nfast;

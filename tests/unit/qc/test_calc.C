@@ -164,6 +164,7 @@ TEST_F(CalcTest, MacuFileRecordsAndValues)
 {
     load_water_orbitals();
     molOrb = &actualmol->alphaOrbital[4];
+    grid_fast = 0; // the point evaluators node by node; the fast path has its own tests
     const float extent[6] = {-1.0f, 1.1f, -0.7f, 0.9f, -0.5f, 0.6f};
     const int counts[3] = {5, 4, 3};
     OutFile out(".macu");

@@ -1,0 +1,541 @@
+// qc/fastgrid.C: grids of Gaussian-kind orbitals, densities and spin densities a lattice row at
+// a time. exp(-a r2) = ex(i) ey(j) ez(k): the per-axis factors of every primitive are computed
+// once per lattice, a primitive whose largest value along a row is below 1e-12 of its shell's
+// largest coefficient is left out of that row, and the basis values of the row's nodes form a
+// matrix, so an orbital is a matrix-vector and a density a matrix-matrix product. Threads take
+// whole planes, each computed by the same arithmetic, so the bytes never depend on their number.
+#include "qc/fastgrid.h"
+
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/orvalis.h"
+#include "qc/basis.h"
+
+#ifdef ORVALIS_HAVE_BLAS
+extern "C" {
+void cblas_dgemv(int order, int trans, int m, int n, double alpha, const double *a, int lda,
+                 const double *x, int incx, double beta, double *y, int incy);
+void cblas_dgemm(int order, int transa, int transb, int m, int n, int k, double alpha,
+                 const double *a, int lda, const double *b, int ldb, double beta, double *c,
+                 int ldc);
+// OpenBLAS only: its own threads would race ours and vary the summation.
+__attribute__((weak)) void openblas_set_num_threads(int threads);
+}
+static const int CBLAS_ROW_MAJOR = 101, CBLAS_NO_TRANS = 111;
+#endif
+
+// ln(1e12): a primitive whose exponent exceeds this plus ln(|c| / largest |c| of its shell)
+// along a whole row is left out of that row.
+static const double SCREEN_LOG = 27.631021115928547;
+
+namespace
+{
+
+enum Quantity { ORBITAL, ORBITAL_SQUARES, DENSITY_MATRIX, POTENTIAL };
+
+struct Primitive {
+    double alpha, coeff, coeff2, limit; // limit: largest alpha r2 still taken
+};
+
+struct ShellRef {
+    int atom, code, count, first_function, first_primitive, nprimitives;
+};
+
+// What every worker reads; built once before the threads start.
+struct Plan {
+    Quantity quantity;
+    int order;
+    int nfunctions, natoms;
+    std::vector<ShellRef> shells;
+    std::vector<Primitive> primitives;
+    std::vector<int> primitive_atom;
+    std::vector<double> coefficients; // ORBITAL: n; ORBITAL_SQUARES: n x norbitals
+    int norbitals = 0;
+    std::vector<double> matrix; // DENSITY_MATRIX: n x n, both triangles
+    // Per axis (fast, mid, slow): bohr offsets of every node from every atom [atom][node], and
+    // exp(-alpha d^2) of every primitive [primitive][node].
+    const float *coord[3];
+    int count[3];
+    std::vector<float> offset[3];
+    std::vector<double> factor[3];
+    std::vector<float> nearest_fast; // per atom: the smallest squared offset along the fast axis
+};
+
+// Buffers of one worker for one row and one plane.
+struct Work {
+    std::vector<float> plane;
+    std::vector<double> basis, product, row_coefficients, row_matrix, values;
+    std::vector<int> functions, active_shells, active_primitives, shell_columns;
+    std::vector<double> row_factor; // the mid and slow factors of the active primitives
+};
+
+} // namespace
+
+int fastgrid_thread_count(int threads)
+{
+    if (threads > 0)
+        return threads;
+    unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? (int)cores : 1;
+}
+
+static int is_gaussian_kind(int kind)
+{
+    return kind == WF_GAUSSIAN || kind == WF_GAMESS || kind == WF_HONDO;
+}
+
+int fastgrid_applies(PointEvaluator evaluate)
+{
+    Mol *mol = actualmol;
+    if (!mol || !evaluate)
+        return 0;
+    if (evaluate == calc_mep)
+        return 1;
+    if (!is_gaussian_kind(wavefunction_kind()))
+        return 0;
+    if (evaluate == calc_point)
+        return molOrb && molOrb->coefficient;
+    if (evaluate == calculate_density)
+        return density != nullptr;
+    if (evaluate == calculateSomo)
+        return occupied_orbitals_held(mol);
+    return 0;
+}
+
+// The basis of the current molecule, in coefficient order; 0 when its shells hold more
+// functions than the orbitals (the point evaluator then gives 0 everywhere).
+static int build_basis(Plan *plan)
+{
+    Mol *mol = actualmol;
+    int p = 0, atom_index = 0;
+    for (AtoM *atom = mol->firstatom; atom; atom = atom->next, atom_index++) {
+        for (Shell *shell = atom->firstshell; shell; shell = shell->next) {
+            int count = shell_function_count(shell->n_base);
+            if (count == 0)
+                continue;
+            if (p + count > plan->nfunctions)
+                return 0;
+            ShellRef ref = {atom_index, shell->n_base, count, p, (int)plan->primitives.size(), 0};
+            double largest = 0.0;
+            for (Gauss *g = shell->firstgauss; g; g = g->next)
+                largest = std::max(largest, std::max(fabs(g->coeff), fabs(g->coeff2)));
+            for (Gauss *g = shell->firstgauss; g; g = g->next) {
+                double c = std::max(fabs(g->coeff), fabs(g->coeff2));
+                if (c == 0.0 || largest == 0.0)
+                    continue;
+                Primitive prim = {g->exponent, g->coeff, g->coeff2, SCREEN_LOG + log(c / largest)};
+                plan->primitives.push_back(prim);
+                plan->primitive_atom.push_back(atom_index);
+                ref.nprimitives++;
+            }
+            plan->shells.push_back(ref);
+            p += count;
+        }
+    }
+    plan->natoms = atom_index;
+    return 1;
+}
+
+static void build_axes(Plan *plan, const float *fast, int nfast, const float *mid, int nmid,
+                       const float *slow, int nslow)
+{
+    Mol *mol = actualmol;
+    const float *coord[3] = {fast, mid, slow};
+    const int count[3] = {nfast, nmid, nslow};
+    // Which coordinate (x 0, y 1, z 2) each walking axis is.
+    const int component[3] = {plan->order == GRID_Z_FASTEST ? 2 : 0, 1,
+                              plan->order == GRID_Z_FASTEST ? 0 : 2};
+    for (int a = 0; a < 3; a++) {
+        plan->coord[a] = coord[a];
+        plan->count[a] = count[a];
+        plan->offset[a].resize((size_t)plan->natoms * count[a]);
+        int index = 0;
+        for (AtoM *atom = mol->firstatom; atom; atom = atom->next, index++)
+            for (int i = 0; i < count[a]; i++) // as the point evaluators round it
+                plan->offset[a][(size_t)index * count[a] + i] =
+                    (float)((coord[a][i] - atom->coord[component[a]]) * ANGSTROM_TO_BOHR);
+        size_t nprim = plan->primitives.size();
+        plan->factor[a].resize(nprim * count[a]);
+        for (size_t p = 0; p < nprim; p++) {
+            const float *d = &plan->offset[a][(size_t)plan->primitive_atom[p] * count[a]];
+            double alpha = plan->primitives[p].alpha;
+            for (int i = 0; i < count[a]; i++)
+                plan->factor[a][p * count[a] + i] = exp(-alpha * ((double)d[i] * d[i]));
+        }
+    }
+    plan->nearest_fast.assign(plan->natoms, 0.0f);
+    for (int atom = 0; atom < plan->natoms; atom++) {
+        const float *d = &plan->offset[0][(size_t)atom * nfast];
+        float nearest = d[0] * d[0];
+        for (int i = 1; i < nfast; i++)
+            nearest = std::min(nearest, d[i] * d[i]);
+        plan->nearest_fast[atom] = nearest;
+    }
+}
+
+// The values of one shell's functions at a node into f[0 ... count-1], in the order and with
+// the factors of calc_chi.
+static inline void shell_values(int code, float xa, float ya, float za, float r2, double radial,
+                                double radial2, double *f)
+{
+    switch (code) {
+        case 1:
+            f[0] = radial;
+            break;
+        case 3:
+            f[0] = xa * radial;
+            f[1] = ya * radial;
+            f[2] = za * radial;
+            break;
+        case 4:
+            f[0] = radial;
+            f[1] = xa * radial2;
+            f[2] = ya * radial2;
+            f[3] = za * radial2;
+            break;
+        case 5:
+            f[0] = (2 * za * za - xa * xa - ya * ya) * D5_FACTOR_Z2 * radial;
+            f[1] = xa * za * radial;
+            f[2] = ya * za * radial;
+            f[3] = (xa * xa - ya * ya) * D5_FACTOR_X2Y2 * radial;
+            f[4] = xa * ya * radial;
+            break;
+        case 6:
+            f[0] = xa * xa * D6_FACTOR_SQUARE * radial;
+            f[1] = ya * ya * D6_FACTOR_SQUARE * radial;
+            f[2] = za * za * D6_FACTOR_SQUARE * radial;
+            f[3] = xa * ya * radial;
+            f[4] = xa * za * radial;
+            f[5] = ya * za * radial;
+            break;
+        case 7: {
+            double x2 = xa * xa, y2 = ya * ya, z2 = za * za;
+            f[0] = za * (5 * z2 - 3 * r2) * F7_FACTORS[0] * radial;
+            f[1] = xa * (5 * z2 - r2) * F7_FACTORS[1] * radial;
+            f[2] = ya * (5 * z2 - r2) * F7_FACTORS[2] * radial;
+            f[3] = za * (x2 - y2) * F7_FACTORS[3] * radial;
+            f[4] = xa * ya * za * F7_FACTORS[4] * radial;
+            f[5] = (x2 * xa - 3 * xa * y2) * F7_FACTORS[5] * radial;
+            f[6] = (3 * x2 * ya - y2 * ya) * F7_FACTORS[6] * radial;
+            break;
+        }
+        case 10: {
+            double x2 = xa * xa, y2 = ya * ya, z2 = za * za;
+            f[0] = x2 * xa * F10_FACTOR_CUBE * radial;
+            f[1] = y2 * ya * F10_FACTOR_CUBE * radial;
+            f[2] = z2 * za * F10_FACTOR_CUBE * radial;
+            f[3] = x2 * ya * F10_FACTOR_MIXED * radial;
+            f[4] = x2 * za * F10_FACTOR_MIXED * radial;
+            f[5] = xa * y2 * F10_FACTOR_MIXED * radial;
+            f[6] = y2 * za * F10_FACTOR_MIXED * radial;
+            f[7] = xa * z2 * F10_FACTOR_MIXED * radial;
+            f[8] = ya * z2 * F10_FACTOR_MIXED * radial;
+            f[9] = xa * ya * za * radial;
+            break;
+        }
+    }
+}
+
+// out[i] = sum over columns of a[i][c] * v[c] (rows x columns, row-major).
+static void matrix_vector(const double *a, int rows, int columns, const double *v, double *out)
+{
+#ifdef ORVALIS_HAVE_BLAS
+    cblas_dgemv(CBLAS_ROW_MAJOR, CBLAS_NO_TRANS, rows, columns, 1.0, a, columns, v, 1, 0.0, out, 1);
+#else
+    for (int i = 0; i < rows; i++) {
+        const double *row = a + (size_t)i * columns;
+        double sum = 0.0;
+        for (int c = 0; c < columns; c++)
+            sum += row[c] * v[c];
+        out[i] = sum;
+    }
+#endif
+}
+
+// out = a b with a rows x inner and b inner x columns, all row-major.
+static void matrix_matrix(const double *a, int rows, int inner, const double *b, int columns,
+                          double *out)
+{
+#ifdef ORVALIS_HAVE_BLAS
+    cblas_dgemm(CBLAS_ROW_MAJOR, CBLAS_NO_TRANS, CBLAS_NO_TRANS, rows, columns, inner, 1.0, a,
+                inner, b, columns, 0.0, out, columns);
+#else
+    for (int i = 0; i < rows; i++) {
+        double *o = out + (size_t)i * columns;
+        for (int c = 0; c < columns; c++)
+            o[c] = 0.0;
+        const double *ai = a + (size_t)i * inner;
+        for (int k = 0; k < inner; k++) {
+            double v = ai[k];
+            if (v == 0.0)
+                continue;
+            const double *bk = b + (size_t)k * columns;
+            for (int c = 0; c < columns; c++)
+                o[c] += v * bk[c];
+        }
+    }
+#endif
+}
+
+// One lattice row (mid index j, slow index k) into `out` (nfast values).
+static void gaussian_row(const Plan &plan, Work &w, int j, int k, float *out)
+{
+    const int nfast = plan.count[0];
+    const int nmid = plan.count[1], nslow = plan.count[2];
+    // Screening: the primitives that reach this row somewhere, with their fixed factors.
+    w.active_shells.clear();
+    w.active_primitives.clear();
+    w.row_factor.clear();
+    w.functions.clear();
+    w.shell_columns.clear();
+    for (const ShellRef &s : plan.shells) {
+        float dm = plan.offset[1][(size_t)s.atom * nmid + j];
+        float ds = plan.offset[2][(size_t)s.atom * nslow + k];
+        double nearest = (double)dm * dm + (double)ds * ds + plan.nearest_fast[s.atom];
+        size_t before = w.active_primitives.size();
+        for (int p = s.first_primitive; p < s.first_primitive + s.nprimitives; p++) {
+            if (plan.primitives[p].alpha * nearest > plan.primitives[p].limit)
+                continue;
+            w.active_primitives.push_back(p);
+            w.row_factor.push_back(plan.factor[1][(size_t)p * nmid + j] *
+                                   plan.factor[2][(size_t)p * nslow + k]);
+        }
+        if (w.active_primitives.size() == before)
+            continue;
+        w.active_shells.push_back((int)(&s - plan.shells.data()));
+        w.active_shells.push_back((int)before);
+        w.active_shells.push_back((int)w.active_primitives.size());
+        w.shell_columns.push_back((int)w.functions.size());
+        for (int f = 0; f < s.count; f++)
+            w.functions.push_back(s.first_function + f);
+    }
+    const int m = (int)w.functions.size();
+    if (m == 0) {
+        for (int i = 0; i < nfast; i++)
+            out[i] = 0.0f;
+        return;
+    }
+    // The basis values of the row: nfast x m.
+    w.basis.resize((size_t)nfast * m);
+    const int nshells = (int)w.shell_columns.size();
+    for (int i = 0; i < nfast; i++) {
+        double *row = &w.basis[(size_t)i * m];
+        for (int a = 0; a < nshells; a++) {
+            const ShellRef &s = plan.shells[w.active_shells[3 * a]];
+            int from = w.active_shells[3 * a + 1], to = w.active_shells[3 * a + 2];
+            double radial = 0.0, radial2 = 0.0;
+            for (int q = from; q < to; q++) {
+                int p = w.active_primitives[q];
+                double v = plan.factor[0][(size_t)p * nfast + i] * w.row_factor[q];
+                radial += plan.primitives[p].coeff * v;
+                radial2 += plan.primitives[p].coeff2 * v;
+            }
+            float df = plan.offset[0][(size_t)s.atom * nfast + i];
+            float dm = plan.offset[1][(size_t)s.atom * nmid + j];
+            float ds = plan.offset[2][(size_t)s.atom * nslow + k];
+            float xa = plan.order == GRID_Z_FASTEST ? ds : df;
+            float za = plan.order == GRID_Z_FASTEST ? df : ds;
+            float r2 = xa * xa + dm * dm + za * za;
+            shell_values(s.code, xa, dm, za, r2, radial, radial2, row + w.shell_columns[a]);
+        }
+    }
+    w.values.resize(nfast);
+    switch (plan.quantity) {
+        case ORBITAL: {
+            w.row_coefficients.resize(m);
+            for (int c = 0; c < m; c++)
+                w.row_coefficients[c] = plan.coefficients[w.functions[c]];
+            matrix_vector(w.basis.data(), nfast, m, w.row_coefficients.data(), w.values.data());
+            for (int i = 0; i < nfast; i++)
+                out[i] = (float)w.values[i];
+            break;
+        }
+        case ORBITAL_SQUARES: {
+            const int no = plan.norbitals;
+            w.row_coefficients.resize((size_t)m * no);
+            for (int c = 0; c < m; c++)
+                for (int o = 0; o < no; o++)
+                    w.row_coefficients[(size_t)c * no + o] =
+                        plan.coefficients[(size_t)w.functions[c] * no + o];
+            w.product.resize((size_t)nfast * no);
+            matrix_matrix(w.basis.data(), nfast, m, w.row_coefficients.data(), no,
+                          w.product.data());
+            for (int i = 0; i < nfast; i++) {
+                double sum = 0.0;
+                for (int o = 0; o < no; o++) {
+                    double psi = w.product[(size_t)i * no + o];
+                    sum += psi * psi;
+                }
+                out[i] = (float)sum;
+            }
+            break;
+        }
+        case DENSITY_MATRIX: {
+            const int n = plan.nfunctions;
+            w.row_matrix.resize((size_t)m * m);
+            for (int r = 0; r < m; r++) {
+                const double *source = &plan.matrix[(size_t)w.functions[r] * n];
+                double *target = &w.row_matrix[(size_t)r * m];
+                for (int c = 0; c < m; c++)
+                    target[c] = source[w.functions[c]];
+            }
+            w.product.resize((size_t)nfast * m);
+            matrix_matrix(w.basis.data(), nfast, m, w.row_matrix.data(), m, w.product.data());
+            for (int i = 0; i < nfast; i++) {
+                const double *a = &w.basis[(size_t)i * m], *t = &w.product[(size_t)i * m];
+                double sum = 0.0;
+                for (int c = 0; c < m; c++)
+                    sum += a[c] * t[c];
+                out[i] = (float)sum;
+            }
+            break;
+        }
+        case POTENTIAL:
+            break;
+    }
+}
+
+static void compute_plane(const Plan &plan, Work &w, int k)
+{
+    const int nfast = plan.count[0], nmid = plan.count[1];
+    float *plane = w.plane.data();
+    for (int j = 0; j < nmid; j++) {
+        float *out = plane + (size_t)j * nfast;
+        if (plan.quantity != POTENTIAL) {
+            gaussian_row(plan, w, j, k, out);
+            continue;
+        }
+        float y = plan.coord[1][j];
+        for (int i = 0; i < nfast; i++)
+            out[i] = plan.order == GRID_Z_FASTEST
+                         ? (float)calc_mep(plan.coord[2][k], y, plan.coord[0][i])
+                         : (float)calc_mep(plan.coord[0][i], y, plan.coord[2][k]);
+    }
+}
+
+static int build_plan(Plan *plan, PointEvaluator evaluate)
+{
+    Mol *mol = actualmol;
+    if (evaluate == calc_mep) {
+        plan->quantity = POTENTIAL;
+        return 1;
+    }
+    const int n = mol->nBasisFunctions;
+    plan->nfunctions = n;
+    if (!build_basis(plan))
+        return 0;
+    if (evaluate == calc_point) {
+        plan->quantity = ORBITAL;
+        plan->coefficients.assign(molOrb->coefficient, molOrb->coefficient + n);
+    } else if (evaluate == calculateSomo) {
+        plan->quantity = ORBITAL_SQUARES;
+        std::vector<int> held;
+        for (int i = mol->nBeta; i < mol->nAlpha; i++) {
+            int index = i + 1 - mol->firstOrbital;
+            if (index >= 0 && index < mol->nMolecularOrbitals)
+                held.push_back(index);
+        }
+        plan->norbitals = (int)held.size();
+        plan->coefficients.assign((size_t)n * held.size(), 0.0);
+        for (size_t o = 0; o < held.size(); o++) {
+            const double *c = mol->alphaOrbital[held[o]].coefficient;
+            for (int f = 0; c && f < n; f++)
+                plan->coefficients[(size_t)f * held.size() + o] = c[f];
+        }
+    } else {
+        plan->quantity = DENSITY_MATRIX;
+        plan->matrix.assign((size_t)n * n, 0.0);
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j <= i; j++)
+                plan->matrix[(size_t)i * n + j] = plan->matrix[(size_t)j * n + i] = density[i][j];
+    }
+    return 1;
+}
+
+int fastgrid_run(PointEvaluator evaluate, const float *fast, int nfast, const float *mid, int nmid,
+                 const float *slow, int nslow, int order, int threads, const GridSink *sink)
+{
+    Plan plan;
+    plan.order = order;
+    plan.natoms = 0;
+    plan.nfunctions = 0;
+    if (!build_plan(&plan, evaluate)) {
+        // The point evaluators give 0 for such a basis; so do we.
+        plan.quantity = ORBITAL;
+        plan.shells.clear();
+        plan.coefficients.clear();
+    }
+    if (plan.quantity == POTENTIAL) {
+        plan.coord[0] = fast;
+        plan.coord[1] = mid;
+        plan.coord[2] = slow;
+        plan.count[0] = nfast;
+        plan.count[1] = nmid;
+        plan.count[2] = nslow;
+    } else {
+        build_axes(&plan, fast, nfast, mid, nmid, slow, nslow);
+    }
+#ifdef ORVALIS_HAVE_BLAS
+    if (openblas_set_num_threads)
+        openblas_set_num_threads(1);
+#endif
+    int workers = std::min(fastgrid_thread_count(threads), nslow);
+    std::vector<Work> work(workers);
+    for (Work &w : work)
+        w.plane.resize((size_t)nfast * nmid);
+    if (workers == 1) {
+        for (int k = 0; k < nslow; k++) {
+            compute_plane(plan, work[0], k);
+            int ok = sink->plane(sink->user, k, work[0].plane.data());
+            grid_progress(k, nslow);
+            if (!ok)
+                return 0;
+        }
+        return 1;
+    }
+    // Worker w computes planes w, w + workers, ... into its one plane; this thread hands them
+    // to the sink in order, so the sink and the progress signs stay on the calling thread.
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<int> ready(workers, -1);
+    bool stop = false;
+    std::vector<std::thread> pool;
+    for (int t = 0; t < workers; t++)
+        pool.emplace_back([&, t] {
+            for (int k = t; k < nslow; k += workers) {
+                {
+                    std::unique_lock<std::mutex> hold(lock);
+                    changed.wait(hold, [&] { return stop || ready[t] == -1; });
+                    if (stop)
+                        return;
+                }
+                compute_plane(plan, work[t], k);
+                std::lock_guard<std::mutex> hold(lock);
+                ready[t] = k;
+                changed.notify_all();
+            }
+        });
+    int ok = 1;
+    for (int k = 0; k < nslow && ok; k++) {
+        int t = k % workers;
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            changed.wait(hold, [&] { return ready[t] == k; });
+        }
+        ok = sink->plane(sink->user, k, work[t].plane.data());
+        grid_progress(k, nslow);
+        std::lock_guard<std::mutex> hold(lock);
+        ready[t] = -1;
+        if (!ok)
+            stop = true;
+        changed.notify_all();
+    }
+    for (std::thread &thread : pool)
+        thread.join();
+    return ok;
+}

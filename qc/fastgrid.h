@@ -1,0 +1,20 @@
+// qc/fastgrid.h: the fast path of grid evaluation for Gaussian-kind orbitals, densities, spin
+// densities and the point-charge potential: primitives screened per lattice row, exponentials
+// separated by axis, the basis values of a row as a matrix (BLAS products), planes spread over
+// threads. The point evaluators of qc/evaluate.C stay the reference it is tested against.
+#pragma once
+
+#include "qc/calc.h"
+#include "qc/evaluate.h"
+
+// 1 when the fast path computes what `evaluate` (the point evaluator prepare_evaluator chose
+// for the current molecule, with molOrb and density in place) computes.
+int fastgrid_applies(PointEvaluator evaluate);
+// Evaluates `evaluate`'s quantity on the lattice whose fastest, middle and slowest axes run
+// over the coordinates given (`order`: GRID_X_FASTEST or GRID_Z_FASTEST) and hands the planes
+// to `sink` in order, calling grid_progress after each. `threads` workers (0: one per hardware
+// core); every node gets the same arithmetic whatever their number. 1 when all were taken.
+int fastgrid_run(PointEvaluator evaluate, const float *fast, int nfast, const float *mid, int nmid,
+                 const float *slow, int nslow, int order, int threads, const GridSink *sink);
+// Worker threads that `threads` stands for on this machine.
+int fastgrid_thread_count(int threads);

@@ -1,0 +1,197 @@
+// The fast grid path against the point evaluators on real molecules (Gaussian and Molden
+// files, Cartesian and spherical shells, SP shells, f shells, closed and open shells), and the
+// same bytes whatever the number of threads.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/orvalis.h"
+#include "io/gaussian.h"
+#include "io/molden.h"
+#include "qc/box.h"
+#include "qc/calc.h"
+#include "qc/evaluate.h"
+#include "qc/fastgrid.h"
+#include "tests/support/model_test.h"
+
+namespace
+{
+
+struct Collect {
+    std::vector<float> values;
+    size_t per_plane;
+};
+
+int collect_plane(void *user, int, const float *values)
+{
+    Collect *c = (Collect *)user;
+    c->values.insert(c->values.end(), values, values + c->per_plane);
+    return 1;
+}
+
+std::vector<float> grid_of(int key, int fast, int threads, int order, const float *extent,
+                           const int *counts)
+{
+    grid_fast = fast;
+    grid_threads = threads;
+    Collect c;
+    c.per_plane = (size_t)counts[1] * counts[order == GRID_Z_FASTEST ? 2 : 0];
+    GridSink sink = {nullptr, collect_plane, &c};
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(evaluate_grid(extent, counts, key, order, &sink));
+    testing::internal::GetCapturedStdout();
+    return c.values;
+}
+
+class FastGridTest : public ModelTest
+{
+  protected:
+    void TearDown() override
+    {
+        molOrb = nullptr;
+        datasource = DS_COEFFICIENTS;
+        reset_calc_globals();
+        ModelTest::TearDown();
+    }
+};
+
+struct Molecule {
+    const char *path; // under tests/data, or (with *) the shared real files
+    char reader;      // 'g' Gaussian, 'm' Molden
+    float spacing;
+};
+
+std::string locate(const char *path)
+{
+    return path[0] == '*' ? shared_data(path + 1) : test_data(path);
+}
+
+// Compares the fast grid (1 thread) with the point evaluators, then 1 with 4 threads.
+void check(int key, int order, const float *extent, const int *counts, const char *what)
+{
+    SCOPED_TRACE(what);
+    std::vector<float> plain = grid_of(key, 0, 1, order, extent, counts);
+    std::vector<float> fast = grid_of(key, 1, 1, order, extent, counts);
+    std::vector<float> four = grid_of(key, 1, 4, order, extent, counts);
+    ASSERT_EQ(plain.size(), fast.size());
+    ASSERT_EQ(four.size(), fast.size());
+    float largest = 0;
+    for (float v : plain)
+        largest = std::max(largest, fabsf(v));
+    EXPECT_GT(largest, 0.0f);
+    size_t bad = 0, worst = 0;
+    for (size_t i = 0; i < plain.size(); i++) {
+        if (fabsf(fast[i] - plain[i]) > 1e-6f * largest)
+            bad++;
+        if (fabsf(fast[i] - plain[i]) > fabsf(fast[worst] - plain[worst]))
+            worst = i;
+    }
+    EXPECT_EQ(bad, 0u) << "node " << worst << ": " << fast[worst] << " against " << plain[worst]
+                       << ", largest " << largest;
+    EXPECT_EQ(memcmp(fast.data(), four.data(), fast.size() * sizeof(float)), 0);
+}
+
+} // namespace
+
+TEST_F(FastGridTest, EqualsThePointEvaluatorsOnRealMolecules)
+{
+    const Molecule molecules[] = {
+        {"psi4/h2o_pure.molden", 'm', 0.25f},                    // spherical d
+        {"psi4/ch2_uhf.molden", 'm', 0.25f},                     // unrestricted
+        {"psi4/hf_pure.molden", 'm', 0.25f},                     // spherical f
+        {"psi4/hf_cart.molden", 'm', 0.25f},                     // Cartesian f
+        {"molden/molden5.7_water_mp2.molden", 'm', 0.25f},       // Molden program
+        {"gaussian/g98_water_zmatrix_nosym.log", 'g', 0.25f},    // charges only
+        {"*gaussian/g03_cda_BH3_631gs_gfinput.log", 'g', 0.3f},  // Cartesian d
+        {"*gaussian/g09_qp2_h2o_ccpvdz_gfprint.log", 'g', 0.3f}, // spherical d
+        {"*gaussian/g16_dvb_sp_sto3g_gfinput.out", 'g', 0.5f},   // SP shells
+        {"*molden/molden5.7_dvb_un_sp.molden", 'm', 0.5f},       // open shell, SP
+        {"*molden/nh3_orca.molden", 'm', 0.3f},                  // spherical, ORCA
+    };
+    int tried = 0;
+    for (const Molecule &m : molecules) {
+        std::string path = locate(m.path);
+        if (!file_present(path))
+            continue;
+        tried++;
+        SCOPED_TRACE(m.path);
+        if (m.reader == 'g')
+            read_gauss(path.c_str());
+        else
+            read_molden(path.c_str());
+        Mol *mol = actualmol;
+        ASSERT_NE(mol, nullptr);
+        box.cubesize = m.spacing;
+        float extent[6];
+        int counts[3];
+        ASSERT_TRUE(define_box(extent, counts));
+        datasource = DS_COEFFICIENTS;
+        if (mol->charges)
+            check(CALC_MEP, GRID_X_FASTEST, extent, counts, "potential");
+        if (mol->alphaOrbital && mol->nBasisFunctions > 0) {
+            molOrb = &mol->alphaOrbital[mol->nAlpha - mol->firstOrbital];
+            check(CALC_ORBITAL, GRID_X_FASTEST, extent, counts, "highest occupied orbital");
+            check(CALC_ORBITAL, GRID_Z_FASTEST, extent, counts, "same, z fastest");
+            check(CALC_DENSITY, GRID_X_FASTEST, extent, counts, "density");
+            if (mol->alphaBeta)
+                check(CALC_SPIN, GRID_X_FASTEST, extent, counts, "spin density");
+        }
+        reset_all_globals();
+    }
+    EXPECT_GE(tried, 6);
+}
+
+TEST_F(FastGridTest, RestrictedOpenShellSpinAndDensityMatrixFromTheFile)
+{
+    // Restricted with three singly occupied orbitals: the spin density is their squares.
+    read_molden(test_data("psi4/h2o_pure.molden").c_str());
+    Mol *mol = actualmol;
+    ASSERT_NE(mol, nullptr);
+    mol->nAlpha = 6;
+    mol->nBeta = 3;
+    box.cubesize = 0.25f;
+    float extent[6];
+    int counts[3];
+    ASSERT_TRUE(define_box(extent, counts));
+    check(CALC_SPIN, GRID_X_FASTEST, extent, counts, "singly occupied orbitals");
+    reset_all_globals();
+
+    std::string path = shared_data("gaussian/g09_qp2_h2o_ccpvdz_gfprint.log");
+    if (!file_present(path))
+        GTEST_SKIP() << path << " not present";
+    read_gauss(path.c_str());
+    mol = actualmol;
+    ASSERT_NE(mol, nullptr);
+    if (!mol->alphaDensity)
+        GTEST_SKIP() << "no density matrix in " << path;
+    datasource = DS_DENSITY_MATRIX;
+    box.cubesize = 0.3f;
+    ASSERT_TRUE(define_box(extent, counts));
+    check(CALC_DENSITY, GRID_X_FASTEST, extent, counts, "density matrix of the file");
+}
+
+TEST_F(FastGridTest, MacuFilesOfOneAndFourThreadsAreTheSame)
+{
+    read_molden(test_data("psi4/ch2_uhf.molden").c_str());
+    ASSERT_NE(actualmol, nullptr);
+    box.cubesize = 0.2f;
+    float extent[6];
+    int counts[3];
+    ASSERT_TRUE(define_box(extent, counts));
+    std::string files[2];
+    for (int t = 0; t < 2; t++) {
+        TempFile out("", ".macu");
+        grid_threads = t == 0 ? 1 : 4;
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(process_calc(out.path(), extent, counts, CALC_DENSITY), 1);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "density matrix generated...\n" + std::string(counts[2], '.') + "\n");
+        files[t] = read_file(out.path());
+    }
+    EXPECT_EQ(files[0].size(), 44u + counts[2] * (8u + 4u * counts[0] * counts[1]));
+    EXPECT_TRUE(files[0] == files[1]);
+    std::vector<std::string> notes = recorded('g');
+    ASSERT_EQ(notes.size(), 2u * counts[2]);
+    EXPECT_EQ(notes.back(), "calculating 100%");
+}

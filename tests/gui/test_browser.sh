@@ -20,8 +20,11 @@ printf '%s\n' "$water" > "$files/"$'caf\xc3\xa9.xyz'
 long=$(printf 'y%.0s' $(seq 1 220)).xyz
 printf '%s\n' "$water" > "$files/$long"
 echo "not listed" > "$files/notes.txt"
+deep_relative=$(printf 'zdeep/%.0s' 1)$(printf 'dddddddddd/%.0s' $(seq 1 16))
+mkdir -p "$files/$deep_relative"
+printf '%s\n' "$water" > "$files/$deep_relative/x.xyz"
 # With the .xyz filter the rows are, in byte order: 0 the non-ASCII name, 1 the quoted name,
-# 2 sub/, 3 water.xyz, 4 the long name.
+# 2 sub/, 3 water.xyz, 4 the long name, 5 zdeep/.
 
 start_orvalis 90000
 main=$(wait_window 'orvalis main window') || fail "main window appears"
@@ -87,9 +90,43 @@ check "Cancel closes the browser" wait_gone 'file browser'
 sleep 1
 check "Cancel schedules nothing" [ "$(log_count 'Loading multiple XYZ')" = "$loads" ]
 
+# A directory that cannot be entered: the information box, the browser stays.
+submenu_choose "$M_LOAD" 1
+window_appears 'file browser'
+browser_type no-such-directory/
+browser_accept
+check "missing directory: information box" window_appears 'info'
+check "missing directory: browser still open" window_shown 'file browser'
+dialog_button 'info' LEFT
+wait_gone 'info'
+
+# A directory deeper than the dispatcher's 199 characters is entered and listed; its file
+# is refused with a message.
+browser_type "$deep_relative"
+browser_return
+browser_line_double_click 0
+check "deep directory: its file is refused" window_appears 'info'
+check "deep directory: nothing scheduled" [ "$(log_count 'Loading multiple XYZ')" = "$loads" ]
+dialog_button 'info' LEFT
+wait_gone 'info'
+
+# The shown directory was removed meanwhile: the browser falls back to the start directory.
+submenu_choose "$M_LOAD" 1
+window_appears 'file browser'
+browser_cancel
+rm -rf "$OUT/files/zdeep"
+submenu_choose "$M_LOAD" 1
+check "removed directory: the browser still opens" window_appears 'file browser'
+browser_type files/water.xyz
+browser_accept
+check "removed directory: listing from the start directory" wait_log 'water.xyz'
+loads=$(log_count 'Loading multiple XYZ')
+
 # A path of more than 199 characters is refused in the information box.
 submenu_choose "$M_LOAD" 1
 wait_window 'file browser' > /dev/null
+browser_type files
+browser_return
 browser_line_click 4
 browser_accept
 check "long path: information box" window_appears 'info'

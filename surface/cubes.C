@@ -5,6 +5,7 @@
 #include "surface/cubes.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -142,32 +143,57 @@ static int alloc_tridot(void)
     return 1;
 }
 
+// The next room of an array: half as much again, in whole steps, so that a surface of n
+// elements costs O(n) copying rather than O(n^2 / step).
+static int next_room(int room, int step)
+{
+    const long long more = std::max((long long)step, (long long)room / 2 / step * step);
+    return (int)std::min((long long)room + more, (long long)INT_MAX / 64);
+}
+
 static void grow_dots(void)
 {
     if (6 * (npts + 3) <= dotmem)
         return;
-    Surfdot *more = (Surfdot *)mem_realloc(dot, (size_t)(dotmem + DOT_STEP_FLOATS) * sizeof(float));
-    if (!more) {
+    const int room = next_room(dotmem, DOT_STEP_FLOATS);
+    Surfdot *more = (Surfdot *)mem_realloc(dot, (size_t)room * sizeof(float));
+    if (!more || 6 * (npts + 3) > room) {
         fprintf(stderr, " Can't reallocate enough memory \n");
+        if (more)
+            dot = more;
         out_of_room = true;
         return;
     }
     dot = more;
-    dotmem += DOT_STEP_FLOATS;
+    dotmem = room;
 }
 
 static void grow_tris(void)
 {
     if (ntri + 6 <= trimem)
         return;
-    Triangle *more = (Triangle *)mem_realloc(tri, (size_t)(trimem + TRI_STEP) * sizeof(Triangle));
-    if (!more) {
+    const int room = next_room(trimem, TRI_STEP);
+    Triangle *more = (Triangle *)mem_realloc(tri, (size_t)room * sizeof(Triangle));
+    if (!more || ntri + 6 > room) {
         fprintf(stderr, " Can't reallocate enough memory \n");
+        if (more)
+            tri = more;
         out_of_room = true;
         return;
     }
     tri = more;
-    trimem += TRI_STEP;
+    trimem = room;
+}
+
+// The arrays of a finished pass give back the room they did not use.
+static void trim_tridot(void)
+{
+    Surfdot *d = (Surfdot *)mem_realloc(dot, (size_t)std::max(npts, 1) * sizeof(Surfdot));
+    if (d)
+        dot = d;
+    Triangle *t = (Triangle *)mem_realloc(tri, (size_t)std::max(ntri, 1) * sizeof(Triangle));
+    if (t)
+        tri = t;
 }
 
 static void shift_planes(float ***cube)
@@ -492,6 +518,7 @@ static int run_pass(float ***cube)
         if (!out_of_room)
             do_cubes();
     }
+    trim_tridot();
     return 1;
 }
 

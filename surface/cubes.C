@@ -417,8 +417,36 @@ static int cell(float c, float lo, float hi, int n, int *i0, int *i1, float *f)
     return 1;
 }
 
+// Gradients already made, for four planes of nodes: the vertices come plane after plane, and
+// the cells around one plane's vertices reach from the plane below to the one above. A slot
+// holds the node of its row and column in plane `k`; -1: none yet.
+#define GRADIENT_PLANES 4
+struct GradientSlot {
+    Vector g;
+    int k;
+};
+
+static void cached_gradient(float ***v, GradientSlot *cache, int k, int j, int i, Vector *out)
+{
+    if (!cache) {
+        node_gradient(v, k, j, i, out);
+        return;
+    }
+    GradientSlot *slot = &cache[((size_t)(k % GRADIENT_PLANES) * ny + j) * nx + i];
+    if (slot->k != k) {
+        node_gradient(v, k, j, i, &slot->g);
+        slot->k = k;
+    }
+    *out = slot->g;
+}
+
 static void surfaceNormals(float ***v)
 {
+    // Without room for the cache every vertex makes its own eight gradients: the same normals.
+    const size_t slots = (size_t)GRADIENT_PLANES * nx * ny;
+    GradientSlot *cache = (GradientSlot *)mem_alloc(slots * sizeof(GradientSlot));
+    for (size_t s = 0; cache && s < slots; s++)
+        cache[s].k = -1;
     for (int p = 0; p < npts; p++) {
         Surfdot *d = &dot[p];
         int i0, i1, j0, j1, k0, k1;
@@ -431,7 +459,7 @@ static void surfaceNormals(float ***v)
         const int corner[8][3] = {{k0, j0, i0}, {k0, j0, i1}, {k0, j1, i1}, {k0, j1, i0},
                                   {k1, j0, i0}, {k1, j0, i1}, {k1, j1, i1}, {k1, j1, i0}};
         for (int c = 0; c < 8; c++)
-            node_gradient(v, corner[c][0], corner[c][1], corner[c][2], &g[c]);
+            cached_gradient(v, cache, corner[c][0], corner[c][1], corner[c][2], &g[c]);
         cubeGradient(fx, fy, fz, &n, g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7]);
         normalize(&n);
         // Normals point out of the lobe: towards lower values above zero, higher below.
@@ -440,6 +468,7 @@ static void surfaceNormals(float ***v)
         d->n[1] = sign * n.y;
         d->n[2] = sign * n.z;
     }
+    mem_free(cache);
 }
 
 // ---- the extraction ----

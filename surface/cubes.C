@@ -636,12 +636,19 @@ void approx_volumes(void)
         return;
     const long long total = (long long)nx * ny * nz;
     const float *v = mol->cube_value[0][0];
+    const float level = cutoff;
     long long above = 0, below = 0;
-    for (long long i = 0; i < total; i++) {
-        if (v[i] >= cutoff)
-            above++;
-        if (v[i] < -cutoff)
-            below++;
+    // Counted in blocks that fit an unsigned int, so the inner loop vectorises.
+    const long long block = 1 << 20;
+    for (long long start = 0; start < total; start += block) {
+        const long long end = std::min(total, start + block);
+        unsigned int up = 0, down = 0;
+        for (long long i = start; i < end; i++) {
+            up += v[i] >= level;
+            down += v[i] < -level;
+        }
+        above += up;
+        below += down;
     }
     const double cell_volume = (double)dx * dy * dz;
     logprint("");

@@ -155,7 +155,7 @@ int evaluate_grid(const float *extent, const int *counts, int key, int order, co
     PointEvaluator evaluate = prepare_plain(key);
     int ok = evaluate && (!sink->begin || sink->begin(sink->user));
     if (ok && grid_fast && fastgrid_applies(evaluate)) {
-        ok = fastgrid_run(evaluate, axis[fast], nfast, axis[1], nmid, axis[slow], nslow, order,
+        ok = fastgrid_run(evaluate, key, axis[fast], nfast, axis[1], nmid, axis[slow], nslow, order,
                           grid_threads, sink);
     } else if (ok) {
         for (int k = 0; k < nslow && ok; k++) {

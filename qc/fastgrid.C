@@ -56,7 +56,8 @@ struct Plan {
     std::vector<int> primitive_atom;
     std::vector<double> coefficients; // ORBITAL: n; ORBITAL_SQUARES: n x norbitals
     int norbitals = 0;
-    std::vector<double> matrix; // DENSITY_MATRIX: n x n, both triangles
+    std::vector<double> weights; // ORBITAL_SQUARES: the weight of each orbital's square
+    std::vector<double> matrix;  // DENSITY_MATRIX: n x n, both triangles
     // Per axis (fast, mid, slow): bohr offsets of every node from every atom [atom][node], and
     // exp(-alpha d^2) of every primitive [primitive][node].
     const float *coord[3];
@@ -369,7 +370,7 @@ static void gaussian_row(const Plan &plan, Work &w, int j, int k, float *out)
                 double sum = 0.0;
                 for (int o = 0; o < no; o++) {
                     double psi = w.product[(size_t)i * no + o];
-                    sum += psi * psi;
+                    sum += plan.weights[o] * psi * psi;
                 }
                 out[i] = (float)sum;
             }
@@ -418,7 +419,41 @@ static void compute_plane(const Plan &plan, Work &w, int k)
     }
 }
 
-static int build_plan(Plan *plan, PointEvaluator evaluate)
+// The weighted squares of the orbitals in `list` (coefficient vector, weight).
+static void orbital_squares(Plan *plan, const std::vector<std::pair<const double *, double>> &list)
+{
+    const int n = plan->nfunctions;
+    const size_t no = list.size();
+    plan->quantity = ORBITAL_SQUARES;
+    plan->norbitals = (int)no;
+    plan->coefficients.assign((size_t)n * no, 0.0);
+    plan->weights.assign(no, 0.0);
+    for (size_t o = 0; o < no; o++) {
+        plan->weights[o] = list[o].second;
+        for (int f = 0; list[o].first && f < n; f++)
+            plan->coefficients[(size_t)f * no + o] = list[o].first[f];
+    }
+}
+
+// The orbitals whose products the density matrix of `key` sums, as generate_density_matrix
+// takes them from the coefficients.
+static void occupied_orbitals(const Mol *mol, int key,
+                              std::vector<std::pair<const double *, double>> *list)
+{
+    const MolecularOrbital *alpha = mol->alphaOrbital, *beta = mol->betaOrbital;
+    if (mol->alphaBeta) {
+        for (int k = 0; k < mol->nAlpha; k++)
+            list->push_back({alpha[k].coefficient, 1.0});
+        for (int k = 0; beta && k < mol->nBeta; k++)
+            list->push_back({beta[k].coefficient, key == CALC_SPIN ? -1.0 : 1.0});
+        return;
+    }
+    int doubly = std::min(mol->nBeta, mol->nAlpha);
+    for (int k = key == CALC_SPIN ? doubly : 0; k < mol->nAlpha; k++)
+        list->push_back({alpha[k].coefficient, key == CALC_DENSITY && k < doubly ? 2.0 : 1.0});
+}
+
+static int build_plan(Plan *plan, PointEvaluator evaluate, int key)
 {
     Mol *mol = actualmol;
     if (evaluate == calc_mep) {
@@ -429,42 +464,48 @@ static int build_plan(Plan *plan, PointEvaluator evaluate)
     plan->nfunctions = n;
     if (!build_basis(plan))
         return 0;
+    std::vector<std::pair<const double *, double>> list;
     if (evaluate == calc_point) {
         plan->quantity = ORBITAL;
         plan->coefficients.assign(molOrb->coefficient, molOrb->coefficient + n);
-    } else if (evaluate == calculateSomo) {
-        plan->quantity = ORBITAL_SQUARES;
-        std::vector<int> held;
+        return 1;
+    }
+    if (evaluate == calculateSomo) {
         for (int i = mol->nBeta; i < mol->nAlpha; i++) {
             int index = i + 1 - mol->firstOrbital;
             if (index >= 0 && index < mol->nMolecularOrbitals)
-                held.push_back(index);
+                list.push_back({mol->alphaOrbital[index].coefficient, 1.0});
         }
-        plan->norbitals = (int)held.size();
-        plan->coefficients.assign((size_t)n * held.size(), 0.0);
-        for (size_t o = 0; o < held.size(); o++) {
-            const double *c = mol->alphaOrbital[held[o]].coefficient;
-            for (int f = 0; c && f < n; f++)
-                plan->coefficients[(size_t)f * held.size() + o] = c[f];
-        }
-    } else {
-        plan->quantity = DENSITY_MATRIX;
-        plan->matrix.assign((size_t)n * n, 0.0);
-        for (int i = 0; i < n; i++)
-            for (int j = 0; j <= i; j++)
-                plan->matrix[(size_t)i * n + j] = plan->matrix[(size_t)j * n + i] = density[i][j];
+        orbital_squares(plan, list);
+        return 1;
     }
+    // A density from the coefficients is cheaper as a sum of orbital squares when there are
+    // fewer orbitals than half the basis functions. Not the spin density: its matrix, the
+    // difference of two in single precision, is the reference the grid must stay close to.
+    if (key == CALC_DENSITY && datasource == DS_COEFFICIENTS && occupied_orbitals_held(mol)) {
+        occupied_orbitals(mol, key, &list);
+        if (2 * (int)list.size() < n) {
+            orbital_squares(plan, list);
+            return 1;
+        }
+    }
+    plan->quantity = DENSITY_MATRIX;
+    plan->matrix.assign((size_t)n * n, 0.0);
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j <= i; j++)
+            plan->matrix[(size_t)i * n + j] = plan->matrix[(size_t)j * n + i] = density[i][j];
     return 1;
 }
 
-int fastgrid_run(PointEvaluator evaluate, const float *fast, int nfast, const float *mid, int nmid,
-                 const float *slow, int nslow, int order, int threads, const GridSink *sink)
+int fastgrid_run(PointEvaluator evaluate, int key, const float *fast, int nfast, const float *mid,
+                 int nmid, const float *slow, int nslow, int order, int threads,
+                 const GridSink *sink)
 {
     Plan plan;
     plan.order = order;
     plan.natoms = 0;
     plan.nfunctions = 0;
-    if (!build_plan(&plan, evaluate)) {
+    if (!build_plan(&plan, evaluate, key)) {
         // The point evaluators give 0 for such a basis; so do we.
         plan.quantity = ORBITAL;
         plan.shells.clear();

@@ -10,11 +10,12 @@
 // 1 when the fast path computes what `evaluate` (the point evaluator prepare_evaluator chose
 // for the current molecule, with molOrb and density in place) computes.
 int fastgrid_applies(PointEvaluator evaluate);
-// Evaluates `evaluate`'s quantity on the lattice whose fastest, middle and slowest axes run
-// over the coordinates given (`order`: GRID_X_FASTEST or GRID_Z_FASTEST) and hands the planes
-// to `sink` in order, calling grid_progress after each. `threads` workers (0: one per hardware
-// core); every node gets the same arithmetic whatever their number. 1 when all were taken.
-int fastgrid_run(PointEvaluator evaluate, const float *fast, int nfast, const float *mid, int nmid,
-                 const float *slow, int nslow, int order, int threads, const GridSink *sink);
+// Evaluates `evaluate`'s quantity (calculation key `key`) on the lattice whose fastest, middle and
+// slowest axes run over the coordinates given (`order`: GRID_X_FASTEST or GRID_Z_FASTEST) and hands
+// the planes to `sink` in order, calling grid_progress after each. `threads` workers (0: one per
+// hardware core); every node gets the same arithmetic whatever their number. 1 when all were taken.
+int fastgrid_run(PointEvaluator evaluate, int key, const float *fast, int nfast, const float *mid,
+                 int nmid, const float *slow, int nslow, int order, int threads,
+                 const GridSink *sink);
 // Worker threads that `threads` stands for on this machine.
 int fastgrid_thread_count(int threads);

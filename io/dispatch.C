@@ -13,6 +13,7 @@
 #include "core/orvalis.h"
 #include "core/view_hooks.h"
 #include "io/readers.h"
+#include "qc/calc.h"
 
 const char *pdb_ext[] = {".pdb", ".ent", nullptr};
 const char *xyz_ext[] = {".xyz", nullptr};
@@ -43,8 +44,7 @@ int grid_file_type = 0;
 
 static void no_browser(void) {}
 static void no_overwrite(int, const char *) {}
-static void no_job(void) {}
-FileDialogHooks file_dialog_hooks = {no_browser, no_overwrite, no_job};
+FileDialogHooks file_dialog_hooks = {no_browser, no_overwrite, select_job_priority};
 
 // Sorted by code. Grid reads take their extension list from the surface panel.
 static const FileOperation operations[] = {
@@ -148,7 +148,7 @@ void reset_dispatch_globals(void)
     imgx = imgy = 0;
     jpeg_qual = 75;
     grid_file_type = 0;
-    file_dialog_hooks = {no_browser, no_overwrite, no_job};
+    file_dialog_hooks = {no_browser, no_overwrite, select_job_priority};
     for (FileOperationHandler &h : handlers)
         h = nullptr;
 }

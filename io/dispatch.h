@@ -53,7 +53,8 @@ const FileOperation *find_file_operation(int code);
 // Every row of the table, `*count` set to their number.
 const FileOperation *file_operations(int *count);
 
-// The view side's part of a file operation; headless, all of them do nothing.
+// The view side's part of a file operation; headless, the browser and the question do nothing
+// and the job step is select_job_priority (qc/calc.h).
 struct FileDialogHooks {
     void (*show_browser)(void);                        // list and show the file browser
     void (*ask_overwrite)(int code, const char *path); // "File exists! Overwrite it?"

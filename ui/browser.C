@@ -20,6 +20,7 @@
 #include "core/view_hooks.h"
 #include "io/dispatch.h"
 #include "platform/mui/mui.h"
+#include "qc/calc.h"
 #include "qc/evaluate.h"
 #include "ui/dialogs.h"
 #include "ui/mainwin.h"
@@ -432,6 +433,8 @@ void show_file_browser(void)
     makefilewin();
 }
 
+static void enable_main_panel(void) { set_main_panel_enabled(1); }
+
 // The dispatcher found the output file: the question goes on with the operation's code.
 static void ask_overwrite(int code, const char *path)
 {
@@ -467,6 +470,10 @@ void makebrowsergui(void)
 
     file_dialog_hooks.show_browser = show_file_browser;
     file_dialog_hooks.ask_overwrite = ask_overwrite;
+    if (!calc_view_hooks.action_key)
+        calc_view_hooks.action_key = &action_key;
+    if (!calc_view_hooks.enable_main_panel)
+        calc_view_hooks.enable_main_panel = enable_main_panel;
     if (!starting_directory[0]) {
         char here[ORVALIS_PATH_MAX];
         if (getcwd(here, sizeof here))

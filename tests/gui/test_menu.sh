@@ -79,8 +79,12 @@ check "the selector closes" wait_gone 'select orbital'
 check "the browser asks for the grid file" window_appears 'file browser'
 screenshot orbital_browser
 check "the browser filters .macu" [ "$(dark_pixels "$OUT/orbital_browser.png" 60x14+$(bx 30)+$(($(by 305) - 11)))" -gt 10 ]
-browser_cancel
+# A new grid file: the computation starts at once and writes it.
+browser_type orbital4.macu
+browser_accept
 wait_gone 'file browser'
+for ((i = 0; i < 100; i++)); do [ -s "$OUT/orbital4.macu" ] && break; sleep 0.2; done
+check "the orbital grid is written" [ -s "$OUT/orbital4.macu" ]
 
 # An XYZ molecule has no orbitals.
 load_file 1 water.xyz # multiple structure xyz

@@ -2,10 +2,14 @@
 // a gyroid, which crosses every part of the grid, and a sphere, whose surface is a small part
 // of it. The extraction includes the gradient cube, the vertex normals and the volume logs.
 // bench/vtk_cubes.py times VTK's vtkMarchingCubes and vtkFlyingEdges3D on the same grids.
+// peak_rss_MB is the process's peak resident size, grid_MB the grid's share of it: run one
+// configuration per process (--benchmark_filter) to read what the extraction adds.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstring>
+
+#include <sys/resource.h>
 
 #include "core/alloc.h"
 #include "core/orvalis.h"
@@ -57,6 +61,10 @@ void BM_cubes(benchmark::State &state)
         cubes();
         triangles = actualsurf->ntri;
     }
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = (double)usage.ru_maxrss / 1024.0;
+    state.counters["grid_MB"] = (double)n * n * n * sizeof(float) / (1024.0 * 1024.0);
     state.counters["triangles"] = (double)triangles;
     state.counters["triangles_per_s"] =
         benchmark::Counter((double)triangles, benchmark::Counter::kIsIterationInvariantRate);

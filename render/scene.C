@@ -12,6 +12,7 @@
 #include "interact/view_math.h"
 #include "render/materials.h"
 #include "render/models.h"
+#include "render/surfaces.h"
 #include "ui/mainwin.h"
 
 unsigned long backcolor1 = 0, backcolor2 = 0;
@@ -163,6 +164,10 @@ void drawit2(void)
         draw_structure(mol);
         if (draw_properties)
             draw_properties(mol);
+        else if (mol->firstsurf) // until the annotations draw a molecule's properties
+            draw_surfaces(mol);
+        if (!draw_properties && mol->cubeplanes && mol->cube_value)
+            draw_cubeplanes(mol);
         if (mol == actualmol && bit.coord_sys && draw_coord_system)
             draw_coord_system(mol);
         if (maplegend && draw_mapscale)

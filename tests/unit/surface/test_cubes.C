@@ -18,30 +18,31 @@ namespace
 // right-hand normal points from the corners at or above towards those below.
 int winding_sign(int c, tri_pattern t)
 {
-    float p[3][3];
+    // Twice the midpoints of the three edges, and the sum of (corner below - corner above).
+    int p[3][3], d[3] = {0, 0, 0};
     for (int k = 0; k < 3; k++) {
-        const int *e = cube_edge[pattern_edge(t, k)];
-        for (int a = 0; a < 3; a++)
-            p[k][a] = 0.5f * (cube_corner[e[0]][a] + cube_corner[e[1]][a]);
+        int edge = pattern_edge(t, k);
+        if (edge > 11)
+            return 0;
+        int first = cube_edge[edge][0], second = cube_edge[edge][1];
+        int first_above = (c >> first) & 1, second_above = (c >> second) & 1;
+        if (first_above == second_above)
+            return 0; // the edge is not crossed at all
+        int hi = first_above ? first : second, lo = first_above ? second : first;
+        for (int a = 0; a < 3; a++) {
+            p[k][a] = cube_corner[first][a] + cube_corner[second][a];
+            d[a] += cube_corner[lo][a] - cube_corner[hi][a];
+        }
     }
-    float u[3], v[3], n[3], d[3] = {0, 0, 0};
+    int u[3], v[3];
     for (int a = 0; a < 3; a++) {
         u[a] = p[1][a] - p[0][a];
         v[a] = p[2][a] - p[0][a];
     }
-    n[0] = u[1] * v[2] - u[2] * v[1];
-    n[1] = u[2] * v[0] - u[0] * v[2];
-    n[2] = u[0] * v[1] - u[1] * v[0];
-    for (int k = 0; k < 3; k++) {
-        const int *e = cube_edge[pattern_edge(t, k)];
-        bool first_above = (c >> e[0]) & 1, second_above = (c >> e[1]) & 1;
-        if (first_above == second_above)
-            return 0; // the edge is not crossed at all
-        int hi = first_above ? e[0] : e[1], lo = first_above ? e[1] : e[0];
-        for (int a = 0; a < 3; a++)
-            d[a] += cube_corner[lo][a] - cube_corner[hi][a];
-    }
-    float s = n[0] * d[0] + n[1] * d[1] + n[2] * d[2];
+    int n0 = u[1] * v[2] - u[2] * v[1];
+    int n1 = u[2] * v[0] - u[0] * v[2];
+    int n2 = u[0] * v[1] - u[1] * v[0];
+    int s = n0 * d[0] + n1 * d[1] + n2 * d[2];
     return s > 0 ? 1 : (s < 0 ? -1 : 0);
 }
 

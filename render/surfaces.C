@@ -233,17 +233,25 @@ void draw_chickenwire(Surface *sp)
     smoothing_on();
     glCallList((GLuint)sp->matindex);
     glDisable(GL_LIGHTING);
-    if (!sp->val)
+    if (!sp->val) {
+        // One colour for every loop: the triangles' outlines straight from the arrays.
         material_colour();
+        vertex_arrays_on(sp, 0);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+        draw_triangles(sp);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        vertex_arrays_off();
+        smoothing_off();
+        glEnable(GL_LIGHTING);
+        return;
+    }
     const float factor = property_factor(sp->vmin, sp->vmax, SURFACE_SCALE_SPAN);
     // Three separate edges per triangle draw the same closed loop in one batch.
     glBegin(GL_LINES);
     for (int i = 0; i < sp->ntri; i++) {
         const Triangle &t = sp->tri[i];
-        if (sp->val) {
-            const float mean = (sp->val[t.p1] + sp->val[t.p2] + sp->val[t.p3]) * 0.333333333333f;
-            set_color(property_colour(mean, sp->vmin, sp->vmax, factor, WIRE_INDEX_BIAS));
-        }
+        const float mean = (sp->val[t.p1] + sp->val[t.p2] + sp->val[t.p3]) * 0.333333333333f;
+        set_color(property_colour(mean, sp->vmin, sp->vmax, factor, WIRE_INDEX_BIAS));
         const float *a = sp->dot[t.p1].v, *b = sp->dot[t.p2].v, *c = sp->dot[t.p3].v;
         glVertex3fv(a);
         glVertex3fv(b);

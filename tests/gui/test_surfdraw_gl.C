@@ -623,6 +623,9 @@ TEST_F(SurfDrawTest, EveryStyleHandsTheStateBack)
                     EXPECT_EQ(src, GL_ONE);
                     EXPECT_EQ(dst, GL_ZERO);
                     EXPECT_EQ(shade, GL_SMOOTH);
+                    GLint polygon_mode[2] = {0, 0};
+                    glGetIntegerv(GL_POLYGON_MODE, polygon_mode);
+                    EXPECT_EQ(polygon_mode[0], GL_FILL);
                     GLfloat point = 0.0f;
                     glGetFloatv(GL_POINT_SIZE, &point);
                     EXPECT_EQ(point, 1.0f);

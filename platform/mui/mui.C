@@ -645,7 +645,10 @@ void mui_keyboard(unsigned char key, int, int)
         notify(o, MUI_TEXTBOX_RETURN); // may destroy this window
         return;
     }
-    if (key == 8) { // backspace
+    if (key == 21) { // ctrl-u clears the line
+        o->text[0] = '\0';
+        o->cursor = 0;
+    } else if (key == 8) { // backspace
         if (o->cursor > 0) {
             memmove(o->text + o->cursor - 1, o->text + o->cursor, (size_t)(n - o->cursor + 1));
             o->cursor--;

@@ -1,7 +1,7 @@
 # tests/gui/test_browser.sh: the file browser: the menu opens it, a typed directory and a
 # double-clicked one are entered, "Up" goes back, files with spaces, quotes and non-ASCII
 # bytes in their names are opened, clicks below the last line do nothing, a path too long
-# for the dispatcher is refused, and "Cancel" leaves nothing scheduled.
+# for the dispatcher is refused, "Cancel" leaves nothing scheduled and the slider scrolls.
 . "$(dirname "$0")/lib.sh" "$@"
 . "$(dirname "$0")/test_browser_common.inc"
 
@@ -20,6 +20,8 @@ printf '%s\n' "$water" > "$files/"$'caf\xc3\xa9.xyz'
 long=$(printf 'y%.0s' $(seq 1 220)).xyz
 printf '%s\n' "$water" > "$files/$long"
 echo "not listed" > "$files/notes.txt"
+mkdir -p "$OUT/many"
+for i in $(seq -w 0 29); do printf '%s\n' "$water" > "$OUT/many/f$i.xyz"; done
 deep_relative=$(printf 'zdeep/%.0s' 1)$(printf 'dddddddddd/%.0s' $(seq 1 16))
 mkdir -p "$files/$deep_relative"
 printf '%s\n' "$water" > "$files/$deep_relative/x.xyz"
@@ -133,5 +135,17 @@ check "long path: information box" window_appears 'info'
 sleep 0.5
 check "long path: nothing scheduled" [ "$(log_count 'Loading multiple XYZ')" = "$loads" ]
 check "program still runs" kill -0 "$ORVALIS_PID"
+dialog_button 'info' LEFT
+wait_gone 'info'
+
+# The slider scrolls the list: a click just above the lower arrow shows the last page, whose
+# first row is the ninth of thirty files.
+submenu_choose "$M_LOAD" 1
+window_appears 'file browser'
+browser_type ../many
+browser_return
+browser_click 382 105
+browser_line_double_click 0
+check "the slider scrolls the list (f08.xyz loaded)" wait_log 'f08.xyz'
 
 finish

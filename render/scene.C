@@ -13,6 +13,7 @@
 #include "render/materials.h"
 #include "render/models.h"
 #include "render/surfaces.h"
+#include "surface/surflist.h"
 #include "ui/mainwin.h"
 
 unsigned long backcolor1 = 0, backcolor2 = 0;
@@ -82,6 +83,8 @@ void init_GL(void)
     set_light();
     gen_materials();
     generate_objects();
+    // New surfaces name their material by these lists.
+    surface_view_hooks.surface_mat_base = surface_mat_base;
     view_hooks.reset_view = load_view_base;
     init_persp();
 }

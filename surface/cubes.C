@@ -185,17 +185,6 @@ static void grow_tris(void)
     trimem = room;
 }
 
-// The arrays of a finished pass give back the room they did not use.
-static void trim_tridot(void)
-{
-    Surfdot *d = (Surfdot *)mem_realloc(dot, (size_t)std::max(npts, 1) * sizeof(Surfdot));
-    if (d)
-        dot = d;
-    Triangle *t = (Triangle *)mem_realloc(tri, (size_t)std::max(ntri, 1) * sizeof(Triangle));
-    if (t)
-        tri = t;
-}
-
 static void shift_planes(float ***cube)
 {
     Plane *old = A;
@@ -547,7 +536,6 @@ static int run_pass(float ***cube)
         if (!out_of_room)
             do_cubes();
     }
-    trim_tridot();
     return 1;
 }
 

@@ -85,6 +85,9 @@ browser_accept
 wait_gone 'file browser'
 for ((i = 0; i < 100; i++)); do [ -s "$OUT/orbital4.macu" ] && break; sleep 0.2; done
 check "the orbital grid is written" [ -s "$OUT/orbital4.macu" ]
+check "both lobes are extracted" wait_log 'surface at -0.050000:'
+sleep 1
+screenshot orbital_surfaces
 
 # An XYZ molecule has no orbitals.
 load_file 1 water.xyz # multiple structure xyz

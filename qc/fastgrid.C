@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -579,4 +580,115 @@ int fastgrid_run(PointEvaluator evaluate, int key, const float *fast, int nfast,
     for (std::thread &thread : pool)
         thread.join();
     return ok;
+}
+
+// ---- cube text ----
+
+// 10^0 ... 10^40 as the nearest doubles (exact up to 10^22).
+static const double *powers_of_ten(void)
+{
+    static double table[41];
+    static bool filled = false;
+    if (!filled) {
+        double p = 1.0;
+        for (int i = 0; i <= 22; i++, p *= 10.0)
+            table[i] = p;
+        for (int i = 23; i <= 40; i++) // one rounding each, not a product of roundings
+            table[i] = strtod(("1e" + std::to_string(i)).c_str(), nullptr);
+        filled = true;
+    }
+    return table;
+}
+
+// a * 10^shift for |shift| <= 40 with one rounding step (two beyond 10^22).
+static inline double scale_by_ten(double a, int shift, const double *ten)
+{
+    return shift >= 0 ? a * ten[shift] : a / ten[-shift];
+}
+
+static void format_e13_5_slow(double value, char *out)
+{
+    char text[40];
+    int n = snprintf(text, sizeof text, "%13.5E", value);
+    if (n < 0)
+        n = 0;
+    if (n > 13) // not for any double; a guard for the buffer
+        n = 13;
+    memcpy(out, text, (size_t)n);
+    for (int i = n; i < 13; i++)
+        out[i] = ' ';
+}
+
+void format_e13_5(double value, char *out)
+{
+    static const double *ten = powers_of_ten();
+    double a = fabs(value);
+    const char sign = std::signbit(value) ? '-' : ' ';
+    if (a == 0.0) {
+        memcpy(out, "  0.00000E+00", 13);
+        out[1] = sign;
+        return;
+    }
+    if (!(a >= 1e-30 && a < 1e30)) {
+        format_e13_5_slow(value, out);
+        return;
+    }
+    // Decimal exponent e: 10^e <= a < 10^(e+1), estimated from the binary one and mended by
+    // the six-digit mantissa a * 10^(5-e), which must lie in [1e5, 1e6).
+    int binary;
+    frexp(a, &binary);
+    int e = (int)floor((binary - 1) * 0.30102999566398120);
+    double s = scale_by_ten(a, 5 - e, ten);
+    if (s >= 1e6) {
+        e++;
+        s = scale_by_ten(a, 5 - e, ten);
+    } else if (s < 1e5) {
+        e--;
+        s = scale_by_ten(a, 5 - e, ten);
+    }
+    double whole = floor(s), part = s - whole;
+    // s is off the exact product by a few units in its last place (1e-10 at most): a fraction
+    // that close to one half could round either way, and printf decides.
+    if (fabs(part - 0.5) < 1e-7) {
+        format_e13_5_slow(value, out);
+        return;
+    }
+    long digits = (long)whole + (part > 0.5 ? 1 : 0);
+    if (digits >= 1000000) { // 9.999995 and up become 1.00000 of the next power
+        digits = 100000;
+        e++;
+    }
+    out[0] = ' ';
+    out[1] = sign;
+    out[2] = (char)('0' + digits / 100000);
+    out[3] = '.';
+    for (int i = 8; i >= 4; i--) {
+        out[i] = (char)('0' + digits % 10);
+        digits /= 10;
+    }
+    out[9] = 'E';
+    out[10] = e < 0 ? '-' : '+';
+    int magnitude = e < 0 ? -e : e;
+    out[11] = (char)('0' + magnitude / 10);
+    out[12] = (char)('0' + magnitude % 10);
+}
+
+size_t cube_rows_bytes(int rows, int per_row)
+{
+    return (size_t)rows * ((size_t)per_row * 13 + (size_t)(per_row + 5) / 6);
+}
+
+size_t format_cube_rows(const float *values, int rows, int per_row, char *text)
+{
+    char *p = text;
+    for (int j = 0; j < rows; j++) {
+        const float *row = values + (size_t)j * per_row;
+        for (int k = 0; k < per_row; k++) {
+            format_e13_5((double)row[k], p);
+            p += 13;
+            if (k % 6 == 5 || k == per_row - 1)
+                *p++ = '\n';
+        }
+    }
+    return (size_t)(p - text);
 }

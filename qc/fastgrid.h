@@ -19,3 +19,13 @@ int fastgrid_run(PointEvaluator evaluate, int key, const float *fast, int nfast,
                  const GridSink *sink);
 // Worker threads that `threads` stands for on this machine.
 int fastgrid_thread_count(int threads);
+
+// The 13 characters printf("%13.5E", value) gives, without a terminator; the same bytes for
+// every double (the rare decimal ties and values outside 1e-30 ... 1e30, infinities and NaN
+// go through snprintf itself).
+void format_e13_5(double value, char *out);
+// `rows` rows of `per_row` values as a Gaussian cube file holds them: "%13.5E" each, a line
+// break after every sixth value of a row and at its end. Returns the bytes written into
+// `text`, which must hold cube_rows_bytes(rows, per_row).
+size_t format_cube_rows(const float *values, int rows, int per_row, char *text);
+size_t cube_rows_bytes(int rows, int per_row);

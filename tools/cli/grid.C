@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/alloc.h"
 #include "core/element.h"
 #include "core/orvalis.h"
 #include "qc/box.h"
 #include "qc/calc.h"
 #include "qc/evaluate.h"
+#include "qc/fastgrid.h"
 #include "surface/grid.h"
 #include "tools/cli/cli.h"
 
@@ -57,6 +59,7 @@ struct CubeWriter {
     const float *extent;
     const int *counts;
     const char *title;
+    char *text; // cube_rows_bytes of one plane
 };
 
 static int cube_begin(void *user)
@@ -80,20 +83,12 @@ static int cube_begin(void *user)
     return !ferror(w->fp);
 }
 
-// One x plane: ny rows of nz values.
+// One x plane: ny rows of nz values, formatted into one buffer and written at once.
 static int cube_plane(void *user, int, const float *values)
 {
     CubeWriter *w = (CubeWriter *)user;
-    const int rows = w->counts[1], per_row = w->counts[2];
-    for (int j = 0; j < rows; j++) {
-        const float *row = values + (size_t)j * per_row;
-        for (int k = 0; k < per_row; k++) {
-            fprintf(w->fp, "%13.5E", (double)row[k]);
-            if (k % 6 == 5 || k == per_row - 1)
-                fputc('\n', w->fp);
-        }
-    }
-    return !ferror(w->fp);
+    size_t bytes = format_cube_rows(values, w->counts[1], w->counts[2], w->text);
+    return fwrite(w->text, 1, bytes, w->fp) == bytes;
 }
 
 static int write_cube(const char *out, const float *extent, const int *counts, int key,
@@ -106,11 +101,18 @@ static int write_cube(const char *out, const float *extent, const int *counts, i
         fprintf(stderr, "orvalis-cli grid: can't open %s\n", out);
         return 0;
     }
-    CubeWriter writer = {fp, extent, counts, title};
+    char *text = (char *)mem_alloc(cube_rows_bytes(counts[1], counts[2]));
+    if (!text) {
+        fclose(fp);
+        fprintf(stderr, "can't allocate slice\n");
+        return 0;
+    }
+    CubeWriter writer = {fp, extent, counts, title, text};
     GridSink sink = {cube_begin, cube_plane, &writer};
     int ok = evaluate_grid(extent, counts, key, GRID_Z_FASTEST, &sink);
     if (fclose(fp) != 0)
         ok = 0;
+    mem_free(text);
     return ok;
 }
 

@@ -27,7 +27,7 @@ void cblas_dgemm(int order, int transa, int transb, int m, int n, int k, double 
 // OpenBLAS only: its own threads would race ours and vary the summation.
 __attribute__((weak)) void openblas_set_num_threads(int threads);
 }
-static const int CBLAS_ROW_MAJOR = 101, CBLAS_NO_TRANS = 111;
+static const int CBLAS_ROW_MAJOR = 101, CBLAS_NO_TRANS = 111, CBLAS_TRANS = 112;
 #endif
 
 // ln(1e12): a primitive whose exponent exceeds this plus ln(|c| / largest |c| of its shell)
@@ -45,6 +45,12 @@ struct Primitive {
 
 struct ShellRef {
     int atom, code, count, first_function, first_primitive, nprimitives;
+    int degree, first_monomial, nmonomials, s_weight; // s_weight: -1 unless an SP shell
+};
+
+// x^a y^b z^c as powers along the fast, middle and slow axes of the walk.
+struct Monomial {
+    int fast, mid, slow;
 };
 
 // What every worker reads; built once before the threads start.
@@ -66,11 +72,21 @@ struct Plan {
     std::vector<float> offset[3];
     std::vector<double> factor[3];
     std::vector<float> nearest_fast; // per atom: the smallest squared offset along the fast axis
+    // Orbitals and orbital squares, separated by axis: every function of a shell written as a
+    // sum of monomials, contracted with the coefficients of each column (orbital) once.
+    int columns = 0;
+    std::vector<Monomial> monomials;  // per shell, from ShellRef::first_monomial
+    std::vector<double> mono_weights; // monomial x column
+    std::vector<double> s_weights;    // SP shells: their s function, per column
+    std::vector<int> fast_row;        // per primitive: its first row of fast_table
+    std::vector<double> fast_table;   // rows of d^e exp(-alpha d^2) along the fast axis
 };
 
 // Buffers of one worker for one row and one plane.
 struct Work {
     std::vector<float> plane;
+    std::vector<double> q, terms, gathered, accumulated;
+    std::vector<const double *> term_rows;
     std::vector<double> basis, product, row_coefficients, row_matrix, values;
     std::vector<int> functions, active_shells, active_primitives, shell_columns;
     std::vector<double> row_factor; // the mid and slow factors of the active primitives
@@ -122,7 +138,8 @@ static int build_basis(Plan *plan)
                 continue;
             if (p + count > plan->nfunctions)
                 return 0;
-            ShellRef ref = {atom_index, shell->n_base, count, p, (int)plan->primitives.size(), 0};
+            ShellRef ref = {
+                atom_index, shell->n_base, count, p, (int)plan->primitives.size(), 0, 0, 0, 0, -1};
             double largest = 0.0;
             for (Gauss *g = shell->firstgauss; g; g = g->next)
                 largest = std::max(largest, std::max(fabs(g->coeff), fabs(g->coeff2)));
@@ -284,6 +301,28 @@ static void matrix_matrix(const double *a, int rows, int inner, const double *b,
 #endif
 }
 
+// out = a^T b with a inner x rows and b inner x columns, all row-major.
+static void matrix_transposed_matrix(const double *a, int inner, int rows, const double *b,
+                                     int columns, double *out)
+{
+#ifdef ORVALIS_HAVE_BLAS
+    cblas_dgemm(CBLAS_ROW_MAJOR, CBLAS_TRANS, CBLAS_NO_TRANS, rows, columns, inner, 1.0, a, rows, b,
+                columns, 0.0, out, columns);
+#else
+    for (size_t i = 0; i < (size_t)rows * columns; i++)
+        out[i] = 0.0;
+    for (int t = 0; t < inner; t++) {
+        const double *at = a + (size_t)t * rows, *bt = b + (size_t)t * columns;
+        for (int i = 0; i < rows; i++) {
+            double v = at[i];
+            double *o = out + (size_t)i * columns;
+            for (int c = 0; c < columns; c++)
+                o[c] += v * bt[c];
+        }
+    }
+#endif
+}
+
 // One lattice row (mid index j, slow index k) into `out` (nfast values).
 static void gaussian_row(const Plan &plan, Work &w, int j, int k, float *out)
 {
@@ -402,12 +441,239 @@ static void gaussian_row(const Plan &plan, Work &w, int j, int k, float *out)
     }
 }
 
+// ---- orbitals separated by axis ----
+
+// One monomial of one function of a shell: function f of the shell gets factor x^a y^b z^c.
+struct ShellTerm {
+    int f, a, b, c;
+    double factor;
+};
+
+// The functions of each shell code (the order and factors of calc_chi) as Cartesian
+// monomials of the shell's degree; the s function of an SP shell is kept apart.
+static int shell_terms(int code, std::vector<ShellTerm> *terms)
+{
+    terms->clear();
+    const double z2 = D5_FACTOR_Z2, x2y2 = D5_FACTOR_X2Y2, square = D6_FACTOR_SQUARE;
+    const double *f7 = F7_FACTORS, cube = F10_FACTOR_CUBE, mixed = F10_FACTOR_MIXED;
+    switch (code) {
+        case 1:
+            *terms = {{0, 0, 0, 0, 1.0}};
+            return 0;
+        case 3:
+            *terms = {{0, 1, 0, 0, 1.0}, {1, 0, 1, 0, 1.0}, {2, 0, 0, 1, 1.0}};
+            return 1;
+        case 4: // x, y, z are functions 1 to 3
+            *terms = {{1, 1, 0, 0, 1.0}, {2, 0, 1, 0, 1.0}, {3, 0, 0, 1, 1.0}};
+            return 1;
+        case 5:
+            *terms = {{0, 0, 0, 2, 2 * z2}, {0, 2, 0, 0, -z2}, {0, 0, 2, 0, -z2},
+                      {1, 1, 0, 1, 1.0},    {2, 0, 1, 1, 1.0}, {3, 2, 0, 0, x2y2},
+                      {3, 0, 2, 0, -x2y2},  {4, 1, 1, 0, 1.0}};
+            return 2;
+        case 6:
+            *terms = {{0, 2, 0, 0, square}, {1, 0, 2, 0, square}, {2, 0, 0, 2, square},
+                      {3, 1, 1, 0, 1.0},    {4, 1, 0, 1, 1.0},    {5, 0, 1, 1, 1.0}};
+            return 2;
+        case 7: // r2 = x2 + y2 + z2 multiplied out
+            *terms = {{0, 0, 0, 3, 2 * f7[0]}, {0, 2, 0, 1, -3 * f7[0]}, {0, 0, 2, 1, -3 * f7[0]},
+                      {1, 1, 0, 2, 4 * f7[1]}, {1, 3, 0, 0, -f7[1]},     {1, 1, 2, 0, -f7[1]},
+                      {2, 0, 1, 2, 4 * f7[2]}, {2, 2, 1, 0, -f7[2]},     {2, 0, 3, 0, -f7[2]},
+                      {3, 2, 0, 1, f7[3]},     {3, 0, 2, 1, -f7[3]},     {4, 1, 1, 1, f7[4]},
+                      {5, 3, 0, 0, f7[5]},     {5, 1, 2, 0, -3 * f7[5]}, {6, 2, 1, 0, 3 * f7[6]},
+                      {6, 0, 3, 0, -f7[6]}};
+            return 3;
+        case 10:
+            *terms = {{0, 3, 0, 0, cube},  {1, 0, 3, 0, cube},  {2, 0, 0, 3, cube},
+                      {3, 2, 1, 0, mixed}, {4, 2, 0, 1, mixed}, {5, 1, 2, 0, mixed},
+                      {6, 0, 2, 1, mixed}, {7, 1, 0, 2, mixed}, {8, 0, 1, 2, mixed},
+                      {9, 1, 1, 1, 1.0}};
+            return 3;
+    }
+    return -1;
+}
+
+// The monomials of every shell with their weights for the columns: column o of
+// `coefficients` (n functions x columns, row-major) contracted with the shell's terms.
+static void build_monomials(Plan *plan, const double *coefficients, int columns)
+{
+    plan->columns = columns;
+    std::vector<ShellTerm> terms;
+    for (ShellRef &s : plan->shells) {
+        s.degree = shell_terms(s.code, &terms);
+        s.first_monomial = (int)plan->monomials.size();
+        for (const ShellTerm &t : terms) {
+            const int fast = plan->order == GRID_Z_FASTEST ? t.c : t.a;
+            const int slow = plan->order == GRID_Z_FASTEST ? t.a : t.c;
+            size_t m = s.first_monomial;
+            while (m < plan->monomials.size() &&
+                   !(plan->monomials[m].fast == fast && plan->monomials[m].mid == t.b &&
+                     plan->monomials[m].slow == slow))
+                m++;
+            if (m == plan->monomials.size()) {
+                plan->monomials.push_back({fast, t.b, slow});
+                plan->mono_weights.resize(plan->monomials.size() * columns, 0.0);
+            }
+            const double *c = coefficients + (size_t)(s.first_function + t.f) * columns;
+            for (int o = 0; o < columns; o++)
+                plan->mono_weights[m * columns + o] += t.factor * c[o];
+        }
+        s.nmonomials = (int)plan->monomials.size() - s.first_monomial;
+        if (s.code == 4) {
+            s.s_weight = (int)plan->s_weights.size();
+            const double *c = coefficients + (size_t)s.first_function * columns;
+            plan->s_weights.insert(plan->s_weights.end(), c, c + columns);
+        }
+    }
+}
+
+// d^e exp(-alpha d^2) along the fast axis for e = 0 ... degree of every primitive.
+static void build_fast_table(Plan *plan)
+{
+    const int nfast = plan->count[0];
+    plan->fast_row.assign(plan->primitives.size(), 0);
+    int rows = 0;
+    for (const ShellRef &s : plan->shells)
+        for (int p = s.first_primitive; p < s.first_primitive + s.nprimitives; p++) {
+            plan->fast_row[p] = rows;
+            rows += s.degree + 1;
+        }
+    plan->fast_table.assign((size_t)rows * nfast, 0.0);
+    for (const ShellRef &s : plan->shells) {
+        const float *d = &plan->offset[0][(size_t)s.atom * nfast];
+        for (int p = s.first_primitive; p < s.first_primitive + s.nprimitives; p++) {
+            const double *e = &plan->factor[0][(size_t)p * nfast];
+            for (int power = 0; power <= s.degree; power++) {
+                double *row = &plan->fast_table[(size_t)(plan->fast_row[p] + power) * nfast];
+                for (int i = 0; i < nfast; i++) {
+                    double v = e[i];
+                    for (int q = 0; q < power; q++)
+                        v *= d[i];
+                    row[i] = v;
+                }
+            }
+        }
+    }
+}
+
+// out += sum over terms t of g[t] row[t][...]: four rows a pass, so the sum stays in registers.
+static void add_rows(const double *const *rows, const double *g, int nterms, int n, double *out)
+{
+    int t = 0;
+    for (; t + 4 <= nterms; t += 4) {
+        const double *r0 = rows[t], *r1 = rows[t + 1], *r2 = rows[t + 2], *r3 = rows[t + 3];
+        const double g0 = g[t], g1 = g[t + 1], g2 = g[t + 2], g3 = g[t + 3];
+        for (int i = 0; i < n; i++)
+            out[i] += g0 * r0[i] + g1 * r1[i] + g2 * r2[i] + g3 * r3[i];
+    }
+    for (; t < nterms; t++) {
+        const double *r = rows[t];
+        const double gt = g[t];
+        for (int i = 0; i < n; i++)
+            out[i] += gt * r[i];
+    }
+}
+
+// One lattice row of an orbital (one column) or of weighted orbital squares: for every shell
+// that reaches the row, its monomials summed over the middle and slow powers (one value per
+// fast power and column), times each primitive's middle and slow exponentials; the row is
+// then a sum of the fast-axis table rows with those weights.
+static void separable_row(const Plan &plan, Work &w, int j, int k, float *out)
+{
+    const int nfast = plan.count[0], nmid = plan.count[1], nslow = plan.count[2];
+    const int columns = plan.columns;
+    if (columns == 0) { // no orbital to square
+        for (int i = 0; i < nfast; i++)
+            out[i] = 0.0f;
+        return;
+    }
+    w.term_rows.clear();
+    w.terms.clear();
+    w.q.resize((size_t)4 * columns);
+    for (const ShellRef &s : plan.shells) {
+        const float dm = plan.offset[1][(size_t)s.atom * nmid + j];
+        const float ds = plan.offset[2][(size_t)s.atom * nslow + k];
+        const double nearest = (double)dm * dm + (double)ds * ds + plan.nearest_fast[s.atom];
+        int first = -1;
+        for (int p = s.first_primitive; p < s.first_primitive + s.nprimitives; p++)
+            if (!(plan.primitives[p].alpha * nearest > plan.primitives[p].limit)) {
+                first = p;
+                break;
+            }
+        if (first < 0)
+            continue;
+        // q[e][o]: the shell's monomials of fast power e, column o, at this row.
+        double mid_power[4] = {1.0, dm, (double)dm * dm, (double)dm * dm * dm};
+        double slow_power[4] = {1.0, ds, (double)ds * ds, (double)ds * ds * ds};
+        double *q = w.q.data();
+        for (int e = 0; e <= s.degree; e++)
+            for (int o = 0; o < columns; o++)
+                q[e * columns + o] = 0.0;
+        for (int m = s.first_monomial; m < s.first_monomial + s.nmonomials; m++) {
+            const Monomial &mono = plan.monomials[m];
+            const double factor = mid_power[mono.mid] * slow_power[mono.slow];
+            const double *weight = &plan.mono_weights[(size_t)m * columns];
+            double *target = q + mono.fast * columns;
+            for (int o = 0; o < columns; o++)
+                target[o] += factor * weight[o];
+        }
+        const double *s_weight = s.s_weight >= 0 ? &plan.s_weights[(size_t)s.s_weight] : nullptr;
+        for (int p = first; p < s.first_primitive + s.nprimitives; p++) {
+            const Primitive &prim = plan.primitives[p];
+            if (prim.alpha * nearest > prim.limit)
+                continue;
+            const double e =
+                plan.factor[1][(size_t)p * nmid + j] * plan.factor[2][(size_t)p * nslow + k];
+            // coeff2 is the p coefficient of an SP shell; coeff that of every other shell.
+            const double c = (s_weight ? prim.coeff2 : prim.coeff) * e;
+            for (int power = 0; power <= s.degree; power++) {
+                w.term_rows.push_back(&plan.fast_table[(size_t)(plan.fast_row[p] + power) * nfast]);
+                const double *qe = q + power * columns;
+                for (int o = 0; o < columns; o++)
+                    w.terms.push_back(c * qe[o]);
+            }
+            if (s_weight) { // the s function: the fast power 0 row again, with coeff
+                w.term_rows.push_back(&plan.fast_table[(size_t)plan.fast_row[p] * nfast]);
+                for (int o = 0; o < columns; o++)
+                    w.terms.push_back(prim.coeff * e * s_weight[o]);
+            }
+        }
+    }
+    const int nterms = (int)w.term_rows.size();
+    if (columns == 1) {
+        w.accumulated.assign(nfast, 0.0);
+        add_rows(w.term_rows.data(), w.terms.data(), nterms, nfast, w.accumulated.data());
+        for (int i = 0; i < nfast; i++)
+            out[i] = (float)w.accumulated[i];
+        return;
+    }
+    // Orbital values of the row's nodes, nfast x columns: the gathered table rows (nterms x
+    // nfast) transposed, times the weights (nterms x columns).
+    w.gathered.resize((size_t)nterms * nfast);
+    for (int t = 0; t < nterms; t++)
+        memcpy(&w.gathered[(size_t)t * nfast], w.term_rows[t], sizeof(double) * nfast);
+    w.product.resize((size_t)nfast * columns);
+    matrix_transposed_matrix(w.gathered.data(), nterms, nfast, w.terms.data(), columns,
+                             w.product.data());
+    for (int i = 0; i < nfast; i++) {
+        const double *psi = &w.product[(size_t)i * columns];
+        double sum = 0.0;
+        for (int o = 0; o < columns; o++)
+            sum += plan.weights[o] * psi[o] * psi[o];
+        out[i] = (float)sum;
+    }
+}
+
 static void compute_plane(const Plan &plan, Work &w, int k)
 {
     const int nfast = plan.count[0], nmid = plan.count[1];
     float *plane = w.plane.data();
     for (int j = 0; j < nmid; j++) {
         float *out = plane + (size_t)j * nfast;
+        if (plan.quantity == ORBITAL || plan.quantity == ORBITAL_SQUARES) {
+            separable_row(plan, w, j, k, out);
+            continue;
+        }
         if (plan.quantity != POTENTIAL) {
             gaussian_row(plan, w, j, k, out);
             continue;
@@ -434,6 +700,7 @@ static void orbital_squares(Plan *plan, const std::vector<std::pair<const double
         for (int f = 0; list[o].first && f < n; f++)
             plan->coefficients[(size_t)f * no + o] = list[o].first[f];
     }
+    build_monomials(plan, plan->coefficients.data(), (int)no);
 }
 
 // The orbitals whose products the density matrix of `key` sums, as generate_density_matrix
@@ -469,6 +736,7 @@ static int build_plan(Plan *plan, PointEvaluator evaluate, int key)
     if (evaluate == calc_point) {
         plan->quantity = ORBITAL;
         plan->coefficients.assign(molOrb->coefficient, molOrb->coefficient + n);
+        build_monomials(plan, plan->coefficients.data(), 1);
         return 1;
     }
     if (evaluate == calculateSomo) {
@@ -510,7 +778,9 @@ int fastgrid_run(PointEvaluator evaluate, int key, const float *fast, int nfast,
         // The point evaluators give 0 for such a basis; so do we.
         plan.quantity = ORBITAL;
         plan.shells.clear();
+        plan.primitives.clear();
         plan.coefficients.clear();
+        plan.columns = 1;
     }
     if (plan.quantity == POTENTIAL) {
         plan.coord[0] = fast;
@@ -521,6 +791,8 @@ int fastgrid_run(PointEvaluator evaluate, int key, const float *fast, int nfast,
         plan.count[2] = nslow;
     } else {
         build_axes(&plan, fast, nfast, mid, nmid, slow, nslow);
+        if (plan.quantity == ORBITAL || plan.quantity == ORBITAL_SQUARES)
+            build_fast_table(&plan);
     }
 #ifdef ORVALIS_HAVE_BLAS
     if (openblas_set_num_threads)

@@ -31,7 +31,10 @@ void *mem_calloc(size_t n, size_t size)
     return calloc(n ? n : 1, size ? size : 1);
 }
 
-void *mem_realloc(void *p, size_t size) { return should_fail() ? nullptr : realloc(p, size ? size : 1); }
+void *mem_realloc(void *p, size_t size)
+{
+    return should_fail() ? nullptr : realloc(p, size ? size : 1);
+}
 
 void mem_free(void *p) { free(p); }
 

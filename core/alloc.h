@@ -4,11 +4,11 @@
 
 #include <cstddef>
 
-void *mem_alloc(size_t size);             // malloc
-void *mem_calloc(size_t n, size_t size);  // calloc, with an overflow check
-void *mem_realloc(void *p, size_t size);  // realloc
-void mem_free(void *p);                   // free
-char *mem_strdup(const char *text);       // copy of a text, or null
+void *mem_alloc(size_t size);            // malloc
+void *mem_calloc(size_t n, size_t size); // calloc, with an overflow check
+void *mem_realloc(void *p, size_t size); // realloc
+void mem_free(void *p);                  // free
+char *mem_strdup(const char *text);      // copy of a text, or null
 // Let the next `n` allocations succeed and the one after fail; -1 turns it off.
 void mem_fail_after(long n);
 // Copy at most size-1 characters and terminate; returns dst.

@@ -131,7 +131,8 @@ int get_ordinal(const char *label)
     if (len > 2)
         len = 2;
     for (int i = 0; i < N_ELEMENTS; i++) {
-        if (len > 0 && strlen(element[i].symbol) == len && strncasecmp(element[i].symbol, s, len) == 0)
+        if (len > 0 && strlen(element[i].symbol) == len &&
+            strncasecmp(element[i].symbol, s, len) == 0)
             return i;
     }
     log_printf("Unknown atom type %s,", s);

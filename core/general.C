@@ -823,7 +823,8 @@ void new_mole(const char *file)
         if (*p == '/' || *p == '\\')
             base = p + 1;
     logprint(base);
-    log_printf("%d atoms and %d bonds", actualmol->natoms, actualmol->nbonds - actualmol->n_h_bonds);
+    log_printf("%d atoms and %d bonds", actualmol->natoms,
+               actualmol->nbonds - actualmol->n_h_bonds);
     log_printf("total mass = %.2f", actualmol->mass);
 }
 

@@ -26,10 +26,10 @@ struct Shell {
 };
 
 struct Slater {
-    short n;     // principal quantum number (semi-empirical)
-    char type[2]; // "S", "P", "D" or a blank
+    short n;                             // principal quantum number (semi-empirical)
+    char type[2];                        // "S", "P", "D" or a blank
     unsigned a : 4, b : 4, c : 4, d : 4; // powers of x, y, z and r (Cartesian Slater functions)
-    float exponent; // zeta in bohr^-1
+    float exponent;                      // zeta in bohr^-1
     float norm[5];
     Slater *next;
 };
@@ -216,9 +216,9 @@ struct Cutplane {
     float a[3];
     int npts, ntri;
     float dd;
-    float ***plane_point;  // rows of points, 7 floats each
-    unsigned int **tri;    // triangles of the net: three (row, column) pairs each
-    int nrows, ncols;      // size of plane_point
+    float ***plane_point; // rows of points, 7 floats each
+    unsigned int **tri;   // triangles of the net: three (row, column) pairs each
+    int nrows, ncols;     // size of plane_point
 };
 
 struct Conflag {
@@ -327,8 +327,8 @@ extern Int_dist *first_intermolecular_distance;
 extern Bit bit;
 extern float sc_freq_ar, sc_dipole_ar;
 extern Vector *coord_backup;
-extern Mol *coord_backup_mol;     // owner of coord_backup
-extern int coord_backup_natoms;   // atoms copied into coord_backup
+extern Mol *coord_backup_mol;   // owner of coord_backup
+extern int coord_backup_natoms; // atoms copied into coord_backup
 extern Vibration *actualvib;
 extern float freq_pos;
 extern int quality; // 0 high, 1 medium, 2 low
@@ -407,5 +407,5 @@ void free_dyna(void);
 void new_mole(const char *file);
 // Called by free_mol before a molecule goes, so a unit can clear its pointers into it.
 void on_free_mol(void (*listener)(Mol *mol));
-int mol_index(const Mol *mol); // position in the list from 1; 0 for none
+int mol_index(const Mol *mol);  // position in the list from 1; 0 for none
 void reset_model_globals(void); // start values of every global of this unit

@@ -2,4 +2,4 @@
 #pragma once
 
 #define ORVALIS_VERSION "1.0.linux"
-#define ORVALIS_DATE "22.Dec.26"
+#define ORVALIS_DATE    "22.Dec.26"

@@ -16,12 +16,12 @@ struct OptionCode {
 };
 
 static const OptionCode option_codes[] = {
-    {"-xyz", LOAD_XYZ, 0},          {"-sxyz", LOAD_XYZ, 0},        {"-dxyz", LOAD_XYZ, 1},
-    {"-xyzs", LOAD_XYZ, 2},         {"-xyzd", LOAD_XYZ, 3},        {"-mxyz", LOAD_MULTI_XYZ, -1},
-    {"-pdb", LOAD_PDB, -1},         {"-mpdb", LOAD_MULTI_PDB, -1}, {"-gau", LOAD_GAUSSIAN, -1},
-    {"-gcb", LOAD_GCUBE_COORDS, -1}, {"-gam", LOAD_GAMESS, -1},    {"-hon", LOAD_HONDO, -1},
-    {"-adf", LOAD_ADF, -1},         {"-mos", LOAD_MOS, -1},        {"-prd", LOAD_PRDDO, -1},
-    {"-zin", LOAD_ZINDO, -1},       {"-mld", LOAD_MOLDEN, -1},     {"-mldf", LOAD_MOLDEN_FREQ, -1},
+    {"-xyz", LOAD_XYZ, 0},           {"-sxyz", LOAD_XYZ, 0},        {"-dxyz", LOAD_XYZ, 1},
+    {"-xyzs", LOAD_XYZ, 2},          {"-xyzd", LOAD_XYZ, 3},        {"-mxyz", LOAD_MULTI_XYZ, -1},
+    {"-pdb", LOAD_PDB, -1},          {"-mpdb", LOAD_MULTI_PDB, -1}, {"-gau", LOAD_GAUSSIAN, -1},
+    {"-gcb", LOAD_GCUBE_COORDS, -1}, {"-gam", LOAD_GAMESS, -1},     {"-hon", LOAD_HONDO, -1},
+    {"-adf", LOAD_ADF, -1},          {"-mos", LOAD_MOS, -1},        {"-prd", LOAD_PRDDO, -1},
+    {"-zin", LOAD_ZINDO, -1},        {"-mld", LOAD_MOLDEN, -1},     {"-mldf", LOAD_MOLDEN_FREQ, -1},
     {"-mldg", LOAD_MOLDEN_GEOM, -1}, {"-ovl", LOAD_OVL, -1},
 };
 

@@ -51,7 +51,10 @@ TempFile::~TempFile()
         unlink(path_.c_str());
 }
 
-std::string test_data(const std::string &relative) { return std::string(ORVALIS_TEST_DATA) + "/" + relative; }
+std::string test_data(const std::string &relative)
+{
+    return std::string(ORVALIS_TEST_DATA) + "/" + relative;
+}
 
 std::string shared_data(const std::string &relative)
 {

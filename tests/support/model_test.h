@@ -12,14 +12,16 @@
 // Start values of every subsystem's globals; frees every molecule first.
 void reset_all_globals(void);
 
-class ModelTest : public ::testing::Test {
+class ModelTest : public ::testing::Test
+{
   protected:
     void SetUp() override;
     void TearDown() override;
 };
 
 // A fixture string written to a file that is deleted afterwards.
-class TempFile {
+class TempFile
+{
   public:
     explicit TempFile(const std::string &content, const std::string &suffix = ".txt");
     ~TempFile();

@@ -5,7 +5,8 @@
 #include "core/orvalis.h"
 #include "tests/support/model_test.h"
 
-namespace {
+namespace
+{
 
 Mol *three_atoms(void)
 {

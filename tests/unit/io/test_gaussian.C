@@ -551,7 +551,8 @@ TEST_F(ModelTest, ReadGaussReportsFilesItCannotRead)
     const Case cases[] = {
         {"", "read_gauss : Gaussian output only !", false},
         {"\x01\x02\xff\xfe binary\n", "read_gauss : Gaussian output only !", false},
-        {" Entering Gaussian System\n no tables here\n", "can't read the atomic coordinates", false},
+        {" Entering Gaussian System\n no tables here\n", "can't read the atomic coordinates",
+         false},
         {" Entering Gaussian System\n Standard orientation:\n --------\n Center Atomic Coordinates "
          "(Angstroms)\n ----------\n ----------\n",
          "can't read the atomic coordinates", false},

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -856,26 +857,13 @@ int fastgrid_run(PointEvaluator evaluate, int key, const float *fast, int nfast,
 
 // ---- cube text ----
 
-// 10^0 ... 10^40 as the nearest doubles (exact up to 10^22).
+// 10^-40 ... 10^40 as the nearest doubles (exact from 10^0 to 10^22), at [40 + e].
 static const double *powers_of_ten(void)
 {
-    static double table[41];
-    static bool filled = false;
-    if (!filled) {
-        double p = 1.0;
-        for (int i = 0; i <= 22; i++, p *= 10.0)
-            table[i] = p;
-        for (int i = 23; i <= 40; i++) // one rounding each, not a product of roundings
-            table[i] = strtod(("1e" + std::to_string(i)).c_str(), nullptr);
-        filled = true;
-    }
+    static double table[81];
+    for (int e = -40; e <= 40; e++) // one rounding each, not a product of roundings
+        table[40 + e] = strtod(("1e" + std::to_string(e)).c_str(), nullptr);
     return table;
-}
-
-// a * 10^shift for |shift| <= 40 with one rounding step (two beyond 10^22).
-static inline double scale_by_ten(double a, int shift, const double *ten)
-{
-    return shift >= 0 ? a * ten[shift] : a / ten[-shift];
 }
 
 static void format_e13_5_slow(double value, char *out)
@@ -893,56 +881,62 @@ static void format_e13_5_slow(double value, char *out)
 
 void format_e13_5(double value, char *out)
 {
-    static const double *ten = powers_of_ten();
-    double a = fabs(value);
-    const char sign = std::signbit(value) ? '-' : ' ';
+    static const double *ten = powers_of_ten() + 40;
+    static const char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233"
+        "34353637383940414243444546474849505152535455565758596061626364656667"
+        "6869707172737475767778798081828384858687888990919293949596979899";
+    uint64_t bits;
+    memcpy(&bits, &value, 8);
+    const char sign = (bits >> 63) ? '-' : ' ';
+    const double a = fabs(value);
     if (a == 0.0) {
         memcpy(out, "  0.00000E+00", 13);
         out[1] = sign;
         return;
     }
-    if (!(a >= 1e-30 && a < 1e30)) {
+    if (!(a >= 1e-30 && a < 1e30)) { // also infinities and NaN
         format_e13_5_slow(value, out);
         return;
     }
-    // Decimal exponent e: 10^e <= a < 10^(e+1), estimated from the binary one and mended by
-    // the six-digit mantissa a * 10^(5-e), which must lie in [1e5, 1e6).
-    int binary;
-    frexp(a, &binary);
-    int e = (int)floor((binary - 1) * 0.30102999566398120);
-    double s = scale_by_ten(a, 5 - e, ten);
+    // Decimal exponent e: 10^e <= a < 10^(e+1), first from the binary exponent (2^b <= a <
+    // 2^(b+1), e = floor(b log10 2) or one more), then mended by the six-digit mantissa
+    // s = a 10^(5-e), which must lie in [1e5, 1e6).
+    const int binary = (int)((bits >> 52) & 0x7ff) - 1023;
+    int e = (binary * 78913) >> 18; // floor(b log10 2) for |b| < 1000
+    double s = a * ten[5 - e];
     if (s >= 1e6) {
         e++;
-        s = scale_by_ten(a, 5 - e, ten);
+        s = a * ten[5 - e];
     } else if (s < 1e5) {
         e--;
-        s = scale_by_ten(a, 5 - e, ten);
+        s = a * ten[5 - e];
     }
-    double whole = floor(s), part = s - whole;
-    // s is off the exact product by a few units in its last place (1e-10 at most): a fraction
+    const long whole = (long)s;
+    const double part = s - (double)whole;
+    // s is off the exact product by two units in its last place (5e-10) at most: a fraction
     // that close to one half could round either way, and printf decides.
     if (fabs(part - 0.5) < 1e-7) {
         format_e13_5_slow(value, out);
         return;
     }
-    long digits = (long)whole + (part > 0.5 ? 1 : 0);
+    long digits = whole + (part > 0.5 ? 1 : 0);
     if (digits >= 1000000) { // 9.999995 and up become 1.00000 of the next power
         digits = 100000;
         e++;
     }
+    const int first = (int)(digits / 100000);
+    const int rest = (int)(digits - first * 100000L);
     out[0] = ' ';
     out[1] = sign;
-    out[2] = (char)('0' + digits / 100000);
+    out[2] = (char)('0' + first);
     out[3] = '.';
-    for (int i = 8; i >= 4; i--) {
-        out[i] = (char)('0' + digits % 10);
-        digits /= 10;
-    }
+    out[4] = (char)('0' + rest / 10000);
+    memcpy(out + 5, pairs + 2 * (rest / 100 % 100), 2);
+    memcpy(out + 7, pairs + 2 * (rest % 100), 2);
     out[9] = 'E';
     out[10] = e < 0 ? '-' : '+';
-    int magnitude = e < 0 ? -e : e;
-    out[11] = (char)('0' + magnitude / 10);
-    out[12] = (char)('0' + magnitude % 10);
+    memcpy(out + 11, pairs + 2 * (e < 0 ? -e : e), 2);
 }
 
 size_t cube_rows_bytes(int rows, int per_row)

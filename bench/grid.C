@@ -1,7 +1,8 @@
-// bench/grid.C: grid evaluation of benzene/6-31G(d) (bench/data/benzene_631gd.molden) on a
-// 60 x 60 x 60 lattice of the fitted box: the point evaluators node by node against the fast
-// path with 1 and 2 threads, for the highest occupied orbital, the density and the potential.
-// The planes go to a sink that only keeps a checksum, so no file writing is timed.
+// bench/grid.C: grid evaluation alone, the planes going to a sink that only keeps a checksum (no
+// file is written), on a 100 x 100 x 100 lattice of the fitted box walked z fastest as for a
+// cube file: benzene/6-31G(d) (molecule 0) and n-hexadecane/6-31G(d) (molecule 1) from
+// bench/data, the highest occupied orbital, the total density and the point-charge potential,
+// with the fast path on 1 and 2 threads and, once each, the point evaluators (fast:0).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,6 +19,10 @@
 namespace
 {
 
+const char *const MOLECULES[2] = {ORVALIS_SOURCE_DIR "/bench/data/benzene_631gd.molden",
+                                  ORVALIS_SOURCE_DIR "/bench/data/hexadecane_631gd.molden"};
+const int NODES = 100;
+
 int checksum_plane(void *user, int, const float *values)
 {
     *(double *)user += values[0];
@@ -26,8 +31,9 @@ int checksum_plane(void *user, int, const float *values)
 
 void BM_grid(benchmark::State &state)
 {
-    const int key = (int)state.range(0), fast = (int)state.range(1), threads = (int)state.range(2);
-    read_molden(ORVALIS_SOURCE_DIR "/bench/data/benzene_631gd.molden");
+    const int key = (int)state.range(0), molecule = (int)state.range(1);
+    const int fast = (int)state.range(2), threads = (int)state.range(3);
+    read_molden(MOLECULES[molecule]);
     Mol *mol = actualmol;
     if (!mol) {
         state.SkipWithError("no molecule");
@@ -39,7 +45,7 @@ void BM_grid(benchmark::State &state)
     mol->charges = 1;
     molOrb = &mol->alphaOrbital[mol->nAlpha - mol->firstOrbital];
     float extent[6] = {box.x1, box.x2, box.y1, box.y2, box.z1, box.z2};
-    int counts[3] = {60, 60, 60};
+    int counts[3] = {NODES, NODES, NODES};
     grid_fast = fast;
     grid_threads = threads;
     double sum = 0;
@@ -49,24 +55,30 @@ void BM_grid(benchmark::State &state)
     int console = dup(1), null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     for (auto _ : state)
-        evaluate_grid(extent, counts, key, GRID_X_FASTEST, &sink);
+        evaluate_grid(extent, counts, key, GRID_Z_FASTEST, &sink);
     fflush(stdout);
     dup2(console, 1);
     close(console);
     close(null);
     benchmark::DoNotOptimize(sum);
-    state.counters["nodes_per_s"] =
-        benchmark::Counter(60.0 * 60 * 60, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["ns_per_node"] = benchmark::Counter(
+        1.0 * NODES * NODES * NODES,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     reset_model_globals();
 }
 
 } // namespace
 
 BENCHMARK(BM_grid)
-    ->ArgsProduct({{CALC_ORBITAL, CALC_DENSITY, CALC_MEP}, {0}, {1}})
-    ->ArgsProduct({{CALC_ORBITAL, CALC_DENSITY, CALC_MEP}, {1}, {1, 2}})
-    ->ArgNames({"key", "fast", "threads"})
+    ->ArgsProduct({{CALC_ORBITAL, CALC_DENSITY, CALC_MEP}, {0, 1}, {1}, {1, 2}})
+    ->ArgNames({"key", "molecule", "fast", "threads"})
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_grid)
+    ->ArgsProduct({{CALC_ORBITAL, CALC_DENSITY}, {0}, {0}, {1}})
+    ->ArgNames({"key", "molecule", "fast", "threads"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
     ->UseRealTime();
 
 int main(int argc, char **argv)

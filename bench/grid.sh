@@ -1,37 +1,48 @@
 #!/usr/bin/env bash
-# Times `orvalis-cli grid` on benzene/6-31G(d) (bench/data/benzene_631gd.molden): one orbital
-# (the highest occupied, 21) and the total density on a lattice of about 100 x 100 x 100 nodes,
-# written as a cube file, with 1 and 2 threads, with the peak resident size from
-# /usr/bin/time -v. When psi4 is installed (or with --install-psi4, which runs apt-get), psi4's
-# cubeprop computes the same two grids, timed inside the psi4 input around the cubeprop call,
-# and orvalis-cli then evaluates psi4's own lattice, so both do the same nodes.
-#   bench/grid.sh [--install-psi4] [PATH-TO-orvalis-cli]
+# Times `orvalis-cli grid` against psi4's cubeprop on the same lattices, one thread each (and
+# two), every program writing Gaussian cube files:
+#   benzene/6-31G(d) (bench/data/benzene_631gd.molden): orbital 21 (the highest occupied) and
+#     the total density;
+#   n-hexadecane C16H34/6-31G(d), 50 atoms (bench/data/hexadecane_631gd.molden): the total
+#     density and orbital 65 (the highest occupied).
+# The lattice is psi4's own (1.5 A of margin, as the program's box, about 100 nodes per axis);
+# orvalis-cli is given the same box and node counts. orvalis-cli is timed as the whole process
+# (median of RUNS runs, peak resident size from /usr/bin/time -v), psi4 only around its cubeprop
+# call, inside the psi4 input, after an SCF that runs unpinned on PSI4_SCF_THREADS threads
+# (density-fitted: its orbitals differ from those of the Molden files, made with exact integrals,
+# by far less than a grid shows; the cubeprop work is the same); the thread count is set to 1
+# (then 2) and the process pinned just before cubeprop. cubeprop's density task writes four cubes
+# (alpha, beta, total and spin density), its orbital task two (alpha and beta: the same orbital).
+# Every run is pinned with taskset: one-thread runs to the first core of CORES, two-thread runs
+# to the first two.
+#   bench/grid.sh [--install-psi4] [--no-psi4] [PATH-TO-orvalis-cli]
+#   bench/grid.sh --make-molden      (writes bench/data/hexadecane_631gd.molden with psi4)
+# Environment: CORES (default 2,3), RUNS (default 5), PSI4_SCF_THREADS (default 4).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-install=0
-if [ "${1:-}" = "--install-psi4" ]; then
-    install=1
+install=0 psi4=1 make_molden=0
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --install-psi4) install=1 ;;
+        --no-psi4) psi4=0 ;;
+        --make-molden) make_molden=1 ;;
+        *) break ;;
+    esac
     shift
-fi
+done
 cli=${1:-$root/build/orvalis-cli}
-molden=$root/bench/data/benzene_631gd.molden
-[ -x "$cli" ] || { echo "no orvalis-cli at $cli (build it, or give its path)" >&2; exit 1; }
+cores=${CORES:-2,3}
+one=${cores%%,*}
+runs=${RUNS:-5}
+scf_threads=${PSI4_SCF_THREADS:-4}
 if ! command -v psi4 >/dev/null && [ $install = 1 ]; then
     apt-get -y install psi4
 fi
+command -v psi4 >/dev/null || psi4=0
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvalis-bench-grid-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) CPUs"
-
-# Default lattice: the box the program fits (1.5 A around the atoms), 100 nodes per axis.
-lattice="--points 100 100 100"
-if command -v psi4 >/dev/null; then
-    cat >"$work/input.in" <<'INPUT'
-memory 2000 mb
-molecule m {
-0 1
-C  1.396792  0.000000  0.000000
+benzene='C  1.396792  0.000000  0.000000
 C  0.698396  1.209655  0.000000
 C -0.698396  1.209655  0.000000
 C -1.396792  0.000000  0.000000
@@ -42,37 +53,90 @@ H  1.242106  2.151390  0.000000
 H -1.242106  2.151390  0.000000
 H -2.484212  0.000000  0.000000
 H -1.242106 -2.151390  0.000000
-H  1.242106 -2.151390  0.000000
+H  1.242106 -2.151390  0.000000'
+# n-Hexadecane in an all-trans chain (C-C 1.53 A, C-H 1.09 A).
+hexadecane=$(python3 - <<'PY'
+lines = []
+dx, dy, n = 1.26, 0.87, 16
+for i in range(n):
+    x, y = i * dx, (i % 2) * dy
+    lines.append("C %10.6f %10.6f %10.6f" % (x, y, 0.0))
+    side = -1 if i % 2 == 0 else 1
+    for z in (0.89, -0.89):
+        lines.append("H %10.6f %10.6f %10.6f" % (x, y + side * 0.63, z))
+    if i in (0, n - 1):
+        lines.append("H %10.6f %10.6f %10.6f" % (x + (-1.03 if i == 0 else 1.03), y + side * 0.36, 0.0))
+print("\n".join(lines))
+PY
+)
+
+# psi4 input: NAME GEOMETRY TASKS; TASKS are lines "task orbital" (orbitals, density).
+psi4_input() {
+    cat <<INPUT
+memory 2000 mb
+molecule m {
+0 1
+$2
 symmetry c1
 no_com
 no_reorient
 }
 set basis 6-31G*
 set puream false
-set scf_type pk
-# 2.835 bohr (1.5 A) of margin as the program's box; spacing for about 100 nodes per axis
-set cubic_grid_overage [2.835, 2.835, 2.835]
-set cubic_grid_spacing [0.1495, 0.1390, 0.0573]
+set scf_type $([ "$3" = molden ] && echo pk || echo df)
 e, wfn = energy('scf', return_wfn=True)
-import time
-set cubeprop_tasks ['orbitals']
-set cubeprop_orbitals [21]
-t = time.perf_counter()
-cubeprop(wfn)
-print_out("\nBENCH cubeprop orbital %.3f s\n" % (time.perf_counter() - t))
-set cubeprop_tasks ['density']
-t = time.perf_counter()
-cubeprop(wfn)
-print_out("\nBENCH cubeprop density %.3f s\n" % (time.perf_counter() - t))
 INPUT
-    for threads in 1 2; do
-        mkdir -p "$work/psi4-$threads"
-        cp "$work/input.in" "$work/psi4-$threads/"
-        (cd "$work/psi4-$threads" && psi4 -n $threads input.in -o output.txt >/dev/null 2>&1)
-        grep "^ *BENCH cubeprop" "$work/psi4-$threads/output.txt" | sed "s/^/psi4 $threads thread(s): /"
-    done
-    cube=$(ls "$work"/psi4-1/Dt.cube)
-    lattice=$(python3 - "$cube" <<'PY'
+    if [ "$3" = molden ]; then
+        echo "molden(wfn, '$1.molden')"
+        return
+    fi
+    # 2.835 bohr (1.5 A) of margin as the program's box; per-axis spacing for about 100 nodes.
+    python3 - "$2" <<'PY'
+import sys
+xyz = [[float(v) / 0.529177249 for v in l.split()[1:4]] for l in sys.argv[1].split("\n")]
+spacing = [(max(a[i] for a in xyz) - min(a[i] for a in xyz) + 2 * 2.835) / 99.5 for i in range(3)]
+print("set cubic_grid_overage [2.835, 2.835, 2.835]")
+print("set cubic_grid_spacing [%.4f, %.4f, %.4f]" % tuple(spacing))
+PY
+    cat <<'INPUT'
+import os, time
+def timed(label, tasks, orbitals, threads):
+    # Every thread of the process onto the cores of the run (the SCF ran unpinned).
+    cpus = [int(c) for c in os.environ["BENCH_CORES"].split(",")][:threads]
+    for task in os.listdir("/proc/self/task"):
+        os.sched_setaffinity(int(task), cpus)
+    set_num_threads(threads)
+    set_options({"cubeprop_tasks": tasks, "cubeprop_orbitals": orbitals})
+    t = time.perf_counter()
+    cubeprop(wfn)
+    print_out("\nBENCH %s %d %.3f\n" % (label, threads, time.perf_counter() - t))
+INPUT
+    echo "$3"
+}
+
+if [ $make_molden = 1 ]; then
+    mkdir -p "$work/molden"
+    psi4_input hexadecane_631gd "$hexadecane" molden >"$work/molden/input.in"
+    (cd "$work/molden" && psi4 -n "$scf_threads" input.in -o output.txt)
+    # The benchmarks need the occupied orbitals only: the virtual ones are left out.
+    python3 - "$work/molden/hexadecane_631gd.molden" "$root/bench/data/hexadecane_631gd.molden" <<'PY'
+import re, sys
+text = open(sys.argv[1]).read()
+head, mo = text.split("[MO]\n", 1)
+orbitals = re.split(r"(?m)^(?= Sym=)", mo)
+kept = [o for o in orbitals if o.strip() and float(re.search(r"Occup=\s*(\S+)", o).group(1)) > 0]
+open(sys.argv[2], "w").write(head + "[MO]\n" + "".join(kept))
+PY
+    exit 0
+fi
+
+[ -x "$cli" ] || { echo "no orvalis-cli at $cli (build it, or give its path)" >&2; exit 1; }
+echo "machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) CPUs," \
+    "load average $(cut -d' ' -f1-3 /proc/loadavg); cores $cores, $runs runs"
+
+# The lattice psi4 wrote into CUBE, as orvalis-cli arguments.
+lattice_of() {
+    python3 - "$1" <<'PY'
 import sys
 bohr = 0.529177249
 lines = open(sys.argv[1]).read().split("\n")
@@ -84,16 +148,61 @@ for a in range(3):
     box += [origin[a] * bohr, (origin[a] + (n[a] - 1) * step[a]) * bohr]
 print("--box " + " ".join("%.9g" % b for b in box) + " --points %d %d %d" % tuple(n))
 PY
-)
-    echo "psi4 lattice: $lattice"
-fi
+}
 
-for what in "orbital 21" density; do
-    for threads in 1 2; do
-        /usr/bin/time -v "$cli" grid -mld "$molden" --what $what $lattice --threads $threads \
+# orvalis-cli: median wall time of $runs runs and the largest peak resident size.
+orvalis() { # LABEL MOLDEN THREADS CPUS ARGS...
+    local label=$1 molden=$2 threads=$3 cpus=$4
+    shift 4
+    : >"$work/walls"
+    local peak=0
+    for _ in $(seq "$runs"); do
+        taskset -c "$cpus" /usr/bin/time -v "$cli" grid -mld "$molden" "$@" --threads "$threads" \
             --out "$work/orvalis.cube" >/dev/null 2>"$work/time.txt"
-        wall=$(grep 'Elapsed (wall clock)' "$work/time.txt" | awk '{print $NF}')
-        peak=$(grep 'Maximum resident' "$work/time.txt" | awk '{print $NF}')
-        echo "orvalis-cli grid $what, $threads thread(s): $wall wall, peak $peak KB"
+        grep 'Elapsed (wall clock)' "$work/time.txt" | awk '{print $NF}' |
+            awk -F: '{print $(NF-1) * 60 + $NF}' >>"$work/walls"
+        local p
+        p=$(grep 'Maximum resident' "$work/time.txt" | awk '{print $NF}')
+        [ "$p" -gt "$peak" ] && peak=$p
     done
-done
+    local median
+    median=$(sort -n "$work/walls" | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}')
+    echo "orvalis-cli $label, $threads thread(s): median $median s of $(paste -sd' ' "$work/walls"), peak $peak KB"
+}
+
+run_molecule() { # NAME MOLDEN GEOMETRY TASKS ORVALIS-WHATS...
+    local name=$1 molden=$2 geometry=$3 tasks=$4
+    shift 4
+    local lattice="--points 100 100 100"
+    if [ $psi4 = 1 ]; then
+        mkdir -p "$work/$name"
+        psi4_input "$name" "$geometry" "$tasks" >"$work/$name/input.in"
+        (cd "$work/$name" && BENCH_CORES=$cores psi4 -n "$scf_threads" input.in -o output.txt \
+            >/dev/null 2>&1) || echo "psi4 failed on $name" >&2
+        grep "^ *BENCH" "$work/$name/output.txt" | sed "s/^ *BENCH /psi4 cubeprop $name /; s/\$/ s/"
+        lattice=$(lattice_of "$work/$name/Dt.cube")
+        echo "psi4 lattice of $name: $lattice"
+    fi
+    for what in "$@"; do
+        # shellcheck disable=SC2086
+        orvalis "$name $what" "$molden" 1 "$one" --what $what $lattice
+        # shellcheck disable=SC2086
+        orvalis "$name $what" "$molden" 2 "$cores" --what $what $lattice
+    done
+}
+
+# cubeprop's one-thread runs of the density are repeated only for benzene: each takes long.
+run_molecule benzene "$root/bench/data/benzene_631gd.molden" "$benzene" \
+    "$(printf '%s\n' 'for i in range(3): timed("orbital", ["orbitals"], [21], 1)' \
+        'timed("orbital", ["orbitals"], [21], 2)' 'timed("density", ["density"], [], 1)' \
+        'timed("density", ["density"], [], 2)')" "orbital 21" density
+run_molecule hexadecane "$root/bench/data/hexadecane_631gd.molden" "$hexadecane" \
+    "$(printf '%s\n' 'timed("density", ["density"], [], 1)' 'timed("orbital", ["orbitals"], [65], 1)')" \
+    density "orbital 65"
+
+# The evaluation alone, no file: bench_grid beside orvalis-cli, if built.
+bench=$(dirname "$cli")/bench/bench_grid
+if [ -x "$bench" ]; then
+    taskset -c "$cores" "$bench" --benchmark_filter='fast:1' --benchmark_repetitions=5 \
+        --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "median|^BM"
+fi

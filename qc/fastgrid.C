@@ -83,14 +83,14 @@ struct Plan {
     std::vector<double> fast_table;   // rows of d^e exp(-alpha d^2) along the fast axis
 };
 
-// Buffers of one worker for one row and one plane.
-struct Work {
-    std::vector<float> plane;
+// Buffers of one worker for one row, on cache lines of their own.
+struct alignas(64) Work {
     std::vector<double> q, terms, gathered, accumulated;
     std::vector<const double *> term_rows;
     std::vector<double> basis, product, row_coefficients, row_matrix, values;
     std::vector<int> functions, active_shells, active_primitives, shell_columns;
     std::vector<double> row_factor; // the mid and slow factors of the active primitives
+    char padding[64];
 };
 
 } // namespace
@@ -665,10 +665,9 @@ static void separable_row(const Plan &plan, Work &w, int j, int k, float *out)
     }
 }
 
-static void compute_plane(const Plan &plan, Work &w, int k)
+static void compute_plane(const Plan &plan, Work &w, int k, float *plane)
 {
     const int nfast = plan.count[0], nmid = plan.count[1];
-    float *plane = w.plane.data();
     for (int j = 0; j < nmid; j++) {
         float *out = plane + (size_t)j * nfast;
         if (plan.quantity == ORBITAL || plan.quantity == ORBITAL_SQUARES) {
@@ -801,53 +800,68 @@ int fastgrid_run(PointEvaluator evaluate, int key, const float *fast, int nfast,
 #endif
     int workers = std::min(fastgrid_thread_count(threads), nslow);
     std::vector<Work> work(workers);
-    for (Work &w : work)
-        w.plane.resize((size_t)nfast * nmid);
     if (workers == 1) {
+        std::vector<float> plane((size_t)nfast * nmid);
         for (int k = 0; k < nslow; k++) {
-            compute_plane(plan, work[0], k);
-            int ok = sink->plane(sink->user, k, work[0].plane.data());
+            compute_plane(plan, work[0], k, plane.data());
+            int ok = sink->plane(sink->user, k, plane.data());
             grid_progress(k, nslow);
             if (!ok)
                 return 0;
         }
         return 1;
     }
-    // Worker w computes planes w, w + workers, ... into its one plane; this thread hands them
+    // The workers take the next plane as they come free and compute it into slot k % slots,
+    // once the plane before it in that slot has been delivered; this thread hands the planes
     // to the sink in order, so the sink and the progress signs stay on the calling thread.
+    const int slots = 2 * workers;
+    std::vector<float> planes((size_t)slots * nfast * nmid);
+    std::vector<int> done(slots, -1), free_for(slots);
+    for (int s = 0; s < slots; s++)
+        free_for[s] = s; // the slot takes plane free_for[s] next
     std::mutex lock;
     std::condition_variable changed;
-    std::vector<int> ready(workers, -1);
+    int next = 0;
     bool stop = false;
     std::vector<std::thread> pool;
     for (int t = 0; t < workers; t++)
         pool.emplace_back([&, t] {
-            for (int k = t; k < nslow; k += workers) {
+            for (;;) {
+                int k, slot;
                 {
                     std::unique_lock<std::mutex> hold(lock);
-                    changed.wait(hold, [&] { return stop || ready[t] == -1; });
+                    if (stop || next >= nslow)
+                        return;
+                    k = next++;
+                    slot = k % slots;
+                    changed.wait(hold, [&] { return stop || free_for[slot] == k; });
                     if (stop)
                         return;
                 }
-                compute_plane(plan, work[t], k);
+                compute_plane(plan, work[t], k, &planes[(size_t)slot * nfast * nmid]);
                 std::lock_guard<std::mutex> hold(lock);
-                ready[t] = k;
+                done[slot] = k;
                 changed.notify_all();
             }
         });
     int ok = 1;
     for (int k = 0; k < nslow && ok; k++) {
-        int t = k % workers;
+        const int slot = k % slots;
         {
             std::unique_lock<std::mutex> hold(lock);
-            changed.wait(hold, [&] { return ready[t] == k; });
+            changed.wait(hold, [&] { return done[slot] == k; });
         }
-        ok = sink->plane(sink->user, k, work[t].plane.data());
+        ok = sink->plane(sink->user, k, &planes[(size_t)slot * nfast * nmid]);
         grid_progress(k, nslow);
         std::lock_guard<std::mutex> hold(lock);
-        ready[t] = -1;
+        free_for[slot] = k + slots;
         if (!ok)
             stop = true;
+        changed.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        stop = true;
         changed.notify_all();
     }
     for (std::thread &thread : pool)

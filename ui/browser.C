@@ -19,6 +19,7 @@
 #include "core/orvalis.h"
 #include "core/view_hooks.h"
 #include "io/dispatch.h"
+#include "io/selectors.h"
 #include "platform/mui/mui.h"
 #include "qc/calc.h"
 #include "qc/evaluate.h"
@@ -131,15 +132,6 @@ static void redisplay_window(int window)
 }
 
 // ---- lines ----
-
-void free_lines(char **lines)
-{
-    if (!lines)
-        return;
-    for (char **l = lines; *l; l++)
-        mem_free(*l);
-    mem_free(lines);
-}
 
 static int count_lines(char **lines)
 {
@@ -486,58 +478,6 @@ void makebrowsergui(void)
 
 // ---- orbital selector ----
 
-char **orbital_lines(const Mol *mol, int *nlines)
-{
-    *nlines = 0;
-    if (!mol || !mol->alphaOrbital || mol->nMolecularOrbitals <= 0)
-        return nullptr;
-    int spins = mol->alphaBeta && mol->betaOrbital ? 2 : 1;
-    int n = mol->nMolecularOrbitals * spins;
-    char **lines = (char **)mem_calloc((size_t)n + 1, sizeof(char *));
-    if (!lines) {
-        showinfobox("Can't allocate string-pointer");
-        return nullptr;
-    }
-    for (int i = 0; i < n; i++) {
-        int index = i / spins;
-        int beta = spins == 2 && i % 2;
-        const MolecularOrbital *mo = beta ? &mol->betaOrbital[index] : &mol->alphaOrbital[index];
-        char text[160];
-        if (spins == 1)
-            snprintf(text, sizeof text, "    %3d   %10.5f          %5.3f  %.8s",
-                     index + mol->firstOrbital, mo->eigenvalue, mo->occ, mo->type);
-        else if (!beta)
-            snprintf(text, sizeof text, "%3d alpha   %10.5f          %5.3f  %.8s",
-                     index + mol->firstOrbital, mo->eigenvalue, mo->occ, mo->type);
-        else
-            snprintf(text, sizeof text, "    beta    %10.5f          %5.3f  %.8s", mo->eigenvalue,
-                     mo->occ, mo->type);
-        lines[i] = mem_strdup(text);
-        if (!lines[i]) {
-            showinfobox("Can't allocate selector-string");
-            free_lines(lines);
-            return nullptr;
-        }
-    }
-    *nlines = n;
-    return lines;
-}
-
-int orbital_of_line(const Mol *mol, int line, int *beta)
-{
-    if (beta)
-        *beta = 0;
-    if (!mol || line < 0)
-        return -1;
-    int spins = mol->alphaBeta && mol->betaOrbital ? 2 : 1;
-    int index = line / spins;
-    if (index >= mol->nMolecularOrbitals)
-        return -1;
-    if (beta)
-        *beta = spins == 2 && line % 2;
-    return index;
-}
-
 static int mol_in_list(const Mol *mol)
 {
     for (Mol *m = firstmol; m; m = m->next)
@@ -643,32 +583,6 @@ void select_mo(Mol *mol)
 
 // ---- frequency selector ----
 
-char **vibration_lines(const Mol *mol, int *nlines)
-{
-    *nlines = 0;
-    if (!mol || !mol->vibration || mol->n_frequencies <= 0)
-        return nullptr;
-    int n = mol->n_frequencies;
-    char **lines = (char **)mem_calloc((size_t)n + 1, sizeof(char *));
-    if (!lines) {
-        showinfobox("Can't allocate string-pointer");
-        return nullptr;
-    }
-    for (int i = 0; i < n; i++) {
-        char text[96];
-        snprintf(text, sizeof text, "    %3d   %12.2f   %.5s", i + 1, mol->vibration[i].frequency,
-                 mol->vibration[i].type);
-        lines[i] = mem_strdup(text);
-        if (!lines[i]) {
-            showinfobox("Can't allocate selector-string");
-            free_lines(lines);
-            return nullptr;
-        }
-    }
-    *nlines = n;
-    return lines;
-}
-
 static void release_frequency_lines(void)
 {
     free_lines(freqlist);
@@ -696,11 +610,11 @@ static void frequency_accept(void)
     if (f_choice < 0 || f_choice >= f_nlines)
         return;
     Mol *mol = freqmol;
-    int choice = f_choice;
+    int choice = mol_in_list(mol) ? vibration_of_line(mol, f_choice) : -1;
     close_window(&freqwin);
     release_frequency_lines();
     freqmol = nullptr;
-    if (!mol_in_list(mol) || choice >= mol->n_frequencies)
+    if (choice < 0)
         return;
     Vibration *vib = &mol->vibration[choice];
     mol->freq_arrow = vib;
@@ -756,7 +670,7 @@ void select_vib(void)
 {
     release_frequency_lines();
     freqmol = actualmol;
-    freqlist = vibration_lines(freqmol, &f_nlines);
+    freqlist = frequency_lines(freqmol, &f_nlines);
     if (!freqlist) {
         freqmol = nullptr;
         return;

@@ -3,6 +3,8 @@
 // cancel; their widget sets live for the whole run.
 #pragma once
 
+#include "io/selectors.h" // the selectors' lines and the orbital or vibration of a line
+
 struct Mol;
 
 extern int filewin, orbwin, freqwin; // GLUT windows, 0 while closed
@@ -39,10 +41,3 @@ void select_vib(void);
 
 // The view side's part of file_select: relabel the filters, list and show the browser.
 void show_file_browser(void);
-
-// Lines of the orbital selector for `mol` (one per orbital, two for separate spins) and the
-// orbital and spin a line stands for; null when `mol` has no orbitals.
-char **orbital_lines(const Mol *mol, int *nlines);
-int orbital_of_line(const Mol *mol, int line, int *beta);
-char **vibration_lines(const Mol *mol, int *nlines);
-void free_lines(char **lines);

@@ -1,0 +1,139 @@
+// io/selectors.C: the lines of the orbital and frequency selectors. Symmetry labels are
+// fixed-size fields that a reader may fill to the last byte, so they are printed with a width
+// cap; each line is allocated to its formatted length, so no value is cut short.
+#include "io/selectors.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "core/alloc.h"
+#include "core/orvalis.h"
+#include "core/view_hooks.h"
+
+void free_lines(char **lines)
+{
+    if (!lines)
+        return;
+    for (char **l = lines; *l; l++)
+        mem_free(*l);
+    mem_free(lines);
+}
+
+__attribute__((format(printf, 1, 2))) static char *format_line(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (n < 0)
+        return nullptr;
+    char *line = (char *)mem_alloc((size_t)n + 1);
+    if (!line)
+        return nullptr;
+    va_start(args, format);
+    vsnprintf(line, (size_t)n + 1, format, args);
+    va_end(args);
+    return line;
+}
+
+// A list of `n` empty slots and its terminator, or null with the message shown.
+static char **new_list(int n)
+{
+    char **lines = (char **)mem_calloc((size_t)n + 1, sizeof(char *));
+    if (!lines)
+        showinfobox("Can't allocate string-pointer");
+    return lines;
+}
+
+static int has_orbitals(const Mol *mol)
+{
+    return mol && mol->alphaOrbital && mol->nMolecularOrbitals > 0;
+}
+
+static int spins_of(const Mol *mol) { return mol->alphaBeta && mol->betaOrbital ? 2 : 1; }
+
+char **orbital_lines(const Mol *mol, int *nlines)
+{
+    *nlines = 0;
+    if (!has_orbitals(mol))
+        return nullptr;
+    int spins = spins_of(mol);
+    int n = mol->nMolecularOrbitals * spins;
+    char **lines = new_list(n);
+    if (!lines)
+        return nullptr;
+    for (int i = 0; i < n; i++) {
+        int index = i / spins;
+        int beta = spins == 2 && i % 2;
+        const MolecularOrbital *mo = beta ? &mol->betaOrbital[index] : &mol->alphaOrbital[index];
+        int label = (int)sizeof mo->type;
+        if (spins == 1)
+            lines[i] =
+                format_line("    %3d   %10.5f          %5.3f  %.*s", index + mol->firstOrbital,
+                            mo->eigenvalue, mo->occ, label, mo->type);
+        else if (!beta)
+            lines[i] =
+                format_line("%3d alpha   %10.5f          %5.3f  %.*s", index + mol->firstOrbital,
+                            mo->eigenvalue, mo->occ, label, mo->type);
+        else
+            lines[i] = format_line("    beta    %10.5f          %5.3f  %.*s", mo->eigenvalue,
+                                   mo->occ, label, mo->type);
+        if (!lines[i]) {
+            showinfobox("Can't allocate selector-string");
+            free_lines(lines);
+            return nullptr;
+        }
+    }
+    *nlines = n;
+    return lines;
+}
+
+int orbital_of_line(const Mol *mol, int line, int *beta)
+{
+    if (beta)
+        *beta = 0;
+    if (!has_orbitals(mol) || line < 0)
+        return -1;
+    int spins = spins_of(mol);
+    int index = line / spins;
+    if (index >= mol->nMolecularOrbitals)
+        return -1;
+    if (beta)
+        *beta = spins == 2 && line % 2;
+    return index;
+}
+
+static int has_vibrations(const Mol *mol)
+{
+    return mol && mol->vibration && mol->n_frequencies > 0;
+}
+
+char **frequency_lines(const Mol *mol, int *nlines)
+{
+    *nlines = 0;
+    if (!has_vibrations(mol))
+        return nullptr;
+    int n = mol->n_frequencies;
+    char **lines = new_list(n);
+    if (!lines)
+        return nullptr;
+    for (int i = 0; i < n; i++) {
+        const Vibration *vib = &mol->vibration[i];
+        lines[i] = format_line("    %3d   %12.2f   %.*s", i + 1, vib->frequency,
+                               (int)sizeof vib->type, vib->type);
+        if (!lines[i]) {
+            showinfobox("Can't allocate selector-string");
+            free_lines(lines);
+            return nullptr;
+        }
+    }
+    *nlines = n;
+    return lines;
+}
+
+int vibration_of_line(const Mol *mol, int line)
+{
+    if (!has_vibrations(mol) || line < 0 || line >= mol->n_frequencies)
+        return -1;
+    return line;
+}

@@ -344,6 +344,17 @@ static int gcube_header(GridHeader *h, int *orbital)
         bad_cube("no atom count and origin");
         return 0;
     }
+    // An optional fifth number counts the values per node (a gradient cube has 4).
+    long long ignored;
+    float ignored_origin[3];
+    int values_per_node = 1;
+    if (sscanf(in.line, "%lld %f %f %f %d", &ignored, &ignored_origin[0], &ignored_origin[1],
+               &ignored_origin[2], &values_per_node) == 5 &&
+        values_per_node != 1) {
+        showinfobox("cube-file with several values per point:\nonly one value per point can be "
+                    "read");
+        return 0;
+    }
     *orbital = natoms < 0;
     bool angstrom = false;
     for (int a = 0; a < 3; a++) {

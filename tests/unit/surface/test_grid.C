@@ -446,6 +446,11 @@ TEST_F(SurfaceTest, BadCubeFilesLeaveThePreviousGrid)
          "Can do only one orbital at a time"},
         {"orbital line missing", cube_text(AXES_2, "", "   -1 -1 -1 -1\n"),
          "can't read the cube-file:\nno orbital line"},
+        // A gradient cube (four values per node, as orbkit writes) is no scalar grid.
+        {"four values per node",
+         cube_text(AXES_2, std::string(32, '1').replace(1, 30, 30, ' ') + "\n",
+                   "    1   -1.0 -1.0 -1.0    4\n"),
+         "cube-file with several values per point:\nonly one value per point can be read"},
     };
     Mol *mol = molecule_with_grid(cube_grid(2.0f, 3), ramp, "kept.macu");
     GridSnapshot before = snapshot(mol);

@@ -157,10 +157,12 @@ orvalis() { # LABEL MOLDEN THREADS CPUS ARGS...
     : >"$work/walls"
     local peak=0
     for _ in $(seq "$runs"); do
+        local start end
+        start=$(date +%s%N)
         taskset -c "$cpus" /usr/bin/time -v "$cli" grid -mld "$molden" "$@" --threads "$threads" \
             --out "$work/orvalis.cube" >/dev/null 2>"$work/time.txt"
-        grep 'Elapsed (wall clock)' "$work/time.txt" | awk '{print $NF}' |
-            awk -F: '{print $(NF-1) * 60 + $NF}' >>"$work/walls"
+        end=$(date +%s%N)
+        echo "$(((end - start) / 1000000))" | awk '{printf "%.3f\n", $1 / 1000}' >>"$work/walls"
         local p
         p=$(grep 'Maximum resident' "$work/time.txt" | awk '{print $NF}')
         [ "$p" -gt "$peak" ] && peak=$p
@@ -199,6 +201,16 @@ run_molecule benzene "$root/bench/data/benzene_631gd.molden" "$benzene" \
 run_molecule hexadecane "$root/bench/data/hexadecane_631gd.molden" "$hexadecane" \
     "$(printf '%s\n' 'timed("density", ["density"], [], 1)' 'timed("orbital", ["orbitals"], [65], 1)')" \
     density "orbital 65"
+
+# Peak resident size against the lattice: the density of n-hexadecane on 100^3, 200^3 and
+# 300^3 nodes (4, 32 and 108 MB of floats), written as .macu files.
+for n in 100 200 300; do
+    taskset -c "$cores" /usr/bin/time -v "$cli" grid -mld "$root/bench/data/hexadecane_631gd.molden" \
+        --what density --points $n $n $n --threads 2 --out "$work/big.macu" >/dev/null 2>"$work/time.txt"
+    echo "orvalis-cli hexadecane density $n^3 to .macu, 2 threads: peak" \
+        "$(grep 'Maximum resident' "$work/time.txt" | awk '{print $NF}') KB"
+    rm -f "$work/big.macu"
+done
 
 # The evaluation alone, no file: bench_grid beside orvalis-cli, if built.
 bench=$(dirname "$cli")/bench/bench_grid

@@ -644,8 +644,13 @@ static void separable_row(const Plan &plan, Work &w, int j, int k, float *out)
     if (columns == 1) {
         w.accumulated.assign(nfast, 0.0);
         add_rows(w.term_rows.data(), w.terms.data(), nterms, nfast, w.accumulated.data());
-        for (int i = 0; i < nfast; i++)
-            out[i] = (float)w.accumulated[i];
+        if (plan.quantity == ORBITAL) {
+            for (int i = 0; i < nfast; i++)
+                out[i] = (float)w.accumulated[i];
+        } else { // the square of one orbital
+            for (int i = 0; i < nfast; i++)
+                out[i] = (float)(plan.weights[0] * w.accumulated[i] * w.accumulated[i]);
+        }
         return;
     }
     // Orbital values of the row's nodes, nfast x columns: the gathered table rows (nterms x

@@ -101,6 +101,7 @@ TEST_F(FastGridTest, EqualsThePointEvaluatorsOnRealMolecules)
         {"psi4/ch2_uhf.molden", 'm', 0.25f},                     // unrestricted
         {"psi4/hf_pure.molden", 'm', 0.25f},                     // spherical f
         {"psi4/hf_cart.molden", 'm', 0.25f},                     // Cartesian f
+        {"psi4/h2_tz_cart.molden", 'm', 0.25f},                  // d and f on hydrogen
         {"molden/molden5.7_water_mp2.molden", 'm', 0.25f},       // Molden program
         {"gaussian/g98_water_zmatrix_nosym.log", 'g', 0.25f},    // charges only
         {"*gaussian/g03_cda_BH3_631gs_gfinput.log", 'g', 0.3f},  // Cartesian d

@@ -1,9 +1,14 @@
 // qc/fastgrid.C: grids of Gaussian-kind orbitals, densities and spin densities a lattice row at
-// a time. exp(-a r2) = ex(i) ey(j) ez(k): the per-axis factors of every primitive are computed
-// once per lattice, a primitive whose largest value along a row is below 1e-12 of its shell's
-// largest coefficient is left out of that row, and the basis values of the row's nodes form a
-// matrix, so an orbital is a matrix-vector and a density a matrix-matrix product. Threads take
-// whole planes, each computed by the same arithmetic, so the bytes never depend on their number.
+// a time, and the text of cube files. exp(-a r2) = ex(i) ey(j) ez(k): the per-axis factors of
+// every primitive are computed once per lattice, and a primitive whose largest value along a row
+// is below 1e-12 of its shell's largest coefficient is left out of that row. An orbital (or a
+// density from fewer occupied orbitals than half the functions) is separated by axis: each shell
+// is a sum of monomials x^a y^b z^c contracted once with the coefficients, so a row is a sum of
+// precomputed fast-axis rows d^a exp(-alpha d^2) weighted by the middle and slow factors (one
+// orbital: multiply-adds only; several: one matrix product per row, then the weighted squares).
+// A density from a matrix keeps the basis values of the row as a matrix (D through a product).
+// Threads take whole planes, each computed by the same arithmetic, so the bytes never depend on
+// their number.
 #include "qc/fastgrid.h"
 
 #include <cmath>

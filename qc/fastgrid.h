@@ -1,7 +1,8 @@
 // qc/fastgrid.h: the fast path of grid evaluation for Gaussian-kind orbitals, densities, spin
 // densities and the point-charge potential: primitives screened per lattice row, exponentials
-// separated by axis, the basis values of a row as a matrix (BLAS products), planes spread over
-// threads. The point evaluators of qc/evaluate.C stay the reference it is tested against.
+// and monomials separated by axis, matrix products (BLAS) for several orbitals or a density
+// matrix, planes spread over threads; and the fixed-format text of cube files. The point
+// evaluators of qc/evaluate.C stay the reference it is tested against.
 #pragma once
 
 #include "qc/calc.h"

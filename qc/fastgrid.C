@@ -98,6 +98,22 @@ struct alignas(64) Work {
     char padding[64];
 };
 
+// Room for the small buffers of one worker, reserved by the worker itself: grown a little at a
+// time, the buffers of two threads can end up in one cache line, which then passes between
+// their cores at every write (a fifth of the time of an orbital grid on two threads).
+static void reserve_apart(Work &w)
+{
+    const size_t room = 4096; // 32 kB of doubles: far larger than a cache line
+    for (std::vector<double> *v :
+         {&w.q, &w.terms, &w.gathered, &w.accumulated, &w.basis, &w.product, &w.row_coefficients,
+          &w.row_matrix, &w.values, &w.row_factor})
+        v->reserve(room);
+    w.term_rows.reserve(room);
+    for (std::vector<int> *v :
+         {&w.functions, &w.active_shells, &w.active_primitives, &w.shell_columns})
+        v->reserve(room);
+}
+
 } // namespace
 
 int fastgrid_thread_count(int threads)
@@ -836,6 +852,7 @@ int fastgrid_run(PointEvaluator evaluate, int key, const float *fast, int nfast,
     std::vector<std::thread> pool;
     for (int t = 0; t < workers; t++)
         pool.emplace_back([&, t] {
+            reserve_apart(work[t]);
             for (;;) {
                 int k, slot;
                 {

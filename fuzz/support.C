@@ -11,6 +11,8 @@
 #include "core/log.h"
 #include "core/orvalis.h"
 #include "core/view_hooks.h"
+#include "surface/cubes.h"
+#include "surface/grid.h"
 
 static std::string scratch;
 
@@ -67,4 +69,25 @@ void fuzz_reset(void)
     reset_bond_globals();
     reset_log();
     clear_recorded_messages();
+}
+
+int fuzz_grid_reader(const uint8_t *data, size_t size, int (*read_grid)(const char *, int))
+{
+    fuzz_start();
+    if (size < 2)
+        return 0;
+    const int modes[3] = {GRID_LOAD, GRID_ADD, GRID_SUBTRACT};
+    const int mode = modes[data[0] % 3];
+    const int step = (data[0] / 3) % 5;
+    bit.both_signs = data[1] & 1;
+    const char *path = fuzz_input_file(data + 2, size - 2);
+    add_mol("fuzz");
+    // Add and subtract need a grid of the same counts: the input itself.
+    int ok = mode == GRID_LOAD ? 1 : read_grid(path, GRID_LOAD);
+    if (ok && read_grid(path, mode)) {
+        cutoff = actualmol->cubemin + 0.25f * step * (actualmol->cubemax - actualmol->cubemin);
+        cubes();
+    }
+    fuzz_reset();
+    return 0;
 }

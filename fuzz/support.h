@@ -12,3 +12,7 @@ const char *fuzz_input_file(const uint8_t *data, size_t size);
 // Frees every molecule and the trajectory and restores the model's globals, so that each input
 // starts from the program's start state and a leak shows at once.
 void fuzz_reset(void);
+// Runs a grid reader on the input in the mode the first byte picks (loading it first for add and
+// subtract), then marching cubes at a cutoff the first byte also picks (a quarter of the range per
+// step); the second byte chooses whether both signs are extracted. Always returns 0.
+int fuzz_grid_reader(const uint8_t *data, size_t size, int (*read_grid)(const char *, int));

@@ -14,73 +14,19 @@
 #include "qc/calc.h"
 #include "qc/evaluate.h"
 #include "tests/support/model_test.h"
+#include "tests/support/psi4_cube.h"
 
 namespace
 {
 
 const double BOHR = 0.529177249; // Angstrom
 
-struct Cube {
-    double origin[3], step[3];
-    int n[3];
-    std::vector<double> values; // z fastest
-};
-
-// Any cube layout: the values are read as one stream of numbers.
-bool read_cube(const std::string &path, Cube *cube)
-{
-    FILE *fp = fopen(path.c_str(), "r");
-    if (!fp)
-        return false;
-    char line[512];
-    bool ok = fgets(line, sizeof line, fp) && fgets(line, sizeof line, fp);
-    int natoms = 0;
-    ok = ok && fscanf(fp, "%d %lf %lf %lf", &natoms, &cube->origin[0], &cube->origin[1],
-                      &cube->origin[2]) == 4;
-    for (int i = 0; ok && i < 3; i++) {
-        double v[3];
-        ok = fscanf(fp, "%d %lf %lf %lf", &cube->n[i], &v[0], &v[1], &v[2]) == 4;
-        cube->step[i] = v[i];
-    }
-    for (int i = 0; ok && i < abs(natoms); i++) {
-        double skip[5];
-        ok = fscanf(fp, "%lf %lf %lf %lf %lf", &skip[0], &skip[1], &skip[2], &skip[3], &skip[4]) ==
-             5;
-    }
-    size_t total = ok ? (size_t)cube->n[0] * cube->n[1] * cube->n[2] : 0;
-    double v;
-    while (ok && cube->values.size() < total && fscanf(fp, "%lf", &v) == 1)
-        cube->values.push_back(v);
-    fclose(fp);
-    return ok && total > 0 && cube->values.size() == total;
-}
-
-// psi4 1.3.2 writes Cartesian d and f coefficients for components normalised like x^l; the
-// program's component (a, b, c) takes them times sqrt((2a-1)!!(2b-1)!!(2c-1)!!/(2l-1)!!).
-void undo_cartesian_normalisation(Mol *mol)
-{
-    const double s3 = sqrt(1.0 / 3), s5 = sqrt(1.0 / 5);
-    const double d6[6] = {1, 1, 1, s3, s3, s3};
-    const double f10[10] = {1, 1, 1, s5, s5, s5, s5, s5, s5, sqrt(1.0 / 15)};
-    int p = 0;
-    for (AtoM *a = mol->firstatom; a; a = a->next)
-        for (Shell *s = a->firstshell; s; s = s->next) {
-            const double *factor = s->n_base == 6 ? d6 : s->n_base == 10 ? f10 : nullptr;
-            for (int k = 0; k < s->n_base; k++, p++)
-                for (int o = 0; factor && o < mol->nMolecularOrbitals; o++) {
-                    mol->alphaOrbital[o].coefficient[p] *= factor[k];
-                    if (mol->betaOrbital)
-                        mol->betaOrbital[o].coefficient[p] *= factor[k];
-                }
-        }
-}
-
 // The lattice of a psi4 cube in Angstrom.
-void cube_lattice(const Cube &cube, float *extent, int *counts)
+void cube_lattice(const Psi4Cube &cube, float *extent, int *counts)
 {
     for (int a = 0; a < 3; a++) {
         extent[2 * a] = (float)(cube.origin[a] * BOHR);
-        extent[2 * a + 1] = (float)((cube.origin[a] + (cube.n[a] - 1) * cube.step[a]) * BOHR);
+        extent[2 * a + 1] = (float)((cube.origin[a] + (cube.n[a] - 1) * cube.axis[a][a]) * BOHR);
         counts[a] = cube.n[a];
     }
 }
@@ -199,9 +145,9 @@ TEST_F(GridPhysics, CliGridReproducesThePsi4Cubes)
     };
     for (const Reference &r : refs) {
         SCOPED_TRACE(std::string(r.molden) + " " + r.cube);
-        Cube psi4, ours;
-        ASSERT_TRUE(
-            read_cube(test_data("psi4/" + std::string(r.molden) + "." + r.cube + ".cube"), &psi4));
+        Psi4Cube psi4, ours;
+        ASSERT_TRUE(read_psi4_cube(
+            test_data("psi4/" + std::string(r.molden) + "." + r.cube + ".cube"), &psi4));
         float extent[6];
         int counts[3];
         cube_lattice(psi4, extent, counts);
@@ -214,11 +160,11 @@ TEST_F(GridPhysics, CliGridReproducesThePsi4Cubes)
                               test_data("psi4/" + std::string(r.molden) + ".molden") + " --what " +
                               r.what + box_text + " --out " + out.path();
         ASSERT_EQ(run_command(command + " >/dev/null", nullptr), 0);
-        ASSERT_TRUE(read_cube(out.path(), &ours));
+        ASSERT_TRUE(read_psi4_cube(out.path(), &ours));
         for (int a = 0; a < 3; a++) {
             EXPECT_EQ(ours.n[a], psi4.n[a]);
             EXPECT_NEAR(ours.origin[a], psi4.origin[a], 1e-5);
-            EXPECT_NEAR(ours.step[a], psi4.step[a], 1e-5);
+            EXPECT_NEAR(ours.axis[a][a], psi4.axis[a][a], 1e-5);
         }
         double worst;
         EXPECT_EQ(compare_nodes(ours.values, psi4.values, r.what[0] == 'o', &worst), 0)
@@ -238,9 +184,9 @@ TEST_F(GridPhysics, CartesianSetsOnThePsi4Lattice)
     };
     for (const Reference &r : refs) {
         SCOPED_TRACE(std::string(r.molden) + " " + r.cube);
-        Cube psi4;
-        ASSERT_TRUE(
-            read_cube(test_data("psi4/" + std::string(r.molden) + "." + r.cube + ".cube"), &psi4));
+        Psi4Cube psi4;
+        ASSERT_TRUE(read_psi4_cube(
+            test_data("psi4/" + std::string(r.molden) + "." + r.cube + ".cube"), &psi4));
         read_molden(test_data("psi4/" + std::string(r.molden) + ".molden").c_str());
         ASSERT_NE(actualmol, nullptr);
         undo_cartesian_normalisation(actualmol);

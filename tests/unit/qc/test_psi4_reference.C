@@ -14,74 +14,12 @@
 #include "io/molden.h"
 #include "qc/evaluate.h"
 #include "tests/support/model_test.h"
+#include "tests/support/psi4_cube.h"
 
 namespace
 {
 
 const double BOHR_TO_ANGSTROM = 0.529177249;
-
-struct Cube {
-    double origin[3], axis[3][3];
-    int n[3];
-    std::vector<double> values; // z fastest
-};
-
-bool read_cube(const std::string &path, Cube *cube)
-{
-    FILE *fp = fopen(path.c_str(), "r");
-    if (!fp)
-        return false;
-    char line[512];
-    bool ok = fgets(line, sizeof line, fp) && fgets(line, sizeof line, fp);
-    int natoms = 0;
-    ok = ok && fscanf(fp, "%d %lf %lf %lf", &natoms, &cube->origin[0], &cube->origin[1],
-                      &cube->origin[2]) == 4;
-    for (int i = 0; ok && i < 3; i++)
-        ok = fscanf(fp, "%d %lf %lf %lf", &cube->n[i], &cube->axis[i][0], &cube->axis[i][1],
-                    &cube->axis[i][2]) == 4;
-    for (int i = 0; ok && i < abs(natoms); i++) {
-        double skip[5];
-        ok = fscanf(fp, "%lf %lf %lf %lf %lf", &skip[0], &skip[1], &skip[2], &skip[3], &skip[4]) ==
-             5;
-    }
-    size_t total = ok ? (size_t)cube->n[0] * cube->n[1] * cube->n[2] : 0;
-    double v;
-    while (ok && cube->values.size() < total && fscanf(fp, "%lf", &v) == 1)
-        cube->values.push_back(v);
-    fclose(fp);
-    return ok && cube->values.size() == total && total > 0;
-}
-
-// psi4's Cartesian coefficients refer to components normalised like x^l: the program's
-// component (a, b, c) takes the coefficient times sqrt((2a-1)!!(2b-1)!!(2c-1)!!/(2l-1)!!).
-void undo_cartesian_normalisation(Mol *mol)
-{
-    const double d6[6] = {1, 1, 1, sqrt(1.0 / 3), sqrt(1.0 / 3), sqrt(1.0 / 3)};
-    const double f10[10] = {1,
-                            1,
-                            1,
-                            sqrt(1.0 / 5),
-                            sqrt(1.0 / 5),
-                            sqrt(1.0 / 5),
-                            sqrt(1.0 / 5),
-                            sqrt(1.0 / 5),
-                            sqrt(1.0 / 5),
-                            sqrt(1.0 / 15)};
-    int p = 0;
-    for (AtoM *a = mol->firstatom; a; a = a->next)
-        for (Shell *s = a->firstshell; s; s = s->next) {
-            const double *factor = s->n_base == 6 ? d6 : s->n_base == 10 ? f10 : nullptr;
-            for (int k = 0; k < s->n_base; k++, p++) {
-                if (!factor)
-                    continue;
-                for (int o = 0; o < mol->nMolecularOrbitals; o++) {
-                    mol->alphaOrbital[o].coefficient[p] *= factor[k];
-                    if (mol->betaOrbital)
-                        mol->betaOrbital[o].coefficient[p] *= factor[k];
-                }
-            }
-        }
-}
 
 struct Reference {
     const char *molden, *cube;
@@ -132,9 +70,9 @@ TEST_F(Psi4Reference, ValuesAgreeWithThePsi4Cubes)
     };
     for (const Reference &r : refs) {
         SCOPED_TRACE(std::string(r.molden) + " " + r.cube);
-        Cube cube;
-        ASSERT_TRUE(
-            read_cube(test_data("psi4/" + std::string(r.molden) + "." + r.cube + ".cube"), &cube));
+        Psi4Cube cube;
+        ASSERT_TRUE(read_psi4_cube(
+            test_data("psi4/" + std::string(r.molden) + "." + r.cube + ".cube"), &cube));
         read_molden(test_data("psi4/" + std::string(r.molden) + ".molden").c_str());
         Mol *mol = actualmol;
         ASSERT_NE(mol, nullptr);

@@ -1,0 +1,50 @@
+// tests/support/psi4_cube.C: psi4's cube files and Cartesian coefficients for the reference tests.
+#include "tests/support/psi4_cube.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+bool read_psi4_cube(const std::string &path, Psi4Cube *cube)
+{
+    FILE *fp = fopen(path.c_str(), "r");
+    if (!fp)
+        return false;
+    char line[512];
+    bool ok = fgets(line, sizeof line, fp) && fgets(line, sizeof line, fp);
+    int natoms = 0;
+    ok = ok && fscanf(fp, "%d %lf %lf %lf", &natoms, &cube->origin[0], &cube->origin[1],
+                      &cube->origin[2]) == 4;
+    for (int i = 0; ok && i < 3; i++)
+        ok = fscanf(fp, "%d %lf %lf %lf", &cube->n[i], &cube->axis[i][0], &cube->axis[i][1],
+                    &cube->axis[i][2]) == 4;
+    for (int i = 0; ok && i < abs(natoms); i++) {
+        double skip[5];
+        ok = fscanf(fp, "%lf %lf %lf %lf %lf", &skip[0], &skip[1], &skip[2], &skip[3], &skip[4]) ==
+             5;
+    }
+    size_t total = ok ? (size_t)cube->n[0] * cube->n[1] * cube->n[2] : 0;
+    double v;
+    while (ok && cube->values.size() < total && fscanf(fp, "%lf", &v) == 1)
+        cube->values.push_back(v);
+    fclose(fp);
+    return ok && total > 0 && cube->values.size() == total;
+}
+
+void undo_cartesian_normalisation(Mol *mol)
+{
+    const double s3 = sqrt(1.0 / 3), s5 = sqrt(1.0 / 5);
+    const double d6[6] = {1, 1, 1, s3, s3, s3};
+    const double f10[10] = {1, 1, 1, s5, s5, s5, s5, s5, s5, sqrt(1.0 / 15)};
+    int p = 0;
+    for (AtoM *a = mol->firstatom; a; a = a->next)
+        for (Shell *s = a->firstshell; s; s = s->next) {
+            const double *factor = s->n_base == 6 ? d6 : s->n_base == 10 ? f10 : nullptr;
+            for (int k = 0; k < s->n_base; k++, p++)
+                for (int o = 0; factor && o < mol->nMolecularOrbitals; o++) {
+                    mol->alphaOrbital[o].coefficient[p] *= factor[k];
+                    if (mol->betaOrbital)
+                        mol->betaOrbital[o].coefficient[p] *= factor[k];
+                }
+        }
+}

@@ -59,8 +59,10 @@ struct Monomial {
     int fast, mid, slow;
 };
 
-// What every worker reads; built once before the threads start.
-struct Plan {
+// What every worker reads; built once before the threads start. On cache lines of its own:
+// the workers read its fields all the time, and a line shared with the locks of the hand-over
+// would pass between the cores at every plane.
+struct alignas(64) Plan {
     Quantity quantity;
     int order;
     int nfunctions, natoms;
@@ -89,7 +91,20 @@ struct Plan {
 };
 
 // Buffers of one worker for one row, on cache lines of their own.
+struct PlaneShell {
+    int shell, first_primitive, nprimitives, first_sum;
+};
+
+struct PlanePrimitive {
+    int primitive;
+    double reach;          // the largest squared middle offset at which it counts
+    double coeff, coeff_s; // times the slow exponential: of the shell, of an SP shell's s
+};
+
 struct alignas(64) Work {
+    std::vector<PlaneShell> plane_shells;
+    std::vector<PlanePrimitive> plane_primitives;
+    std::vector<double> plane_sums;
     std::vector<double> q, terms, gathered, accumulated;
     std::vector<const double *> term_rows;
     std::vector<double> basis, product, row_coefficients, row_matrix, values;
@@ -204,9 +219,12 @@ static void build_axes(Plan *plan, const float *fast, int nfast, const float *mi
         plan->factor[a].resize(nprim * count[a]);
         for (size_t p = 0; p < nprim; p++) {
             const float *d = &plan->offset[a][(size_t)plan->primitive_atom[p] * count[a]];
-            double alpha = plan->primitives[p].alpha;
-            for (int i = 0; i < count[a]; i++)
-                plan->factor[a][p * count[a] + i] = exp(-alpha * ((double)d[i] * d[i]));
+            const double alpha = plan->primitives[p].alpha, limit = plan->primitives[p].limit;
+            // Past the screening limit along one axis the primitive is past it at the node.
+            for (int i = 0; i < count[a]; i++) {
+                const double exponent = alpha * ((double)d[i] * d[i]);
+                plan->factor[a][p * count[a] + i] = exponent > limit ? 0.0 : exp(-exponent);
+            }
         }
     }
     plan->nearest_fast.assign(plan->natoms, 0.0f);
@@ -596,92 +614,141 @@ static void add_rows(const double *const *rows, const double *g, int nterms, int
     }
 }
 
-// One lattice row of an orbital (one column) or of weighted orbital squares: for every shell
-// that reaches the row, its monomials summed over the middle and slow powers (one value per
-// fast power and column), times each primitive's middle and slow exponentials; the row is
-// then a sum of the fast-axis table rows with those weights.
-static void separable_row(const Plan &plan, Work &w, int j, int k, float *out)
+// What the rows of one plane share, for the separable path: the shells that reach the plane,
+// the sums of their monomials over the slow powers (per fast and middle power and column), and
+// per primitive its weight times the slow exponential and how far along the middle axis it
+// still counts (the squared offset it allows).
+static void separable_plane_setup(const Plan &plan, Work &w, int k)
 {
-    const int nfast = plan.count[0], nmid = plan.count[1], nslow = plan.count[2];
+    const int nslow = plan.count[2], columns = plan.columns;
+    w.plane_shells.clear();
+    w.plane_primitives.clear();
+    w.plane_sums.clear();
+    for (const ShellRef &s : plan.shells) {
+        const float ds = plan.offset[2][(size_t)s.atom * nslow + k];
+        const double rest = (double)ds * ds + plan.nearest_fast[s.atom];
+        const double *s_weight = s.s_weight >= 0 ? &plan.s_weights[(size_t)s.s_weight] : nullptr;
+        PlaneShell ps = {(int)(&s - plan.shells.data()), (int)w.plane_primitives.size(), 0,
+                         (int)w.plane_sums.size()};
+        for (int p = s.first_primitive; p < s.first_primitive + s.nprimitives; p++) {
+            const Primitive &prim = plan.primitives[p];
+            // Left out of a row when alpha (dm^2 + rest) > limit, that is dm^2 > reach.
+            const double reach = prim.limit / prim.alpha - rest;
+            if (!(reach >= 0.0))
+                continue;
+            const double e = plan.factor[2][(size_t)p * nslow + k];
+            // coeff2 is the p coefficient of an SP shell; coeff that of every other shell.
+            PlanePrimitive pp = {p, reach, (s_weight ? prim.coeff2 : prim.coeff) * e,
+                                 prim.coeff * e};
+            w.plane_primitives.push_back(pp);
+        }
+        ps.nprimitives = (int)w.plane_primitives.size() - ps.first_primitive;
+        if (ps.nprimitives == 0)
+            continue;
+        // sums[(f (L + 1) + m) columns + o] over the monomials of fast power f, middle power m.
+        const int side = s.degree + 1;
+        const size_t at = w.plane_sums.size();
+        w.plane_sums.resize(at + (size_t)side * side * columns, 0.0);
+        double *sums = &w.plane_sums[at];
+        const double slow_power[4] = {1.0, ds, (double)ds * ds, (double)ds * ds * ds};
+        for (int m = s.first_monomial; m < s.first_monomial + s.nmonomials; m++) {
+            const Monomial &mono = plan.monomials[m];
+            const double factor = slow_power[mono.slow];
+            const double *weight = &plan.mono_weights[(size_t)m * columns];
+            double *target = sums + (size_t)(mono.fast * side + mono.mid) * columns;
+            for (int o = 0; o < columns; o++)
+                target[o] += factor * weight[o];
+        }
+        w.plane_shells.push_back(ps);
+    }
+}
+
+// One lattice row of an orbital (one column) or of weighted orbital squares, from the plane's
+// shells: their monomial sums times the middle powers (one value per fast power and column),
+// times each primitive's middle exponential; the row is then a sum of the fast-axis table rows
+// with those weights.
+static void separable_row(const Plan &plan, Work &w, int j, float *out)
+{
+    const int nfast = plan.count[0], nmid = plan.count[1];
     const int columns = plan.columns;
     if (columns == 0) { // no orbital to square
         for (int i = 0; i < nfast; i++)
             out[i] = 0.0f;
         return;
     }
-    w.term_rows.clear();
-    w.terms.clear();
-    w.q.resize((size_t)4 * columns);
-    for (const ShellRef &s : plan.shells) {
+    const double **rows = w.term_rows.data();
+    double *terms = w.terms.data();
+    double *q = w.q.data();
+    int nterms = 0;
+    for (const PlaneShell &ps : w.plane_shells) {
+        const ShellRef &s = plan.shells[ps.shell];
         const float dm = plan.offset[1][(size_t)s.atom * nmid + j];
-        const float ds = plan.offset[2][(size_t)s.atom * nslow + k];
-        const double nearest = (double)dm * dm + (double)ds * ds + plan.nearest_fast[s.atom];
-        int first = -1;
-        for (int p = s.first_primitive; p < s.first_primitive + s.nprimitives; p++)
-            if (!(plan.primitives[p].alpha * nearest > plan.primitives[p].limit)) {
-                first = p;
-                break;
-            }
-        if (first < 0)
+        const double dm2 = (double)dm * dm;
+        const PlanePrimitive *prims = &w.plane_primitives[ps.first_primitive];
+        int first = 0;
+        while (first < ps.nprimitives && dm2 > prims[first].reach)
+            first++;
+        if (first == ps.nprimitives)
             continue;
-        // q[e][o]: the shell's monomials of fast power e, column o, at this row.
-        double mid_power[4] = {1.0, dm, (double)dm * dm, (double)dm * dm * dm};
-        double slow_power[4] = {1.0, ds, (double)ds * ds, (double)ds * ds * ds};
-        double *q = w.q.data();
-        for (int e = 0; e <= s.degree; e++)
+        // q[f][o]: the shell's monomials of fast power f, column o, at this row.
+        const int side = s.degree + 1;
+        const double mid_power[4] = {1.0, dm, dm2, dm2 * dm};
+        const double *sums = &w.plane_sums[ps.first_sum];
+        for (int f = 0; f < side; f++) {
+            double *qf = q + f * columns;
             for (int o = 0; o < columns; o++)
-                q[e * columns + o] = 0.0;
-        for (int m = s.first_monomial; m < s.first_monomial + s.nmonomials; m++) {
-            const Monomial &mono = plan.monomials[m];
-            const double factor = mid_power[mono.mid] * slow_power[mono.slow];
-            const double *weight = &plan.mono_weights[(size_t)m * columns];
-            double *target = q + mono.fast * columns;
-            for (int o = 0; o < columns; o++)
-                target[o] += factor * weight[o];
-        }
-        const double *s_weight = s.s_weight >= 0 ? &plan.s_weights[(size_t)s.s_weight] : nullptr;
-        for (int p = first; p < s.first_primitive + s.nprimitives; p++) {
-            const Primitive &prim = plan.primitives[p];
-            if (prim.alpha * nearest > prim.limit)
-                continue;
-            const double e =
-                plan.factor[1][(size_t)p * nmid + j] * plan.factor[2][(size_t)p * nslow + k];
-            // coeff2 is the p coefficient of an SP shell; coeff that of every other shell.
-            const double c = (s_weight ? prim.coeff2 : prim.coeff) * e;
-            for (int power = 0; power <= s.degree; power++) {
-                w.term_rows.push_back(&plan.fast_table[(size_t)(plan.fast_row[p] + power) * nfast]);
-                const double *qe = q + power * columns;
+                qf[o] = 0.0;
+            for (int m = 0; m + f < side; m++) {
+                const double *sum = sums + (size_t)(f * side + m) * columns;
                 for (int o = 0; o < columns; o++)
-                    w.terms.push_back(c * qe[o]);
+                    qf[o] += mid_power[m] * sum[o];
             }
-            if (s_weight) { // the s function: the fast power 0 row again, with coeff
-                w.term_rows.push_back(&plan.fast_table[(size_t)plan.fast_row[p] * nfast]);
+        }
+        const bool sp = s.s_weight >= 0;
+        const double *s_weight = sp ? &plan.s_weights[(size_t)s.s_weight] : nullptr;
+        for (int a = first; a < ps.nprimitives; a++) {
+            const PlanePrimitive &pp = prims[a];
+            if (dm2 > pp.reach)
+                continue;
+            const double e = plan.factor[1][(size_t)pp.primitive * nmid + j];
+            const double *table = &plan.fast_table[(size_t)plan.fast_row[pp.primitive] * nfast];
+            const double c = pp.coeff * e;
+            for (int f = 0; f < side; f++, nterms++) {
+                rows[nterms] = table + (size_t)f * nfast;
+                const double *qf = q + f * columns;
+                double *t = terms + (size_t)nterms * columns;
                 for (int o = 0; o < columns; o++)
-                    w.terms.push_back(prim.coeff * e * s_weight[o]);
+                    t[o] = c * qf[o];
+            }
+            if (sp) { // the s function: the fast power 0 row again, with coeff
+                rows[nterms] = table;
+                const double cs = pp.coeff_s * e;
+                double *t = terms + (size_t)nterms * columns;
+                for (int o = 0; o < columns; o++)
+                    t[o] = cs * s_weight[o];
+                nterms++;
             }
         }
     }
-    const int nterms = (int)w.term_rows.size();
     if (columns == 1) {
-        w.accumulated.assign(nfast, 0.0);
-        add_rows(w.term_rows.data(), w.terms.data(), nterms, nfast, w.accumulated.data());
+        double *sum = w.accumulated.data();
+        for (int i = 0; i < nfast; i++)
+            sum[i] = 0.0;
+        add_rows(rows, terms, nterms, nfast, sum);
         if (plan.quantity == ORBITAL) {
             for (int i = 0; i < nfast; i++)
-                out[i] = (float)w.accumulated[i];
+                out[i] = (float)sum[i];
         } else { // the square of one orbital
             for (int i = 0; i < nfast; i++)
-                out[i] = (float)(plan.weights[0] * w.accumulated[i] * w.accumulated[i]);
+                out[i] = (float)(plan.weights[0] * sum[i] * sum[i]);
         }
         return;
     }
     // Orbital values of the row's nodes, nfast x columns: the gathered table rows (nterms x
     // nfast) transposed, times the weights (nterms x columns).
-    w.gathered.resize((size_t)nterms * nfast);
     for (int t = 0; t < nterms; t++)
-        memcpy(&w.gathered[(size_t)t * nfast], w.term_rows[t], sizeof(double) * nfast);
-    w.product.resize((size_t)nfast * columns);
-    matrix_transposed_matrix(w.gathered.data(), nterms, nfast, w.terms.data(), columns,
-                             w.product.data());
+        memcpy(&w.gathered[(size_t)t * nfast], rows[t], sizeof(double) * nfast);
+    matrix_transposed_matrix(w.gathered.data(), nterms, nfast, terms, columns, w.product.data());
     for (int i = 0; i < nfast; i++) {
         const double *psi = &w.product[(size_t)i * columns];
         double sum = 0.0;
@@ -691,13 +758,36 @@ static void separable_row(const Plan &plan, Work &w, int j, int k, float *out)
     }
 }
 
+// The buffers of the separable path, sized for the most terms a row can have.
+static void separable_buffers(const Plan &plan, Work &w)
+{
+    size_t terms = 0;
+    for (const ShellRef &s : plan.shells)
+        terms += (size_t)s.nprimitives * (s.degree + 1 + (s.s_weight >= 0 ? 1 : 0));
+    const size_t columns = plan.columns > 0 ? plan.columns : 1, nfast = plan.count[0];
+    w.term_rows.resize(std::max<size_t>(terms, 1));
+    w.terms.resize(std::max<size_t>(terms, 1) * columns);
+    w.q.resize(4 * columns);
+    w.accumulated.resize(nfast);
+    if (columns > 1) {
+        w.gathered.resize(std::max<size_t>(terms, 1) * nfast);
+        w.product.resize(nfast * columns);
+    }
+}
+
 static void compute_plane(const Plan &plan, Work &w, int k, float *plane)
 {
     const int nfast = plan.count[0], nmid = plan.count[1];
+    const bool separable = plan.quantity == ORBITAL || plan.quantity == ORBITAL_SQUARES;
+    if (separable) {
+        if (w.terms.empty())
+            separable_buffers(plan, w);
+        separable_plane_setup(plan, w, k);
+    }
     for (int j = 0; j < nmid; j++) {
         float *out = plane + (size_t)j * nfast;
-        if (plan.quantity == ORBITAL || plan.quantity == ORBITAL_SQUARES) {
-            separable_row(plan, w, j, k, out);
+        if (separable) {
+            separable_row(plan, w, j, out);
             continue;
         }
         if (plan.quantity != POTENTIAL) {
@@ -845,10 +935,16 @@ int fastgrid_run(PointEvaluator evaluate, int key, const float *fast, int nfast,
     std::vector<int> done(slots, -1), free_for(slots);
     for (int s = 0; s < slots; s++)
         free_for[s] = s; // the slot takes plane free_for[s] next
-    std::mutex lock;
-    std::condition_variable changed;
-    int next = 0;
-    bool stop = false;
+    struct alignas(64) Handover {
+        std::mutex lock;
+        std::condition_variable changed;
+        int next = 0;
+        bool stop = false;
+    } handover;
+    std::mutex &lock = handover.lock;
+    std::condition_variable &changed = handover.changed;
+    int &next = handover.next;
+    bool &stop = handover.stop;
     std::vector<std::thread> pool;
     for (int t = 0; t < workers; t++)
         pool.emplace_back([&, t] {

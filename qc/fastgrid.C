@@ -927,9 +927,10 @@ int fastgrid_run(PointEvaluator evaluate, int key, const float *fast, int nfast,
         }
         return 1;
     }
-    // The workers take the next plane as they come free and compute it into slot k % slots,
-    // once the plane before it in that slot has been delivered; this thread hands the planes
-    // to the sink in order, so the sink and the progress signs stay on the calling thread.
+    // Every thread takes the next plane as it comes free and computes it into slot k % slots,
+    // once the plane before it in that slot has been delivered. This thread is one of them:
+    // between planes it hands the finished ones to the sink in order, so the sink and the
+    // progress signs stay on the calling thread, and `threads` threads share the cores.
     const int slots = 2 * workers;
     std::vector<float> planes((size_t)slots * nfast * nmid);
     std::vector<int> done(slots, -1), free_for(slots);
@@ -946,7 +947,7 @@ int fastgrid_run(PointEvaluator evaluate, int key, const float *fast, int nfast,
     int &next = handover.next;
     bool &stop = handover.stop;
     std::vector<std::thread> pool;
-    for (int t = 0; t < workers; t++)
+    for (int t = 1; t < workers; t++)
         pool.emplace_back([&, t] {
             reserve_apart(work[t]);
             for (;;) {
@@ -972,7 +973,19 @@ int fastgrid_run(PointEvaluator evaluate, int key, const float *fast, int nfast,
         const int slot = k % slots;
         {
             std::unique_lock<std::mutex> hold(lock);
-            changed.wait(hold, [&] { return done[slot] == k; });
+            while (done[slot] != k) {
+                // Compute the next plane here when its slot is free; else wait for a helper.
+                if (next < nslow && free_for[next % slots] == next) {
+                    const int mine = next++, mine_slot = mine % slots;
+                    hold.unlock();
+                    compute_plane(plan, work[0], mine, &planes[(size_t)mine_slot * nfast * nmid]);
+                    hold.lock();
+                    done[mine_slot] = mine;
+                    changed.notify_all();
+                    continue;
+                }
+                changed.wait(hold);
+            }
         }
         ok = sink->plane(sink->user, k, &planes[(size_t)slot * nfast * nmid]);
         grid_progress(k, nslow);

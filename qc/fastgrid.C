@@ -1054,6 +1054,7 @@ void format_e13_5(double value, char *out)
     // s = a 10^(5-e), which must lie in [1e5, 1e6).
     const int binary = (int)((bits >> 52) & 0x7ff) - 1023;
     int e = (binary * 78913) >> 18; // floor(b log10 2) for |b| < 1000
+    e += a >= ten[e + 1];           // without a branch: it goes either way a third of the time
     double s = a * ten[5 - e];
     if (s >= 1e6) {
         e++;

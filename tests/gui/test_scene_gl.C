@@ -19,45 +19,16 @@
 #include "interact/view_math.h"
 #include "render/models.h"
 #include "render/scene.h"
+#include "tests/gui/gl_harness.h"
 #include "tests/support/model_test.h"
-
-// The main window's globals, defined by the program's main.
-int xsize = 736, ysize = 736, xorig = 0, yorig = 0, mainwin = 0;
-float fogstart = -0.5f, fogend = 1.51f;
-unsigned int output_width = 0, output_height = 0;
 
 namespace
 {
 
-const int SIZE = 400;
+const int SIZE = GL_TEST_SIZE;
 
-struct Pixel {
-    int r, g, b;
-};
-
-void no_display(void) {}
-
-class GlEnvironment : public ::testing::Environment
-{
-  public:
-    void SetUp() override
-    {
-        int argc = 1;
-        char name[] = "test_scene_gl";
-        char *argv[] = {name, nullptr};
-        glutInit(&argc, argv);
-        glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-        glutInitWindowSize(SIZE, SIZE);
-        glutInitWindowPosition(0, 0);
-        mainwin = glutCreateWindow("orvalis main window");
-        glutDisplayFunc(no_display);
-        for (int i = 0; i < 5; i++)
-            glutMainLoopEvent();
-        init_GL();
-    }
-};
-
-const ::testing::Environment *const gl_env = ::testing::AddGlobalTestEnvironment(new GlEnvironment);
+const ::testing::Environment *const gl_env =
+    ::testing::AddGlobalTestEnvironment(gl_test_environment("test_scene_gl"));
 
 class SceneTest : public ModelTest
 {
@@ -108,61 +79,14 @@ void formaldehyde(void)
 
 void set_model(int model) { choose_model(model); }
 
-Pixel probe(float x, float y)
-{
-    draw_frame();
-    glFinish();
-    glReadBuffer(GL_BACK);
-    unsigned char rgb[3];
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels((int)lroundf(x), (int)lroundf(y), 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
-    return {rgb[0], rgb[1], rgb[2]};
-}
-
-// Window pixel of a model position of the first molecule.
-void window_of(const AtoM *atom, float win[2])
-{
-    float eye[3];
-    drawn_position(firstmol, atom->coord, eye);
-    project_to_window(eye, bit.persp, xsize, ysize, win);
-}
+// Window pixel of an atom of the first molecule.
+void window_of(const AtoM *atom, float win[2]) { ::window_of(atom->coord, win); }
 
 Pixel probe_atom(const AtoM *atom)
 {
     float win[2];
     window_of(atom, win);
     return probe(win[0], win[1]);
-}
-
-std::string out_dir(void)
-{
-    const char *dir = getenv("ORVALIS_GUI_OUT");
-    return dir && *dir ? dir : ".";
-}
-
-// The back buffer as a PNG (through a PPM and ImageMagick when it is there).
-void save_screenshot(const std::string &name)
-{
-    draw_frame();
-    glFinish();
-    glReadBuffer(GL_BACK);
-    std::string data((size_t)SIZE * SIZE * 3, '\0');
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, SIZE, SIZE, GL_RGB, GL_UNSIGNED_BYTE, &data[0]);
-    std::string dir = out_dir();
-    std::string ppm = dir + "/" + name + ".ppm";
-    if (system(("mkdir -p '" + dir + "'").c_str()) != 0)
-        return;
-    FILE *fp = fopen(ppm.c_str(), "wb");
-    if (!fp)
-        return;
-    fprintf(fp, "P6\n%d %d\n255\n", SIZE, SIZE);
-    for (int row = SIZE - 1; row >= 0; row--)
-        fwrite(&data[(size_t)row * SIZE * 3], 1, (size_t)SIZE * 3, fp);
-    fclose(fp);
-    std::string png = dir + "/" + name + ".png";
-    if (system(("convert '" + ppm + "' '" + png + "' 2>/dev/null").c_str()) == 0)
-        remove(ppm.c_str());
 }
 
 AtoM *nth_atom(int n)

@@ -26,49 +26,20 @@
 #include "surface/cubes.h"
 #include "surface/grid.h"
 #include "surface/surflist.h"
+#include "tests/gui/gl_harness.h"
 #include "tests/support/model_test.h"
-
-// The main window's globals, defined by the program's main.
-int xsize = 736, ysize = 736, xorig = 0, yorig = 0, mainwin = 0;
-float fogstart = -0.5f, fogend = 1.51f;
-unsigned int output_width = 0, output_height = 0;
 
 namespace
 {
 
-const int SIZE = 400;
+const int SIZE = GL_TEST_SIZE;
 const int GRID_NODES = 33;     // -2 .. 2 Angstrom, spacing 0.125
 const float PEAK = 4.0f;       // grid value at the centre
 const float RADIUS = 1.5f;     // of the isosurface x^2 + y^2 + z^2 = RADIUS^2
 const float VIEW_SCALE = 0.4f; // sfac: the sphere is about 240 pixels across
 
-struct Pixel {
-    int r, g, b;
-};
-
-void no_display(void) {}
-
-class GlEnvironment : public ::testing::Environment
-{
-  public:
-    void SetUp() override
-    {
-        int argc = 1;
-        char name[] = "test_surfdraw_gl";
-        char *argv[] = {name, nullptr};
-        glutInit(&argc, argv);
-        glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-        glutInitWindowSize(SIZE, SIZE);
-        glutInitWindowPosition(0, 0);
-        mainwin = glutCreateWindow("orvalis main window");
-        glutDisplayFunc(no_display);
-        for (int i = 0; i < 5; i++)
-            glutMainLoopEvent();
-        init_GL();
-    }
-};
-
-const ::testing::Environment *const gl_env = ::testing::AddGlobalTestEnvironment(new GlEnvironment);
+const ::testing::Environment *const gl_env =
+    ::testing::AddGlobalTestEnvironment(gl_test_environment("test_surfdraw_gl"));
 
 // A texture made in the test: the colour scale itself, or bands with black separators.
 Texture test_texture;
@@ -169,24 +140,11 @@ Surface *sphere_surface(void)
     return actualsurf;
 }
 
-std::vector<unsigned char> read_frame(void)
-{
-    draw_frame();
-    glFinish();
-    glReadBuffer(GL_BACK);
-    std::vector<unsigned char> rgb((size_t)SIZE * SIZE * 3);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, SIZE, SIZE, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    return rgb;
-}
-
 Pixel at(const std::vector<unsigned char> &rgb, int x, int y)
 {
     const unsigned char *p = &rgb[((size_t)y * SIZE + (size_t)x) * 3];
     return {p[0], p[1], p[2]};
 }
-
-Pixel probe(float x, float y) { return at(read_frame(), (int)lroundf(x), (int)lroundf(y)); }
 
 bool lit(const Pixel &p) { return p.r + p.g + p.b > 30; }
 bool reddish(const Pixel &p) { return p.r > p.g + 60 && p.r > p.b + 60; }
@@ -207,40 +165,6 @@ int count_in(const std::vector<unsigned char> &rgb, int cx, int cy, int half, Te
 int lit_pixels(const std::vector<unsigned char> &rgb)
 {
     return count_in(rgb, SIZE / 2, SIZE / 2, SIZE / 2 - 1, lit);
-}
-
-// Window pixel of a position in the first molecule's frame.
-void window_of(const float p[3], float win[2])
-{
-    float eye[3];
-    drawn_position(firstmol, p, eye);
-    project_to_window(eye, bit.persp, xsize, ysize, win);
-}
-
-std::string out_dir(void)
-{
-    const char *dir = getenv("ORVALIS_GUI_OUT");
-    return dir && *dir ? dir : ".";
-}
-
-// The back buffer as a PNG (through a PPM and ImageMagick when it is there).
-void save_screenshot(const std::string &name)
-{
-    std::vector<unsigned char> rgb = read_frame();
-    std::string dir = out_dir();
-    if (system(("mkdir -p '" + dir + "'").c_str()) != 0)
-        return;
-    std::string ppm = dir + "/" + name + ".ppm";
-    FILE *fp = fopen(ppm.c_str(), "wb");
-    if (!fp)
-        return;
-    fprintf(fp, "P6\n%d %d\n255\n", SIZE, SIZE);
-    for (int row = SIZE - 1; row >= 0; row--)
-        fwrite(&rgb[(size_t)row * SIZE * 3], 1, (size_t)SIZE * 3, fp);
-    fclose(fp);
-    std::string png = dir + "/" + name + ".png";
-    if (system(("convert '" + ppm + "' '" + png + "' 2>/dev/null").c_str()) == 0)
-        remove(ppm.c_str());
 }
 
 // Values a function of each vertex position, with their range.

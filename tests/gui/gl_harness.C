@@ -1,0 +1,107 @@
+// tests/gui/gl_harness.C: the GL test window and its read-back, shared by the in-process GL tests.
+#include "tests/gui/gl_harness.h"
+
+#include "core/orvalis.h"
+#include "interact/view_math.h"
+#include "render/scene.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include <GL/freeglut.h>
+#include <GL/gl.h>
+
+// The main window's globals, defined by the program's main.
+int xsize = 736, ysize = 736, xorig = 0, yorig = 0, mainwin = 0;
+float fogstart = -0.5f, fogend = 1.51f;
+unsigned int output_width = 0, output_height = 0;
+
+namespace
+{
+
+void no_display(void) {}
+
+class GlEnvironment : public ::testing::Environment
+{
+  public:
+    explicit GlEnvironment(const char *program) : program_(program) {}
+    void SetUp() override
+    {
+        int argc = 1;
+        char *argv[] = {&program_[0], nullptr};
+        glutInit(&argc, argv);
+        glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+        glutInitWindowSize(GL_TEST_SIZE, GL_TEST_SIZE);
+        glutInitWindowPosition(0, 0);
+        mainwin = glutCreateWindow("orvalis main window");
+        glutDisplayFunc(no_display);
+        for (int i = 0; i < 5; i++)
+            glutMainLoopEvent();
+        init_GL();
+    }
+
+  private:
+    std::string program_;
+};
+
+std::string out_dir(void)
+{
+    const char *dir = getenv("ORVALIS_GUI_OUT");
+    return dir && *dir ? dir : ".";
+}
+
+} // namespace
+
+::testing::Environment *gl_test_environment(const char *program)
+{
+    return new GlEnvironment(program);
+}
+
+std::vector<unsigned char> read_frame(void)
+{
+    draw_frame();
+    glFinish();
+    glReadBuffer(GL_BACK);
+    std::vector<unsigned char> rgb((size_t)GL_TEST_SIZE * GL_TEST_SIZE * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, GL_TEST_SIZE, GL_TEST_SIZE, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    return rgb;
+}
+
+Pixel probe(float x, float y)
+{
+    draw_frame();
+    glFinish();
+    glReadBuffer(GL_BACK);
+    unsigned char rgb[3];
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels((int)lroundf(x), (int)lroundf(y), 1, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    return {rgb[0], rgb[1], rgb[2]};
+}
+
+void window_of(const float p[3], float win[2])
+{
+    float eye[3];
+    drawn_position(firstmol, p, eye);
+    project_to_window(eye, bit.persp, xsize, ysize, win);
+}
+
+void save_screenshot(const std::string &name)
+{
+    std::vector<unsigned char> rgb = read_frame();
+    std::string dir = out_dir();
+    if (system(("mkdir -p '" + dir + "'").c_str()) != 0)
+        return;
+    std::string ppm = dir + "/" + name + ".ppm";
+    FILE *fp = fopen(ppm.c_str(), "wb");
+    if (!fp)
+        return;
+    fprintf(fp, "P6\n%d %d\n255\n", GL_TEST_SIZE, GL_TEST_SIZE);
+    for (int row = GL_TEST_SIZE - 1; row >= 0; row--)
+        fwrite(&rgb[(size_t)row * GL_TEST_SIZE * 3], 1, (size_t)GL_TEST_SIZE * 3, fp);
+    fclose(fp);
+    std::string png = dir + "/" + name + ".png";
+    if (system(("convert '" + ppm + "' '" + png + "' 2>/dev/null").c_str()) == 0)
+        remove(ppm.c_str());
+}

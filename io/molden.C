@@ -46,28 +46,9 @@ static void show_with_path(const char *format, const char *path)
     showinfobox(text.c_str());
 }
 
-// The next line; the rest of an over-long line is dropped even when a NUL byte hides the full
-// buffer from the line reader.
-static char *next_line(void)
-{
-    if (!read_line(&in))
-        return nullptr;
-    long used = ftell(in.fp) - in.previous_line;
-    if (used == in.width - 1 && in.line[in.width - 2] != '\n') {
-        int c;
-        while ((c = fgetc(in.fp)) != EOF && c != '\n')
-            ;
-    }
-    return in.line;
-}
-
-static char *find_string(const char *pattern)
-{
-    while (next_line())
-        if (strstr(in.line, pattern))
-            return in.line;
-    return nullptr;
-}
+// The line reader drops the rest of an over-long line itself, a NUL byte inside it or not.
+static char *next_line(void) { return read_line(&in); }
+static char *find_string(const char *pattern) { return find_line(&in, pattern); }
 
 static void rewind_file(void)
 {

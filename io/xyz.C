@@ -31,21 +31,6 @@ static void show_with_path(const char *format, const char *path)
     showinfobox(text.c_str());
 }
 
-// The line reader drops the rest of an over-long line, but a NUL byte hides the full buffer from
-// it; the rest of such a line is dropped here, so it never comes back as a line of its own.
-static char *next_line(LineReader *r)
-{
-    if (!read_line(r))
-        return nullptr;
-    long used = ftell(r->fp) - r->previous_line;
-    if (used == r->width - 1 && r->line[r->width - 2] != '\n') {
-        int c;
-        while ((c = fgetc(r->fp)) != EOF && c != '\n')
-            ;
-    }
-    return r->line;
-}
-
 static int finite3(const float v[3])
 {
     return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
@@ -132,7 +117,7 @@ static void read_xyz_body(const char *file)
     Mol *mol = add_mol(file);
     int ord;
     float v[3];
-    while (next_line(&in))
+    while (read_line(&in))
         if (scan_atom_line(in.line, xyzformat, &ord, v))
             add_atom(ord, v[0], v[1], v[2]);
     if (mol->natoms == 0) {
@@ -164,7 +149,7 @@ int addXYZstep(LineReader *r, int natoms)
     char symbol[16];
     float v[3];
     for (int i = 0; i < natoms; i++) {
-        if (!next_line(r) || !scan_symbol_line(r->line, symbol, v)) {
+        if (!read_line(r) || !scan_symbol_line(r->line, symbol, v)) {
             drop_trajectory_step();
             log_printf("frame %ld is incomplete", frame);
             return 0;
@@ -191,7 +176,7 @@ static void build_from_frame(long start, int natoms)
     char symbol[16];
     float v[3];
     for (int i = 0; i < natoms; i++) {
-        if (!next_line(&in) || !scan_symbol_line(in.line, symbol, v))
+        if (!read_line(&in) || !scan_symbol_line(in.line, symbol, v))
             break;
         add_atom(get_ordinal(symbol), v[0], v[1], v[2]);
     }
@@ -204,7 +189,7 @@ static void readmultixyz_body(const char *file)
     rewind(in.fp);
 
     long count = 0;
-    if (!next_line(&in) || !scan_integer(in.line, &count, nullptr)) {
+    if (!read_line(&in) || !scan_integer(in.line, &count, nullptr)) {
         showinfobox("number of atoms expexted in first line!");
         show_with_path("Error in:\n%s !", file);
         return;
@@ -218,7 +203,7 @@ static void readmultixyz_body(const char *file)
     rewind(in.fp);
     begin_trajectory();
     long last_frame = -1; // where the atom lines of the last complete frame start
-    while (next_line(&in)) {
+    while (read_line(&in)) {
         if (blank_line(in.line))
             continue;
         long header = 0;
@@ -227,7 +212,7 @@ static void readmultixyz_body(const char *file)
             begin_trajectory();
             return;
         }
-        if (!next_line(&in)) {
+        if (!read_line(&in)) {
             log_printf("frame %ld is incomplete", dynamics.ntotalsteps + 1);
             break;
         }

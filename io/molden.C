@@ -538,26 +538,52 @@ static void finish_molecule(const char *file)
     new_mole(file);
 }
 
-static void read_molden_body(const char *file)
+// The molecule of one coordinates section, which `read_coordinates` builds (0 when the section
+// is missing or bad, leaving what it added): after it, bonds are perceived and the molecule shown.
+// nullptr, with the message shown and the molecule freed again, when the file is no Molden file,
+// the section fails or holds no atoms.
+static Mol *read_molecule(const char *file, int accept_title, int (*read_coordinates)(const char *),
+                          const char *read_note)
 {
-    if (!is_molden_file(1)) {
+    if (!is_molden_file(accept_title)) {
         showinfobox("is not a molden format file !\n");
-        return;
+        return nullptr;
     }
-    if (!read_atomic_coordinates(file)) {
+    Mol *before = actualmol;
+    if (!read_coordinates(file)) {
         showinfobox("can't read the atomic coordinates\nfile contains probably z-matrix info");
-        if (actualmol && dynamics.molecule == actualmol)
+        if (actualmol && actualmol != before)
             free_mol(actualmol);
-        return;
+        return nullptr;
     }
     Mol *mol = actualmol;
     if (mol->natoms == 0) {
         show_with_path("No atoms in %s!", file);
         free_mol(mol);
-        return;
+        return nullptr;
     }
     finish_molecule(file);
-    logprint("[ATOMS] section read!");
+    logprint(read_note);
+    return mol;
+}
+
+// Opens the file, runs `body` on it, closes it and brings the log up to date.
+static void read_file(const char *file, void (*body)(const char *))
+{
+    if (!open_reader(&in, file)) {
+        show_with_path("can't open file\n%s !", file);
+        return;
+    }
+    body(file);
+    close_reader(&in);
+    update_logs();
+}
+
+static void read_molden_body(const char *file)
+{
+    Mol *mol = read_molecule(file, 1, read_atomic_coordinates, "[ATOMS] section read!");
+    if (!mol)
+        return;
     if (!read_basis_set()) {
         free_basis();
         showinfobox("can't read the basis-set");
@@ -570,16 +596,7 @@ static void read_molden_body(const char *file)
     basis_map_size = 0;
 }
 
-void read_molden(const char *file)
-{
-    if (!open_reader(&in, file)) {
-        show_with_path("can't open file\n%s !", file);
-        return;
-    }
-    read_molden_body(file);
-    close_reader(&in);
-    update_logs();
-}
+void read_molden(const char *file) { read_file(file, read_molden_body); }
 
 // ---- frequencies ----
 
@@ -658,24 +675,8 @@ static int read_frequencies(void)
 
 static void read_molden_freq_body(const char *file)
 {
-    if (!is_molden_file(0)) {
-        showinfobox("is not a molden format file !\n");
+    if (!read_molecule(file, 0, read_fr_coords, "[FR-COORD] section read!"))
         return;
-    }
-    if (!read_fr_coords(file)) {
-        showinfobox("can't read the atomic coordinates\nfile contains probably z-matrix info");
-        if (actualmol && dynamics.molecule == actualmol)
-            free_mol(actualmol);
-        return;
-    }
-    Mol *mol = actualmol;
-    if (mol->natoms == 0) {
-        show_with_path("No atoms in %s!", file);
-        free_mol(mol);
-        return;
-    }
-    finish_molecule(file);
-    logprint("[FR-COORD] section read!");
     if (read_frequencies()) {
         logprint("frequencies present");
     } else {
@@ -684,16 +685,7 @@ static void read_molden_freq_body(const char *file)
     }
 }
 
-void read_molden_freq(const char *file)
-{
-    if (!open_reader(&in, file)) {
-        show_with_path("can't open file\n%s !", file);
-        return;
-    }
-    read_molden_freq_body(file);
-    close_reader(&in);
-    update_logs();
-}
+void read_molden_freq(const char *file) { read_file(file, read_molden_freq_body); }
 
 // ---- geometries ----
 
@@ -1029,34 +1021,7 @@ static int read_geom(const char *file)
 
 static void read_molden_geom_body(const char *file)
 {
-    if (!is_molden_file(0)) {
-        showinfobox("is not a molden format file !\n");
-        return;
-    }
-    Mol *before = actualmol;
-    if (!read_geom(file)) {
-        showinfobox("can't read the atomic coordinates\nfile contains probably z-matrix info");
-        if (actualmol && actualmol != before)
-            free_mol(actualmol);
-        return;
-    }
-    Mol *mol = actualmol;
-    if (mol->natoms == 0) {
-        show_with_path("No atoms in %s!", file);
-        free_mol(mol);
-        return;
-    }
-    finish_molecule(file);
-    logprint("[GEOMETRIES] section read!");
+    read_molecule(file, 0, read_geom, "[GEOMETRIES] section read!");
 }
 
-void read_molden_geom(const char *file)
-{
-    if (!open_reader(&in, file)) {
-        show_with_path("can't open file\n%s !", file);
-        return;
-    }
-    read_molden_geom_body(file);
-    close_reader(&in);
-    update_logs();
-}
+void read_molden_geom(const char *file) { read_file(file, read_molden_geom_body); }

@@ -3,12 +3,11 @@
 // xvfb-run, with LP_NUM_THREADS=2 for the 2-core figures of RESULTS.md.
 #include <cstdio>
 
-#include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include "bench/gl_bench.h"
 #include "core/bonds.h"
-#include "core/element.h"
 #include "core/orvalis.h"
 #include "interact/view_math.h"
 #include "render/scene.h"
@@ -21,24 +20,6 @@ namespace
 {
 
 const int WATERS_PER_SIDE = 15; // 15^3 waters, 10,125 atoms
-
-void no_display(void) {}
-
-void open_window(void)
-{
-    int argc = 1;
-    char name[] = "bench_frame";
-    char *argv[] = {name, nullptr};
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(xsize, ysize);
-    mainwin = glutCreateWindow("orvalis main window");
-    glutDisplayFunc(no_display);
-    for (int i = 0; i < 5; i++)
-        glutMainLoopEvent();
-    init_GL();
-    reshape(xsize, ysize);
-}
 
 void water_box(void)
 {
@@ -88,14 +69,5 @@ BENCHMARK(frame)
 
 int main(int argc, char **argv)
 {
-    if (!read_table_file(ORVALIS_SOURCE_DIR "/data/atoms.data")) {
-        fprintf(stderr, "cannot read the element table\n");
-        return 1;
-    }
-    open_window();
-    water_box();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run_frame_benchmarks(argc, argv, "bench_frame", water_box);
 }

@@ -5,12 +5,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
+#include "bench/gl_bench.h"
 #include "core/alloc.h"
-#include "core/element.h"
 #include "core/orvalis.h"
 #include "interact/manipulate.h"
 #include "interact/view_math.h"
@@ -31,28 +30,10 @@ const float SPHERE_RADIUS = 8.0f;             // Angstrom
 Surface *sphere = nullptr;
 float *sphere_values = nullptr;
 
-void no_display(void) {}
-
-void open_window(void)
-{
-    int argc = 1;
-    char name[] = "bench_surfdraw";
-    char *argv[] = {name, nullptr};
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(xsize, ysize);
-    mainwin = glutCreateWindow("orvalis main window");
-    glutDisplayFunc(no_display);
-    for (int i = 0; i < 5; i++)
-        glutMainLoopEvent();
-    init_GL();
-    reshape(xsize, ysize);
-    surface_view_hooks.surface_mat_base = surface_mat_base;
-}
-
 // Rows of vertices from pole to pole, each row closed on itself.
 void make_sphere(void)
 {
+    surface_view_hooks.surface_mat_base = surface_mat_base; // the program's surface materials
     add_mol("sphere");
     const int npts = (LATITUDES + 1) * LONGITUDES, ntri = 2 * LATITUDES * LONGITUDES;
     Surfdot *dot = (Surfdot *)mem_alloc((size_t)npts * sizeof(Surfdot));
@@ -129,14 +110,5 @@ BENCHMARK(surface_frame)
 
 int main(int argc, char **argv)
 {
-    if (!read_table_file(ORVALIS_SOURCE_DIR "/data/atoms.data")) {
-        fprintf(stderr, "cannot read the element table\n");
-        return 1;
-    }
-    open_window();
-    make_sphere();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run_frame_benchmarks(argc, argv, "bench_surfdraw", make_sphere);
 }

@@ -88,6 +88,26 @@ static int grid_to_change(Mol *mol, int mode)
     return 1;
 }
 
+// The molecule whose grid a file read in `mode` loads or changes: nullptr, with the reason
+// logged (`no_molecule`) or shown, when there is none or add and subtract find no grid.
+static Mol *grid_molecule(const char *no_molecule, int mode)
+{
+    Mol *mol = actualmol;
+    if (!mol) {
+        logprint(no_molecule);
+        update_logs();
+        return nullptr;
+    }
+    return grid_to_change(mol, mode) ? mol : nullptr;
+}
+
+static void show_cannot_open(const char *fname)
+{
+    char text[ORVALIS_PATH_MAX + 32];
+    snprintf(text, sizeof text, "can't open %s \n", fname);
+    showinfobox(text);
+}
+
 static int counts_correspond(Mol *mol, int mode, const GridHeader *h, const char *message)
 {
     if (mode == GRID_LOAD)
@@ -290,19 +310,12 @@ static int macu_body(FILE *fp, Mol *mol, const char *fname, int mode)
 
 int readmacu(const char *fname, int mode)
 {
-    Mol *mol = actualmol;
-    if (!mol) {
-        logprint("readmacu : no molecule loaded");
-        update_logs();
-        return 0;
-    }
-    if (!grid_to_change(mol, mode))
+    Mol *mol = grid_molecule("readmacu : no molecule loaded", mode);
+    if (!mol)
         return 0;
     FILE *fp = fopen(fname, "rb");
     if (!fp) {
-        char text[ORVALIS_PATH_MAX + 32];
-        snprintf(text, sizeof text, "can't open %s \n", fname);
-        showinfobox(text);
+        show_cannot_open(fname);
         return 0;
     }
     int ok = macu_body(fp, mol, fname, mode);
@@ -478,18 +491,11 @@ static int gcube_body(Mol *mol, const char *fname, int mode)
 
 int read_gcube(const char *fname, int mode)
 {
-    Mol *mol = actualmol;
-    if (!mol) {
-        logprint("readgcube: no molecule loaded");
-        update_logs();
-        return 0;
-    }
-    if (!grid_to_change(mol, mode))
+    Mol *mol = grid_molecule("readgcube: no molecule loaded", mode);
+    if (!mol)
         return 0;
     if (!open_reader(&in, fname)) {
-        char text[ORVALIS_PATH_MAX + 32];
-        snprintf(text, sizeof text, "can't open %s \n", fname);
-        showinfobox(text);
+        show_cannot_open(fname);
         return 0;
     }
     int ok = gcube_body(mol, fname, mode);
@@ -659,18 +665,11 @@ static int t41_body(Mol *mol, const char *fname, int mode, const char *content)
 
 int read_t41(const char *fname, int mode, const char *content)
 {
-    Mol *mol = actualmol;
-    if (!mol) {
-        logprint("read_t41: no molecule loaded");
-        update_logs();
-        return 0;
-    }
-    if (!grid_to_change(mol, mode))
+    Mol *mol = grid_molecule("read_t41: no molecule loaded", mode);
+    if (!mol)
         return 0;
     if (!open_reader(&in, fname)) {
-        char text[ORVALIS_PATH_MAX + 32];
-        snprintf(text, sizeof text, "can't open %s \n", fname);
-        showinfobox(text);
+        show_cannot_open(fname);
         return 0;
     }
     int ok = t41_body(mol, fname, mode, content);

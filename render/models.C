@@ -463,10 +463,19 @@ static void draw_halves(const Mol *mol, const Bond *bond, int own_colours)
 
 void draw_stobj(Mol *mol, Bond *bond) { draw_halves(mol, bond, 1); }
 
-static void draw_h_bond(void)
+// 1 when `bond` is a hydrogen bond: drawn as a dotted stick when the molecule shows them, the
+// caller draws nothing more.
+static int draw_if_hydrogen_bond(Mol *mol, Bond *bond)
 {
+    if (bond->type != BOND_HYDROGEN)
+        return 0;
+    if (!mol->h_bond)
+        return 1;
+    push_bond_matrix(bond);
     glCallList(bond_mat);
     glCallList(dot_stick_object);
+    glPopMatrix();
+    return 1;
 }
 
 static void draw_offset_stobj(Mol *mol, Bond *bond, float x)
@@ -479,14 +488,8 @@ static void draw_offset_stobj(Mol *mol, Bond *bond, float x)
 
 void draw_bond(Mol *mol, Bond *bond)
 {
-    if (bond->type == BOND_HYDROGEN) {
-        if (!mol->h_bond)
-            return;
-        push_bond_matrix(bond);
-        draw_h_bond();
-        glPopMatrix();
+    if (draw_if_hydrogen_bond(mol, bond))
         return;
-    }
     push_bond_matrix(bond);
     if (mol->bond_col)
         glCallList(bond_mat);
@@ -505,14 +508,8 @@ void draw_bond(Mol *mol, Bond *bond)
 
 void draw_color_stick(Mol *mol, Bond *bond)
 {
-    if (bond->type == BOND_HYDROGEN) {
-        if (!mol->h_bond)
-            return;
-        push_bond_matrix(bond);
-        draw_h_bond();
-        glPopMatrix();
+    if (draw_if_hydrogen_bond(mol, bond))
         return;
-    }
     push_bond_matrix(bond);
     if (bond->picked) {
         glCallList(pick_mat);

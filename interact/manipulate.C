@@ -194,14 +194,23 @@ static void finish_motion(void)
     clipplane_moving = 0;
 }
 
-void motion(int x, int y)
+// 0 without a molecule; else takes the new mouse position, and a slow frame makes the drag show
+// the wire model.
+static int start_motion(int x, int y)
 {
     if (!firstmol)
-        return;
+        return 0;
     nmx = x;
     nmy = y;
     if (drawingtime > MOVE_MS_FOR_WIRE)
         rapidmove = 1;
+    return 1;
+}
+
+void motion(int x, int y)
+{
+    if (!start_motion(x, y))
+        return;
     const long dx = nmx - omx, dy = nmy - omy;
     const int shift = modifiers & GLUT_ACTIVE_SHIFT, ctrl = modifiers & GLUT_ACTIVE_CTRL,
               alt = modifiers & GLUT_ACTIVE_ALT;
@@ -235,12 +244,8 @@ void motion(int x, int y)
 
 void spinmotion(int x, int y)
 {
-    if (!firstmol)
+    if (!start_motion(x, y))
         return;
-    nmx = x;
-    nmy = y;
-    if (drawingtime > MOVE_MS_FOR_WIRE)
-        rapidmove = 1;
     if (current_button == GLUT_LEFT_BUTTON) {
         t[0] = t[1] = t[2] = 0.0f;
         identity_euler(r);

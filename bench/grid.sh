@@ -12,7 +12,7 @@
 # (density-fitted: its orbitals differ from those of the Molden files, made with exact integrals,
 # by far less than a grid shows; the cubeprop work is the same); the thread count is set to 1
 # (then 2) and the process pinned just before cubeprop. cubeprop's density task writes four cubes
-# (alpha, beta, total and spin density), its orbital task two (alpha and beta: the same orbital).
+# (alpha, beta, total and spin density), its orbital task one for a restricted wave function.
 # Every run is pinned with taskset: one-thread runs to the first core of CORES, two-thread runs
 # to the first two.
 #   bench/grid.sh [--install-psi4] [--no-psi4] [PATH-TO-orvalis-cli]
@@ -216,5 +216,5 @@ done
 bench=$(dirname "$cli")/bench/bench_grid
 if [ -x "$bench" ]; then
     taskset -c "$cores" "$bench" --benchmark_filter='fast:1' --benchmark_repetitions=5 \
-        --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "median|^BM"
+        --benchmark_report_aggregates_only=true 2>/dev/null | grep _median
 fi

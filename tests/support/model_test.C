@@ -51,6 +51,14 @@ TempFile::~TempFile()
         unlink(path_.c_str());
 }
 
+OutFile::OutFile(const char *suffix)
+{
+    TempFile t("", suffix);
+    path = t.path();
+}
+
+OutFile::~OutFile() { remove(path.c_str()); }
+
 std::string test_data(const std::string &relative)
 {
     return std::string(ORVALIS_TEST_DATA) + "/" + relative;

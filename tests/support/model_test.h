@@ -33,6 +33,13 @@ class TempFile
     std::string path_;
 };
 
+// A fresh name for a file the program under test writes; the file is removed afterwards.
+struct OutFile {
+    std::string path;
+    explicit OutFile(const char *suffix);
+    ~OutFile();
+};
+
 std::string test_data(const std::string &relative);   // tests/data/...
 std::string shared_data(const std::string &relative); // the real files beside the repository
 bool file_present(const std::string &path);

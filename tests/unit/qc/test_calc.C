@@ -53,17 +53,6 @@ void set_box(float x1, float x2, float y1, float y2, float z1, float z2, float s
     box.cubesize = spacing;
 }
 
-// A fresh name for an output file, removed afterwards.
-struct OutFile {
-    std::string path;
-    explicit OutFile(const char *suffix)
-    {
-        TempFile t("", suffix);
-        path = t.path();
-    }
-    ~OutFile() { remove(path.c_str()); }
-};
-
 std::vector<std::string> info_boxes(void) { return recorded('i'); }
 
 bool has_message(char channel, const std::string &text)

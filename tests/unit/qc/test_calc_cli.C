@@ -16,16 +16,6 @@
 namespace
 {
 
-struct OutFile {
-    std::string path;
-    explicit OutFile(const char *suffix)
-    {
-        TempFile t("", suffix);
-        path = t.path();
-    }
-    ~OutFile() { remove(path.c_str()); }
-};
-
 int run_grid(const std::string &args, std::string *err = nullptr)
 {
     TempFile errors("");

@@ -28,6 +28,7 @@
 #include "surface/surflist.h"
 #include "tests/gui/gl_harness.h"
 #include "tests/support/model_test.h"
+#include "tests/unit/surface/surface_test.h"
 
 namespace
 {
@@ -75,15 +76,12 @@ void contour_texture(void)
     make_texture(texels);
 }
 
-class SurfDrawTest : public ModelTest
+class SurfDrawTest : public SurfaceTest
 {
   protected:
     void SetUp() override
     {
-        ModelTest::SetUp();
-        reset_grid_globals();
-        reset_cubes_globals();
-        reset_surface_list_globals();
+        SurfaceTest::SetUp();
         surface_view_hooks.surface_mat_base = surface_mat_base;
         view_hooks.reset_view = load_view_base;
         backcolor1 = backcolor2 = 0;
@@ -93,9 +91,7 @@ class SurfDrawTest : public ModelTest
     }
     void TearDown() override
     {
-        ModelTest::TearDown();
-        reset_grid_globals();
-        reset_surface_list_globals();
+        SurfaceTest::TearDown();
         reshape(SIZE, SIZE);
     }
 };

@@ -1,7 +1,10 @@
-// io/linereader.C: the one line reader every text reader uses.
+// io/linereader.C: the one line reader every text reader uses, and the message naming a file.
 #include "io/linereader.h"
 
+#include "core/view_hooks.h"
+
 #include <cstring>
+#include <string>
 
 int open_reader(LineReader *in, const char *path)
 {
@@ -61,4 +64,13 @@ char *find_last_line(LineReader *in, const char *pattern)
     }
     fseek(in->fp, found, SEEK_SET);
     return read_line(in);
+}
+
+void show_with_path(const char *format, const char *path)
+{
+    std::string text(format);
+    size_t at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, path);
+    showinfobox(text.c_str());
 }

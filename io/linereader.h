@@ -23,3 +23,7 @@ char *find_line(LineReader *in, const char *pattern);
 // The last line (from the current position on) that contains `pattern`: the reader stands
 // after it; nullptr when there is none, with the position unchanged.
 char *find_last_line(LineReader *in, const char *pattern);
+
+// Shows `format` in the information box with the file's path in place of its "%s", taken as it
+// is (a "%" in the path stays a "%").
+void show_with_path(const char *format, const char *path);

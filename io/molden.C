@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <strings.h>
 #include <vector>
 
@@ -36,15 +35,6 @@ static const double PI = 3.141592653589793;
 static const long MIN_ATOM_LINE = 8;
 
 static const int MOLDEN_F10_ORDER[10] = {0, 1, 2, 5, 3, 4, 7, 8, 6, 9};
-
-static void show_with_path(const char *format, const char *path)
-{
-    std::string text(format);
-    size_t at = text.find("%s");
-    if (at != std::string::npos)
-        text.replace(at, 2, path);
-    showinfobox(text.c_str());
-}
 
 // The line reader drops the rest of an over-long line itself, a NUL byte inside it or not.
 static char *next_line(void) { return read_line(&in); }

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include "core/bonds.h"
 #include "core/element.h"
@@ -21,15 +20,6 @@ static LineReader in;
 // The shortest atom line, "H 0 0 0" and its newline: no file holds more atoms than its size
 // allows, which keeps a hostile count from sizing an allocation.
 static const long MIN_ATOM_LINE = 8;
-
-static void show_with_path(const char *format, const char *path)
-{
-    std::string text(format);
-    size_t at = text.find("%s");
-    if (at != std::string::npos)
-        text.replace(at, 2, path);
-    showinfobox(text.c_str());
-}
 
 static int finite3(const float v[3])
 {

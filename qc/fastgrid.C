@@ -1007,12 +1007,12 @@ int fastgrid_run(PointEvaluator evaluate, int key, const float *fast, int nfast,
 
 // ---- cube text ----
 
-// 10^-40 ... 10^40 as the nearest doubles (exact from 10^0 to 10^22), at [40 + e].
+// 10^-110 ... 10^110 as the nearest doubles (exact from 10^0 to 10^22), at [110 + e].
 static const double *powers_of_ten(void)
 {
-    static double table[81];
-    for (int e = -40; e <= 40; e++) // one rounding each, not a product of roundings
-        table[40 + e] = strtod(("1e" + std::to_string(e)).c_str(), nullptr);
+    static double table[221];
+    for (int e = -110; e <= 110; e++) // one rounding each, not a product of roundings
+        table[110 + e] = strtod(("1e" + std::to_string(e)).c_str(), nullptr);
     return table;
 }
 
@@ -1031,7 +1031,7 @@ static void format_e13_5_slow(double value, char *out)
 
 void format_e13_5(double value, char *out)
 {
-    static const double *ten = powers_of_ten() + 40;
+    static const double *ten = powers_of_ten() + 110;
     static const char pairs[] =
         "00010203040506070809101112131415161718192021222324252627282930313233"
         "34353637383940414243444546474849505152535455565758596061626364656667"
@@ -1045,7 +1045,7 @@ void format_e13_5(double value, char *out)
         out[1] = sign;
         return;
     }
-    if (!(a >= 1e-30 && a < 1e30)) { // also infinities and NaN
+    if (!(a >= 1e-99 && a < 1e99)) { // three exponent digits, infinities and NaN
         format_e13_5_slow(value, out);
         return;
     }

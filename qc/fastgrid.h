@@ -22,7 +22,7 @@ int fastgrid_run(PointEvaluator evaluate, int key, const float *fast, int nfast,
 int fastgrid_thread_count(int threads);
 
 // The 13 characters printf("%13.5E", value) gives, without a terminator; the same bytes for
-// every double (the rare decimal ties and values outside 1e-30 ... 1e30, infinities and NaN
+// every double (the rare decimal ties and values outside 1e-99 ... 1e99, infinities and NaN
 // go through snprintf itself).
 void format_e13_5(double value, char *out);
 // `rows` rows of `per_row` values as a Gaussian cube file holds them: "%13.5E" each, a line

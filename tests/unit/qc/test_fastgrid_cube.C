@@ -68,6 +68,12 @@ TEST(CubeText, EdgeValuesAsPrintf)
                                   9.99999e-31,
                                   1e30,
                                   9.99999e29,
+                                  1e-99,
+                                  9.99999e-100,
+                                  1e99,
+                                  9.999995e98,
+                                  9.9999949e98,
+                                  -9.999996e-100,
                                   1e38,
                                   FLT_MAX,
                                   -FLT_MAX,
@@ -133,7 +139,7 @@ TEST(CubeText, RandomFloatsAndDoublesAsPrintf)
         values.push_back(i % 2 ? -f : f);
     }
     // Doubles with all their bits.
-    std::uniform_real_distribution<double> wide(-40.0, 40.0);
+    std::uniform_real_distribution<double> wide(-120.0, 120.0);
     for (int i = 0; i < 50000; i++)
         values.push_back(pow(10.0, wide(random)));
     EXPECT_EQ(mismatches(values), 0u);

@@ -69,7 +69,8 @@ static void active_molecule_header(void)
         snprintf(active_mol_name, sizeof active_mol_name, "%.26s...", base);
 }
 
-void draw_maininterf(void)
+// The window's whole picture into the current draw buffer.
+static void draw_interface_contents(void)
 {
     active_molecule_header();
     glClear(GL_COLOR_BUFFER_BIT);
@@ -109,6 +110,11 @@ void draw_maininterf(void)
         logstring(15, 535 + 15 * i, logstack[line]);
         line = (line + 1) % LOG_LINES;
     }
+}
+
+void draw_maininterf(void)
+{
+    draw_interface_contents();
     glutSwapBuffers();
 }
 
@@ -252,6 +258,10 @@ static void green_note_window(const char *text)
         return;
     glutSetWindow(maininterfwin);
     glDrawBuffer(GL_FRONT);
+    // The front buffer is painted whole before the note: where it is emulated (Mesa's software
+    // renderers) it does not hold the shown picture after a swap, and flushing the note alone
+    // would black out the window and bring back the notes drawn since the last swap.
+    draw_interface_contents();
     glColor3f(0.0f, 0.3f, 0.0f);
     logstring(140, 455, text);
     glFlush();

@@ -197,35 +197,50 @@ static int build_basis(Plan *plan)
     return 1;
 }
 
-static void build_axes(Plan *plan, const float *fast, int nfast, const float *mid, int nmid,
-                       const float *slow, int nslow)
+// Axis a of the plan: the bohr offsets of its nodes from every atom and the exponential
+// factors of every primitive.
+static void build_axis(Plan *plan, int a, const float *coord, int count)
 {
     Mol *mol = actualmol;
-    const float *coord[3] = {fast, mid, slow};
-    const int count[3] = {nfast, nmid, nslow};
-    // Which coordinate (x 0, y 1, z 2) each walking axis is.
-    const int component[3] = {plan->order == GRID_Z_FASTEST ? 2 : 0, 1,
-                              plan->order == GRID_Z_FASTEST ? 0 : 2};
-    for (int a = 0; a < 3; a++) {
-        plan->coord[a] = coord[a];
-        plan->count[a] = count[a];
-        plan->offset[a].resize((size_t)plan->natoms * count[a]);
-        int index = 0;
-        for (AtoM *atom = mol->firstatom; atom; atom = atom->next, index++)
-            for (int i = 0; i < count[a]; i++) // as the point evaluators round it
-                plan->offset[a][(size_t)index * count[a] + i] =
-                    (float)((coord[a][i] - atom->coord[component[a]]) * ANGSTROM_TO_BOHR);
-        size_t nprim = plan->primitives.size();
-        plan->factor[a].resize(nprim * count[a]);
-        for (size_t p = 0; p < nprim; p++) {
-            const float *d = &plan->offset[a][(size_t)plan->primitive_atom[p] * count[a]];
-            const double alpha = plan->primitives[p].alpha, limit = plan->primitives[p].limit;
-            // Past the screening limit along one axis the primitive is past it at the node.
-            for (int i = 0; i < count[a]; i++) {
-                const double exponent = alpha * ((double)d[i] * d[i]);
-                plan->factor[a][p * count[a] + i] = exponent > limit ? 0.0 : exp(-exponent);
-            }
+    // Which coordinate (x 0, y 1, z 2) the walking axis is.
+    const int component = a == 1 ? 1 : (a == 0) == (plan->order == GRID_Z_FASTEST) ? 2 : 0;
+    plan->coord[a] = coord;
+    plan->count[a] = count;
+    plan->offset[a].resize((size_t)plan->natoms * count);
+    int index = 0;
+    for (AtoM *atom = mol->firstatom; atom; atom = atom->next, index++)
+        for (int i = 0; i < count; i++) // as the point evaluators round it
+            plan->offset[a][(size_t)index * count + i] =
+                (float)((coord[i] - atom->coord[component]) * ANGSTROM_TO_BOHR);
+    size_t nprim = plan->primitives.size();
+    plan->factor[a].resize(nprim * count);
+    for (size_t p = 0; p < nprim; p++) {
+        const float *d = &plan->offset[a][(size_t)plan->primitive_atom[p] * count];
+        const double alpha = plan->primitives[p].alpha, limit = plan->primitives[p].limit;
+        // Past the screening limit along one axis the primitive is past it at the node.
+        for (int i = 0; i < count; i++) {
+            const double exponent = alpha * ((double)d[i] * d[i]);
+            plan->factor[a][p * count + i] = exponent > limit ? 0.0 : exp(-exponent);
         }
+    }
+}
+
+// All three axes; with more than one thread the middle and slow axes are built beside the fast
+// one (each writes only its own tables).
+static void build_axes(Plan *plan, const float *fast, int nfast, const float *mid, int nmid,
+                       const float *slow, int nslow, int threads)
+{
+    if (threads > 1) {
+        std::thread other([&] {
+            build_axis(plan, 1, mid, nmid);
+            build_axis(plan, 2, slow, nslow);
+        });
+        build_axis(plan, 0, fast, nfast);
+        other.join();
+    } else {
+        build_axis(plan, 0, fast, nfast);
+        build_axis(plan, 1, mid, nmid);
+        build_axis(plan, 2, slow, nslow);
     }
     plan->nearest_fast.assign(plan->natoms, 0.0f);
     for (int atom = 0; atom < plan->natoms; atom++) {
@@ -906,7 +921,8 @@ int fastgrid_run(PointEvaluator evaluate, int key, const float *fast, int nfast,
         plan.count[1] = nmid;
         plan.count[2] = nslow;
     } else {
-        build_axes(&plan, fast, nfast, mid, nmid, slow, nslow);
+        build_axes(&plan, fast, nfast, mid, nmid, slow, nslow,
+                   std::min(fastgrid_thread_count(threads), nslow));
         if (plan.quantity == ORBITAL || plan.quantity == ORBITAL_SQUARES)
             build_fast_table(&plan);
     }

@@ -169,15 +169,6 @@ static int scan_orbital_numbers(const char *text, int numbers[5])
     return n;
 }
 
-static void show_infobox_printf(const char *format, const char *text)
-{
-    std::string message(format);
-    size_t at = message.find("%s");
-    if (at != std::string::npos)
-        message.replace(at, 2, text);
-    showinfobox(message.c_str());
-}
-
 // ---- geometry ----
 
 // One row of an orientation table: the centre number, the atomic number, for Gaussian 98 and
@@ -1174,7 +1165,7 @@ static void read_gauss_body(const char *file)
 void read_gauss(const char *file)
 {
     if (!open_reader(&in, file)) {
-        show_infobox_printf("read_gauss : can't open %s\n", file);
+        show_with_path("read_gauss : can't open %s\n", file);
         return;
     }
     read_gauss_body(file);

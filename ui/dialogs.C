@@ -1,19 +1,37 @@
-// ui/dialogs.C: the XYZ column-format question and the overwrite question. Each dialog is a
-// GLUI window built when asked for and destroyed when answered; its pointer is non-null exactly
-// while the window exists. Closing one from the window manager counts as "cancel" or "no".
+// ui/dialogs.C: the questions between a menu entry and the file browser or the action: XYZ
+// column format, overwrite, density source, potential target, quit and the value range of a
+// mapped surface. Each dialog is a GLUI window built when asked for and destroyed when
+// answered; its pointer is non-null exactly while the window exists. Closing one from the
+// window manager counts as "cancel" or "no" ("ok" for the range, which has no cancel).
 #include "ui/dialogs.h"
 
 #include "core/codes.h"
+#include "core/log.h"
 #include "core/orvalis.h"
+#include "core/view_hooks.h"
 #include "io/dispatch.h"
 #include "platform/glui/glui.h"
+#include "platform/mui/mui.h"
+#include "qc/calc.h"
+#include "qc/evaluate.h"
+#include "surface/surflist.h"
 #include "ui/browser.h"
+#include "ui/interface.h"
+#include "ui/mainwin.h"
 #include "ui/menu.h"
 
 #include <GL/freeglut.h>
+#include <cstdlib>
+#include <unistd.h>
 
 GLUI *xyzformatglui = nullptr;
 GLUI *overwrite_filegui = nullptr;
+GLUI *coef_or_matglui = nullptr;
+GLUI *grid_or_dotglui = nullptr;
+GLUI *quitgui = nullptr;
+GLUI *vmin_vmaxglui = nullptr;
+int coef_or_mat_live_var = 0;
+int grid_or_dot_live_var = 0;
 DialogHooks dialog_hooks = {nullptr, nullptr, nullptr};
 
 static GLUI_Control *overwrite_name = nullptr;
@@ -144,4 +162,268 @@ void overwrite_file_cb(int code)
         set_main_panel_enabled(1);
         action_key = 0;
     }
+}
+
+// ---- density source ----
+
+static int has_density_matrices(const Mol *mol)
+{
+    return mol && (mol->alphaDensity || mol->betaDensity);
+}
+
+void select_coeff_or_matrix(void)
+{
+    if (!has_density_matrices(actualmol)) {
+        datasource = DS_COEFFICIENTS;
+        coef_or_mat_cb(DIALOG_OK);
+        return;
+    }
+    // The source follows the radio button shown, whatever a molecule without matrices left.
+    datasource = coef_or_mat_live_var == 1 ? DS_DENSITY_MATRIX : DS_COEFFICIENTS;
+    set_main_panel_enabled(0);
+    if (raise_dialog(coef_or_matglui))
+        return;
+    coef_or_matglui =
+        GLUI_Master.create_glui("coeff_or_matrix", 0, winposition[0] + 120, winposition[1] + 370);
+    GLUI_Panel *panel = coef_or_matglui->add_panel("");
+    coef_or_matglui->add_statictext_to_panel(panel, "Choose the data for the density");
+    GLUI_RadioGroup *group =
+        coef_or_matglui->add_radiogroup(&coef_or_mat_live_var, 0, coef_or_mat_cb);
+    coef_or_matglui->add_radiobutton_to_group(group, "Use the MO-coefficients");
+    coef_or_matglui->add_radiobutton_to_group(group, "Use the density-matrices");
+    ok_cancel(coef_or_matglui, coef_or_mat_cb);
+    coef_or_matglui->set_close_callback(coef_or_mat_cb, DIALOG_CANCEL);
+}
+
+void coef_or_mat_cb(int code)
+{
+    if (code == 0) { // the radio group
+        datasource = coef_or_mat_live_var == 1 ? DS_DENSITY_MATRIX : DS_COEFFICIENTS;
+        return;
+    }
+    int action = action_key;
+    close_dialog(&coef_or_matglui);
+    if (code == DIALOG_OK && (action == CALC_DENSITY || action == CALC_SPIN)) {
+        file_select(action, macu_ext); // the grid computation keeps action_key
+        return;
+    }
+    if (code == DIALOG_OK && action == CALC_SPIN_ON_ATOM) {
+        spin_on_atoms();
+        post_redisplay();
+    }
+    action_key = 0;
+    set_main_panel_enabled(1);
+}
+
+// ---- potential target ----
+
+// The potential on the current molecule's only surface. With several, the one wanted would be
+// picked in the main window, which this version cannot do yet.
+static void mep_on_surface(void)
+{
+    int n = 0;
+    Surface *only = nullptr;
+    for (Surface *s = actualmol ? actualmol->firstsurf : nullptr; s; s = s->next) {
+        n++;
+        only = s;
+    }
+    action_key = 0;
+    set_main_panel_enabled(1);
+    if (n == 0) {
+        showinfobox("Load or generate a molecular surface first!");
+        return;
+    }
+    if (n > 1) {
+        showinfobox("Pick a surface!\nPicking a surface is not\navailable in this version.");
+        return;
+    }
+    if (mainwin > 0)
+        glutSetWindow(mainwin);
+    mep_dot_surface(only);
+    post_redisplay();
+}
+
+void select_grid_or_dot(void)
+{
+    set_main_panel_enabled(0);
+    if (raise_dialog(grid_or_dotglui))
+        return;
+    grid_or_dotglui =
+        GLUI_Master.create_glui("3D-grid or map to surface", 0, winposition[0], winposition[1]);
+    GLUI_Panel *panel = grid_or_dotglui->add_panel("");
+    grid_or_dotglui->add_statictext_to_panel(panel, "Calculate the MEP");
+    GLUI_RadioGroup *group = grid_or_dotglui->add_radiogroup(&grid_or_dot_live_var);
+    grid_or_dotglui->add_radiobutton_to_group(group, "map to surface");
+    grid_or_dotglui->add_radiobutton_to_group(group, "3D-grid");
+    ok_cancel(grid_or_dotglui, grid_or_dot_cb);
+    grid_or_dotglui->set_close_callback(grid_or_dot_cb, DIALOG_CANCEL);
+}
+
+void grid_or_dot_cb(int code)
+{
+    int action = action_key;
+    close_dialog(&grid_or_dotglui);
+    if (code != DIALOG_OK || action != CALC_MEP) {
+        action_key = 0;
+        set_main_panel_enabled(1);
+        return;
+    }
+    if (grid_or_dot_live_var == 1)
+        file_select(CALC_MEP, macu_ext);
+    else
+        mep_on_surface();
+}
+
+// ---- quit ----
+
+// The scratch files of the surface program, in $TMPDIR (or /tmp).
+static void remove_temporary_files(void)
+{
+    static const char *const names[] = {"connolly.ms", "input"};
+    const char *dir = getenv("TMPDIR");
+    if (!dir || !*dir)
+        dir = "/tmp";
+    for (const char *name : names) {
+        char path[ORVALIS_PATH_MAX];
+        if (build_path(path, sizeof path, dir, name))
+            unlink(path); // a missing file is no error
+    }
+}
+
+// Destroys a window without its close callback, which would end the program or cancel.
+static void destroy_window(int *window)
+{
+    int w = *window;
+    *window = 0;
+    if (w <= 0)
+        return;
+    muiForgetWindow(w);
+    glutSetWindow(w);
+    glutCloseFunc(nullptr);
+    glutDestroyWindow(w);
+}
+
+static void end_program(int) { exit(0); }
+
+void select_quit(void)
+{
+    if (raise_dialog(quitgui))
+        return;
+    quitgui = GLUI_Master.create_glui("quit", 0, winposition[0] + 240, winposition[1] + 300);
+    GLUI_Panel *panel = quitgui->add_panel("");
+    quitgui->add_statictext_to_panel(panel, "Are you sure you want to quit?");
+    ok_cancel(quitgui, quit_cb);
+    quitgui->set_close_callback(quit_cb, DIALOG_CANCEL);
+}
+
+void quit_cb(int code)
+{
+    close_dialog(&quitgui);
+    if (code != DIALOG_OK)
+        return;
+    remove_temporary_files();
+    destroy_window(&filewin);
+    destroy_window(&freqwin);
+    destroy_window(&orbwin);
+    destroy_window(&maininterfwin);
+    destroy_window(&mainwin);
+    // The window system processes the destruction before the timer runs.
+    glutTimerFunc(1, end_program, 0);
+}
+
+// ---- value range ----
+
+enum { RANGE_OK = 0, RANGE_VMAX = 1, RANGE_VMIN = 2 };
+
+// The spinners edit copies, written to the surface while it is still in a molecule's list, so
+// a surface removed while the dialog is open is never written to.
+static Surface *range_surface = nullptr;
+static float vmin_live = 0.0f, vmax_live = 0.0f;
+static GLUI_Spinner *vmin_spinner = nullptr, *vmax_spinner = nullptr;
+
+static Surface *live_range_surface(void)
+{
+    return range_surface && surface_owner(range_surface) ? range_surface : nullptr;
+}
+
+void set_vmin_vmax(Surface *sp)
+{
+    if (!sp)
+        return;
+    range_surface = sp;
+    vmin_live = sp->vmin;
+    vmax_live = sp->vmax;
+    if (raise_dialog(vmin_vmaxglui)) {
+        vmax_spinner->set_float_val(vmax_live);
+        vmin_spinner->set_float_val(vmin_live);
+        return;
+    }
+    vmin_vmaxglui = GLUI_Master.create_glui("set vmin vmax", 0, winposition[0], winposition[1]);
+    GLUI_Panel *panel = vmin_vmaxglui->add_panel("");
+    vmin_vmaxglui->add_statictext_to_panel(panel, "set vmin vmax");
+    vmax_spinner = vmin_vmaxglui->add_spinner("vmax", GLUI_SPINNER_FLOAT, &vmax_live, RANGE_VMAX,
+                                              vmin_vmax_cb);
+    vmin_spinner = vmin_vmaxglui->add_spinner("vmin", GLUI_SPINNER_FLOAT, &vmin_live, RANGE_VMIN,
+                                              vmin_vmax_cb);
+    vmin_vmaxglui->add_button("ok", RANGE_OK, vmin_vmax_cb);
+    vmin_vmaxglui->set_close_callback(vmin_vmax_cb, RANGE_OK);
+    vmin_vmaxglui->set_main_gfx_window(mainwin);
+}
+
+void vmin_vmax_cb(int code)
+{
+    Surface *sp = live_range_surface();
+    if (sp) {
+        sp->vmax = vmax_live;
+        sp->vmin = vmin_live;
+    }
+    if (code != RANGE_OK) {
+        post_redisplay();
+        return;
+    }
+    close_dialog(&vmin_vmaxglui);
+    vmin_spinner = vmax_spinner = nullptr;
+    range_surface = nullptr;
+    post_redisplay();
+    if (!sp)
+        return;
+    logprint("");
+    logprint("Mapping grid values:");
+    log_printf("vmin = %f", sp->vmin);
+    log_printf("vmax = %f", sp->vmax);
+    update_logs();
+}
+
+// ---- hooks ----
+
+static void (*earlier_open_dialog)(int code) = nullptr;
+
+static void open_dialog_by_code(int code)
+{
+    switch (code) {
+        case CALC_DENSITY:
+        case CALC_SPIN:
+        case CALC_SPIN_ON_ATOM:
+            select_coeff_or_matrix();
+            return;
+        case CALC_MEP:
+            select_grid_or_dot();
+            return;
+        case MENU_QUIT:
+            select_quit();
+            return;
+    }
+    if (earlier_open_dialog)
+        earlier_open_dialog(code);
+    else
+        showinfobox("not available in this version");
+}
+
+void install_dialog_hooks(void)
+{
+    if (menu_hooks.open_dialog != open_dialog_by_code) {
+        earlier_open_dialog = menu_hooks.open_dialog;
+        menu_hooks.open_dialog = open_dialog_by_code;
+    }
+    surface_view_hooks.set_vmin_vmax = set_vmin_vmax;
 }

@@ -3,9 +3,17 @@
 #pragma once
 
 class GLUI;
+struct Surface;
 
 extern GLUI *xyzformatglui;     // "xyz format", null while closed
 extern GLUI *overwrite_filegui; // "overwrite file", null while closed
+extern GLUI *coef_or_matglui;   // "coeff_or_matrix", null while closed
+extern GLUI *grid_or_dotglui;   // "3D-grid or map to surface", null while closed
+extern GLUI *quitgui;           // "quit", null while closed
+extern GLUI *vmin_vmaxglui;     // "set vmin vmax", null while closed
+
+extern int coef_or_mat_live_var; // 0 orbital coefficients, 1 density matrices
+extern int grid_or_dot_live_var; // 0 map the potential onto a surface, 1 a 3-D grid
 
 // Parts of other windows the dialogs and selectors reach; each is null until its owner
 // installs it, and then it is called.
@@ -30,3 +38,21 @@ void xyzformatglui_cb(int code);
 // "File exists! Overwrite it?" for `name`; "yes" goes on with `action_key`.
 void select_overwrite_file(const char *name);
 void overwrite_file_cb(int code);
+
+// Where a density comes from (`action_key` CALC_DENSITY, CALC_SPIN or CALC_SPIN_ON_ATOM): a
+// molecule without density matrices goes on with the coefficients at once.
+void select_coeff_or_matrix(void);
+void coef_or_mat_cb(int code);
+// The potential (CALC_MEP) on the molecule's surface or on a grid file.
+void select_grid_or_dot(void);
+void grid_or_dot_cb(int code);
+// "Are you sure you want to quit?"; "ok" removes the temporary files and ends the program.
+void select_quit(void);
+void quit_cb(int code);
+// The value range of the property mapped onto `sp`.
+void set_vmin_vmax(Surface *sp);
+void vmin_vmax_cb(int code);
+
+// Hands the menu's dialog codes (density source, potential target, quit) and the range dialog
+// of mapped surfaces to this unit; other codes go to the hook installed before.
+void install_dialog_hooks(void);

@@ -14,6 +14,7 @@
 #include "platform/glui/glui.h"
 #include "render/scene.h"
 #include "ui/browser.h"
+#include "ui/dialogs.h"
 #include "ui/interface.h"
 #include "ui/menu.h"
 
@@ -183,6 +184,7 @@ int main(int argc, char **argv)
     argc = original_argc;
     glutwin(&argc, argv);
     install_view_hooks();
+    install_dialog_hooks();
     glui_idle_setter = glui_set_idle;
     makebrowsergui();
     makeorbgui();

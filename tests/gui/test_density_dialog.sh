@@ -2,7 +2,8 @@
 # result has no density matrices: "El. density" opens the browser at once and the grid gets one
 # surface. A Gaussian result with a density matrix asks for the source first: "cancel" starts
 # nothing, "Use the density-matrices" computes the grid from the matrix. The potential mapped
-# onto that surface ends in the value range dialog. "Quit" asks; "ok" removes the temporary
+# onto that surface ends in the value range dialog; on a grid it is written, not surfaced; with
+# two surfaces it would need picking, which says it is not available. "Quit" asks; "ok" removes the temporary
 # files and ends the program with status 0.
 . "$(dirname "$0")/lib.sh" "$@"
 . "$(dirname "$0")/test_browser_common.inc"
@@ -120,6 +121,35 @@ check "the range is logged" wait_log 'Mapping grid values:'
 range=$(grep -A2 -xF 'log: Mapping grid values:' "$OUT/stdout" | tail -n 2 | tr '\n' ' ')
 check "vmin and vmax follow ($range)" matches "$range" '^log: vmin = -?[0-9]+\.[0-9]{6} log: vmax = -?[0-9]+\.[0-9]{6} $'
 screenshot mep_surface
+
+# The potential on a grid: the browser asks for the file, which is written but not surfaced.
+submenu_choose "$M_COMPUTE" 4
+window_appears '3D-grid or map to surface'
+click "$(wait_window '3D-grid or map to surface')" 20 55 # "3D-grid"
+dialog_button '3D-grid or map to surface' LEFT
+check "3D-grid: the browser asks for the grid file" window_appears 'file browser'
+browser_type mep.macu
+browser_accept
+check "the potential grid is written" wait_log 'MEP: 3D-grid generation done' 30
+check "the potential grid is not surfaced" [ "$(log_count 'surface at 0.010000:')" = 1 ]
+
+# An orbital brings a pair of surfaces: the one wanted would have to be picked, which is not
+# built.
+submenu_choose "$M_COMPUTE" 0 # Orbital
+window_appears 'select orbital' || fail "the orbital selector opens"
+browser_line_double_click 4
+window_appears 'file browser' || fail "the browser asks for the orbital grid"
+browser_type orbital5.macu
+browser_accept
+check "the orbital gets two surfaces" wait_log 'surface at -0.050000:' 30
+submenu_choose "$M_COMPUTE" 4
+window_appears '3D-grid or map to surface'
+click "$(wait_window '3D-grid or map to surface')" 20 35 # "map to surface"
+dialog_button '3D-grid or map to surface' LEFT
+check "two surfaces: the information box" window_appears info
+check "two surfaces: no range dialog" bash -c "! xdotool search --onlyvisible --name '^set vmin vmax\$' > /dev/null"
+dialog_button info LEFT
+wait_gone info
 
 quit_ok
 check "ok without temporary files: status 0 (status $ORVALIS_STATUS)" [ "$ORVALIS_STATUS" = 0 ]

@@ -13,6 +13,7 @@
 #include "interact/manipulate.h"
 #include "interact/view_math.h"
 #include "io/dispatch.h"
+#include "surface/cubes.h"
 #include "ui/browser.h"
 #include "ui/dialogs.h"
 #include "ui/mainwin.h"
@@ -374,7 +375,8 @@ void compute_menu(int code)
             if (menu_hooks.fast_surface)
                 menu_hooks.fast_surface();
             else
-                not_available();
+                fast_surf();
+            update_logs();
             break;
         case MENU_CONNOLLY:
         case MENU_ADJUST_BOX:

@@ -94,6 +94,9 @@ load_file 1 water.xyz # multiple structure xyz
 wait_log 'water.xyz'
 submenu_choose "$M_COMPUTE" 0
 check "XYZ molecule: Load an output-file first" wait_log 'Load an output-file first'
+# The fast molecular surface needs no wave function.
+submenu_choose "$M_COMPUTE" 5 # Fast surface
+check "Fast surface extracts a surface at 1" wait_log 'surface at 1.000000:'
 check "XYZ molecule: no selector" bash -c "! xdotool search --onlyvisible --name '^select orbital\$' > /dev/null"
 
 # Separate alpha and beta orbitals: two lines per orbital, odd lines beta.

@@ -17,12 +17,7 @@
 #include "surface/grid.h"
 #include "tools/cli/cli.h"
 
-static int usage_error(const char *text)
-{
-    fprintf(stderr, "orvalis-cli grid: %s\n", text);
-    cli_usage();
-    return 2;
-}
+static int usage_error(const char *text) { return cli_usage_error("grid", text); }
 
 static int fail(const char *text)
 {
@@ -173,24 +168,8 @@ int cli_grid(int argc, char **argv)
     if (have_spacing && have_points)
         return usage_error("--spacing and --points exclude each other");
     int key;
-    if (strcmp(what, "orbital") == 0)
-        key = CALC_ORBITAL;
-    else if (strcmp(what, "density") == 0)
-        key = CALC_DENSITY;
-    else if (strcmp(what, "spin") == 0)
-        key = CALC_SPIN;
-    else if (strcmp(what, "mep") == 0)
-        key = CALC_MEP;
-    else
-        return usage_error("--what takes orbital N, density, spin or mep");
-    if (beta && key != CALC_ORBITAL)
-        return usage_error("--beta applies to orbitals only");
-    if (!source || strcmp(source, "coefficients") == 0)
-        datasource = DS_COEFFICIENTS;
-    else if (strcmp(source, "matrix") == 0)
-        datasource = DS_DENSITY_MATRIX;
-    else
-        return usage_error("--datasource takes coefficients or matrix");
+    if (int status = cli_calculation("grid", what, beta, source, &key))
+        return status;
     grid_threads = (int)threads;
 
     int status = cli_load(option, path);

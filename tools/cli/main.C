@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/codes.h"
 #include "core/element.h"
 #include "core/orvalis.h"
 #include "io/readers.h"
+#include "qc/evaluate.h"
 #include "tools/cli/cli.h"
 
 void cli_usage(void)
@@ -17,6 +19,38 @@ void cli_usage(void)
                     " [--spacing S | --points NX NY NZ] [--threads N] --out FILE\n"
                     "       orvalis-cli iso GRIDFILE --cutoff V [--both-signs]\n"
                     "TYPE-OPTION is a file-type option of orvalis, such as -xyz or -gau.\n");
+}
+
+int cli_usage_error(const char *command, const char *text)
+{
+    fprintf(stderr, "orvalis-cli %s: %s\n", command, text);
+    cli_usage();
+    return 2;
+}
+
+int cli_calculation(const char *command, const char *what, int beta, const char *source, int *key)
+{
+    if (!what)
+        return cli_usage_error(command, "--what is needed");
+    if (strcmp(what, "orbital") == 0)
+        *key = CALC_ORBITAL;
+    else if (strcmp(what, "density") == 0)
+        *key = CALC_DENSITY;
+    else if (strcmp(what, "spin") == 0)
+        *key = CALC_SPIN;
+    else if (strcmp(what, "mep") == 0)
+        *key = CALC_MEP;
+    else
+        return cli_usage_error(command, "--what takes orbital N, density, spin or mep");
+    if (beta && *key != CALC_ORBITAL)
+        return cli_usage_error(command, "--beta applies to orbitals only");
+    if (!source || strcmp(source, "coefficients") == 0)
+        datasource = DS_COEFFICIENTS;
+    else if (strcmp(source, "matrix") == 0)
+        datasource = DS_DENSITY_MATRIX;
+    else
+        return cli_usage_error(command, "--datasource takes coefficients or matrix");
+    return 0;
 }
 
 int cli_load(const char *option, const char *path)

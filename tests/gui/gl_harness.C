@@ -1,9 +1,11 @@
 // tests/gui/gl_harness.C: the GL test window and its read-back, shared by the in-process GL tests.
 #include "tests/gui/gl_harness.h"
 
+#include "core/alloc.h"
 #include "core/orvalis.h"
 #include "interact/view_math.h"
 #include "render/scene.h"
+#include "surface/cubes.h"
 
 #include <cmath>
 #include <cstdio>
@@ -104,4 +106,44 @@ void save_screenshot(const std::string &name)
     std::string png = dir + "/" + name + ".png";
     if (system(("convert '" + ppm + "' '" + png + "' 2>/dev/null").c_str()) == 0)
         remove(ppm.c_str());
+}
+
+Mol *spherical_grid(void)
+{
+    Mol *mol = add_mol("sphere.macu");
+    const int n = SPHERE_GRID_NODES;
+    float ***g = (float ***)alloc_3D(n, n, n, sizeof(float));
+    EXPECT_NE(g, nullptr);
+    if (!g)
+        return mol;
+    const float h = 4.0f / (float)(n - 1);
+    mol->box = Box{-2.0f, 2.0f, -2.0f, 2.0f, -2.0f, 2.0f, h, (short)n, (short)n, (short)n, 0};
+    for (int k = 0; k < n; k++)
+        for (int j = 0; j < n; j++)
+            for (int i = 0; i < n; i++) {
+                const float x = -2.0f + (float)i * h, y = -2.0f + (float)j * h,
+                            z = -2.0f + (float)k * h;
+                g[k][j][i] = SPHERE_PEAK - (x * x + y * y + z * z);
+            }
+    mol->cube_value = g;
+    mol->got_macufile = 1;
+    mol->cubemin = cubemin = SPHERE_PEAK - 12.0f;
+    mol->cubemax = cubemax = SPHERE_PEAK;
+    mol->plane_ix = mol->plane_iy = mol->plane_iz = n / 2;
+    reset();
+    sfac = SPHERE_VIEW_SCALE;
+    return mol;
+}
+
+Surface *sphere_surface(void)
+{
+    Mol *mol = spherical_grid();
+    if (!mol->cube_value)
+        return nullptr;
+    cutoff = SPHERE_PEAK - SPHERE_RADIUS * SPHERE_RADIUS;
+    bit.addsurf = 1;
+    bit.both_signs = 0;
+    EXPECT_EQ(cubes(), 1);
+    EXPECT_NE(actualsurf, nullptr);
+    return actualsurf;
 }

@@ -29,3 +29,18 @@ void window_of(const float p[3], float win[2]);
 // Draws the frame and saves it as ORVALIS_GUI_OUT/name.png (through a PPM and ImageMagick when
 // it is there; the PPM stays otherwise).
 void save_screenshot(const std::string &name);
+
+struct Mol;
+struct Surface;
+
+// The test grid: 4 - (x^2 + y^2 + z^2) over -2 .. 2 Angstrom at 33 nodes an axis, highest at
+// the centre like an orbital's lobe, so the isosurface's normals point outwards.
+const int SPHERE_GRID_NODES = 33;     // spacing 0.125
+const float SPHERE_PEAK = 4.0f;       // grid value at the centre
+const float SPHERE_RADIUS = 1.5f;     // of the isosurface x^2 + y^2 + z^2 = RADIUS^2
+const float SPHERE_VIEW_SCALE = 0.4f; // sfac: the sphere is about 240 pixels across
+
+// A new molecule holding the test grid (grid planes in the middle), view reset to it.
+Mol *spherical_grid(void);
+// The isosurface of a new test grid at SPHERE_RADIUS, made by marching cubes.
+Surface *sphere_surface(void);

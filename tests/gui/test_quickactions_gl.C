@@ -185,43 +185,6 @@ TEST_F(QuickActionTest, WithoutACurrentSurfaceOnlyBitChanges)
 namespace
 {
 
-const int GRID_NODES = 33;     // -2 .. 2 Angstrom, spacing 0.125
-const float PEAK = 4.0f;       // grid value at the centre
-const float RADIUS = 1.5f;     // of the isosurface x^2 + y^2 + z^2 = RADIUS^2
-const float VIEW_SCALE = 0.4f; // sfac: the sphere is about 240 pixels across
-
-// The isosurface at RADIUS of the grid 4 - (x^2 + y^2 + z^2), made by marching cubes.
-Surface *sphere_surface(void)
-{
-    Mol *mol = add_mol("sphere.macu");
-    const int n = GRID_NODES;
-    float ***g = (float ***)alloc_3D(n, n, n, sizeof(float));
-    EXPECT_NE(g, nullptr);
-    if (!g)
-        return nullptr;
-    const float h = 4.0f / (float)(n - 1);
-    mol->box = Box{-2.0f, 2.0f, -2.0f, 2.0f, -2.0f, 2.0f, h, (short)n, (short)n, (short)n, 0};
-    for (int k = 0; k < n; k++)
-        for (int j = 0; j < n; j++)
-            for (int i = 0; i < n; i++) {
-                const float x = -2.0f + (float)i * h, y = -2.0f + (float)j * h,
-                            z = -2.0f + (float)k * h;
-                g[k][j][i] = PEAK - (x * x + y * y + z * z);
-            }
-    mol->cube_value = g;
-    mol->got_macufile = 1;
-    mol->cubemin = cubemin = PEAK - 12.0f;
-    mol->cubemax = cubemax = PEAK;
-    reset();
-    sfac = VIEW_SCALE;
-    cutoff = PEAK - RADIUS * RADIUS;
-    bit.addsurf = 1;
-    bit.both_signs = 0;
-    EXPECT_EQ(cubes(), 1);
-    EXPECT_NE(actualsurf, nullptr);
-    return actualsurf;
-}
-
 bool lit(const unsigned char *p) { return p[0] + p[1] + p[2] > 30; }
 
 // Lit pixels of a square of side 2 half + 1 about the centre of the window.

@@ -34,10 +34,10 @@ namespace
 {
 
 const int SIZE = GL_TEST_SIZE;
-const int GRID_NODES = 33;     // -2 .. 2 Angstrom, spacing 0.125
-const float PEAK = 4.0f;       // grid value at the centre
-const float RADIUS = 1.5f;     // of the isosurface x^2 + y^2 + z^2 = RADIUS^2
-const float VIEW_SCALE = 0.4f; // sfac: the sphere is about 240 pixels across
+const int GRID_NODES = SPHERE_GRID_NODES;
+const float PEAK = SPHERE_PEAK;
+const float RADIUS = SPHERE_RADIUS;
+const float VIEW_SCALE = SPHERE_VIEW_SCALE;
 
 const ::testing::Environment *const gl_env =
     ::testing::AddGlobalTestEnvironment(gl_test_environment("test_surfdraw_gl"));
@@ -96,44 +96,15 @@ class SurfDrawTest : public SurfaceTest
     }
 };
 
-// A molecule holding the grid 4 - (x^2 + y^2 + z^2) over -2 .. 2 Angstrom: highest at the
-// centre, like an orbital's lobe, so the isosurface's normals point outwards.
-Mol *spherical_grid(void)
+// The test sphere; its surface is fine enough for the probes.
+Surface *fine_sphere_surface(void)
 {
-    Mol *mol = add_mol("sphere.macu");
-    const int n = GRID_NODES;
-    float ***g = (float ***)alloc_3D(n, n, n, sizeof(float));
-    EXPECT_NE(g, nullptr);
-    const float h = 4.0f / (float)(n - 1);
-    mol->box = Box{-2.0f, 2.0f, -2.0f, 2.0f, -2.0f, 2.0f, h, (short)n, (short)n, (short)n, 0};
-    for (int k = 0; k < n; k++)
-        for (int j = 0; j < n; j++)
-            for (int i = 0; i < n; i++) {
-                const float x = -2.0f + (float)i * h, y = -2.0f + (float)j * h,
-                            z = -2.0f + (float)k * h;
-                g[k][j][i] = PEAK - (x * x + y * y + z * z);
-            }
-    mol->cube_value = g;
-    mol->got_macufile = 1;
-    mol->cubemin = cubemin = PEAK - 12.0f;
-    mol->cubemax = cubemax = PEAK;
-    mol->plane_ix = mol->plane_iy = mol->plane_iz = n / 2;
-    reset();
-    sfac = VIEW_SCALE;
-    return mol;
-}
-
-// The isosurface of the spherical grid at RADIUS, made by marching cubes.
-Surface *sphere_surface(void)
-{
-    spherical_grid();
-    cutoff = PEAK - RADIUS * RADIUS;
-    bit.addsurf = 1;
-    bit.both_signs = 0;
-    EXPECT_EQ(cubes(), 1);
-    EXPECT_NE(actualsurf, nullptr);
-    EXPECT_GT(actualsurf->ntri, 1000);
-    return actualsurf;
+    Surface *sp = sphere_surface();
+    EXPECT_NE(sp, nullptr);
+    if (sp) {
+        EXPECT_GT(sp->ntri, 1000);
+    }
+    return sp;
 }
 
 Pixel at(const std::vector<unsigned char> &rgb, int x, int y)
@@ -195,7 +166,7 @@ const Style STYLES[] = {
 
 TEST_F(SurfDrawTest, SolidCoversTheCentreMeshLeavesGapsDotsLightLess)
 {
-    Surface *sp = sphere_surface();
+    Surface *sp = fine_sphere_surface();
     const int c = SIZE / 2;
     int lit_by[4] = {0, 0, 0, 0};
     for (int s = 0; s < 4; s++) {
@@ -222,7 +193,7 @@ TEST_F(SurfDrawTest, SolidCoversTheCentreMeshLeavesGapsDotsLightLess)
 
 TEST_F(SurfDrawTest, DraggingDrawsEverySurfaceAsDots)
 {
-    Surface *sp = sphere_surface();
+    Surface *sp = fine_sphere_surface();
     set_surface_style(sp, 1, 0, 0);
     const std::vector<unsigned char> dots = read_frame();
     set_surface_style(sp, 0, 0, 0);
@@ -236,7 +207,7 @@ TEST_F(SurfDrawTest, DraggingDrawsEverySurfaceAsDots)
 
 TEST_F(SurfDrawTest, TransparencyShowsTheAtomBehindThroughTheStipple)
 {
-    Surface *sp = sphere_surface();
+    Surface *sp = fine_sphere_surface();
     add_atom(8, 0.0f, 0.0f, 0.0f); // a red oxygen ball inside the sphere
     create_bonds();                // and the element lists the models draw from
     choose_model(2);
@@ -256,7 +227,7 @@ TEST_F(SurfDrawTest, TransparencyShowsTheAtomBehindThroughTheStipple)
 
 TEST_F(SurfDrawTest, AlphaBlendingMixesAValueColouredSurfaceWithTheAtomBehind)
 {
-    Surface *sp = sphere_surface();
+    Surface *sp = fine_sphere_surface();
     add_atom(8, 0.0f, 0.0f, 0.0f);
     create_bonds();
     choose_model(2);
@@ -279,7 +250,7 @@ TEST_F(SurfDrawTest, AlphaBlendingMixesAValueColouredSurfaceWithTheAtomBehind)
 
 TEST_F(SurfDrawTest, AMappedSurfaceShowsTheEndsOfTheScaleAtItsExtremeVertices)
 {
-    Surface *sp = sphere_surface();
+    Surface *sp = fine_sphere_surface();
     // x (z + 2) has its minimum at the front left and its maximum at the front right.
     map_values(sp, [](const float *v) { return v[0] * (v[2] + 2.0f); });
     float low[2], high[2];
@@ -309,7 +280,7 @@ TEST_F(SurfDrawTest, AMappedSurfaceShowsTheEndsOfTheScaleAtItsExtremeVertices)
 
 TEST_F(SurfDrawTest, AConstantPropertyIsDrawnInTheFirstColour)
 {
-    Surface *sp = sphere_surface();
+    Surface *sp = fine_sphere_surface();
     map_values(sp, [](const float *) { return 0.25f; });
     EXPECT_EQ(sp->vmin, sp->vmax);
     for (int s = 0; s < 4; s++) {
@@ -323,7 +294,7 @@ TEST_F(SurfDrawTest, AConstantPropertyIsDrawnInTheFirstColour)
 
 TEST_F(SurfDrawTest, TheLegendBarRunsFromTheLowColourAtTheBottomToTheHighAtTheTop)
 {
-    Surface *sp = sphere_surface();
+    Surface *sp = fine_sphere_surface();
     map_values(sp, [](const float *v) { return v[1]; });
     scale_texture();
     sp->texture = &test_texture;
@@ -441,7 +412,7 @@ TEST_F(SurfDrawTest, AContourTextureDrawsLinesOnTheGridPlane)
 
 TEST_F(SurfDrawTest, TheClipPlaneCutsAwayOneSideOfTheSurface)
 {
-    Surface *sp = sphere_surface();
+    Surface *sp = fine_sphere_surface();
     float left_p[3] = {-0.9f, 0.0f, 1.2f}, right_p[3] = {0.9f, 0.0f, 1.2f};
     float left[2], right[2];
     window_of(left_p, left);
@@ -473,7 +444,7 @@ TEST_F(SurfDrawTest, TheClipPlaneCutsAwayOneSideOfTheSurface)
 
 TEST_F(SurfDrawTest, MovingTheClipPlaneKeepsItWithTheMolecule)
 {
-    Surface *sp = sphere_surface();
+    Surface *sp = fine_sphere_surface();
     // A plane moved 1 Angstrom along x in world space, then the molecule turned: the plane's
     // placement relative to the molecule does not change when the molecule moves.
     float no_turn[4] = {0.0f, 0.0f, 0.0f, 1.0f}, shift[3] = {1.0f, 0.0f, 0.0f};
@@ -501,7 +472,7 @@ TEST_F(SurfDrawTest, MovingTheClipPlaneKeepsItWithTheMolecule)
 
 TEST_F(SurfDrawTest, EveryStyleHandsTheStateBack)
 {
-    Surface *sp = sphere_surface();
+    Surface *sp = fine_sphere_surface();
     map_values(sp, [](const float *v) { return v[0]; });
     scale_texture();
     sp->texture = &test_texture;
@@ -561,7 +532,7 @@ TEST_F(SurfDrawTest, EveryStyleHandsTheStateBack)
 
 TEST_F(SurfDrawTest, FlatShadingMakesTheTriangleNormalsOnceAndKeepsThem)
 {
-    Surface *sp = sphere_surface();
+    Surface *sp = fine_sphere_surface();
     EXPECT_EQ(sp->trinorm, nullptr);
     set_surface_style(sp, 0, 0, 1);
     draw_frame();
@@ -581,7 +552,7 @@ TEST_F(SurfDrawTest, FlatShadingMakesTheTriangleNormalsOnceAndKeepsThem)
 
 TEST_F(SurfDrawTest, FiveTransparentSurfacesCycleTheFourMasksAndTheFrameStartsAgain)
 {
-    sphere_surface();
+    fine_sphere_surface();
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(cubes(), 1);
     int n = 0;

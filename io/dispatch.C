@@ -14,6 +14,20 @@
 #include "core/view_hooks.h"
 #include "io/readers.h"
 #include "qc/calc.h"
+#include "surface/grid.h"
+
+// Readers and writers of units that are optional in a build: their operations run only when
+// the unit is linked.
+void read_dots(char *fname) __attribute__((weak));
+void read_dots_with_val(char *fname) __attribute__((weak));
+void read_sld(char *sldfile) __attribute__((weak));
+void write_sld(char *sldname) __attribute__((weak));
+void write_ms(char *msname) __attribute__((weak));
+void write_dots_with_value(char *fn) __attribute__((weak));
+void write_xyz_origorient(char *fname) __attribute__((weak));
+void write_xyz_currentorient(char *fname) __attribute__((weak));
+void write_pdb_origorient(char *fname) __attribute__((weak));
+void write_pdb_currentorient(char *fname) __attribute__((weak));
 
 const char *pdb_ext[] = {".pdb", ".ent", nullptr};
 const char *xyz_ext[] = {".xyz", nullptr};
@@ -309,11 +323,57 @@ void update_interf_wread(void) { refresh_panels(); }
 // has none for `code`.
 static int run_model_operation(int code, const char *path)
 {
-    (void)path;
+    char name[sizeof filename];
+    copy_text(name, sizeof name, path);
+    void (*optional)(char *) = nullptr;
     switch (code) {
+        case GRID_LOAD:
+        case GRID_ADD:
+        case GRID_SUBTRACT:
+            if (grid_file_type == 1)
+                read_gcube(path, code);
+            else if (grid_file_type == 2)
+                read_t41(path, code, t41cont);
+            else
+                readmacu(path, code);
+            return 1;
+        case LOAD_MS:
+            optional = read_dots;
+            break;
+        case LOAD_SLD:
+            optional = read_sld;
+            break;
+        case LOAD_DOTS_WITH_VALUE:
+            optional = read_dots_with_val;
+            break;
+        case SAVE_SLD:
+            optional = write_sld;
+            break;
+        case SAVE_MS:
+            optional = write_ms;
+            break;
+        case SAVE_DOTS_WITH_VALUE:
+            optional = write_dots_with_value;
+            break;
+        case SAVE_XYZ_ORIG:
+            optional = write_xyz_origorient;
+            break;
+        case SAVE_XYZ_CURRENT:
+            optional = write_xyz_currentorient;
+            break;
+        case SAVE_PDB_ORIG:
+            optional = write_pdb_origorient;
+            break;
+        case SAVE_PDB_CURRENT:
+            optional = write_pdb_currentorient;
+            break;
         default:
             return 0;
     }
+    if (!optional)
+        return 0;
+    optional(name);
+    return 1;
 }
 
 void timer_cb(int code)

@@ -9,6 +9,19 @@
 #include "io/molden.h"
 #include "io/xyz.h"
 
+// Readers of units that are optional in a build: a case runs only when the unit is linked.
+void read_pdb(const char *path) __attribute__((weak));
+void readmultipdb(const char *path) __attribute__((weak));
+void read_gamess(const char *path) __attribute__((weak));
+
+#define RUN_OPTIONAL(reader, path)                                                                 \
+    do {                                                                                           \
+        if (!(reader))                                                                             \
+            return 0;                                                                              \
+        reader(path);                                                                              \
+        return 1;                                                                                  \
+    } while (0)
+
 struct OptionCode {
     const char *option;
     int code;
@@ -58,6 +71,12 @@ int run_molecule_reader(int code, const char *path)
         case LOAD_MOLDEN_GEOM:
             read_molden_geom(path);
             return 1;
+        case LOAD_PDB:
+            RUN_OPTIONAL(read_pdb, path);
+        case LOAD_MULTI_PDB:
+            RUN_OPTIONAL(readmultipdb, path);
+        case LOAD_GAMESS:
+            RUN_OPTIONAL(read_gamess, path);
         default:
             return 0;
     }

@@ -17,6 +17,7 @@
 #include "ui/dialogs.h"
 #include "ui/interface.h"
 #include "ui/menu.h"
+#include "ui/surface_panel.h"
 
 #include <GL/freeglut.h>
 #include <GL/gl.h>
@@ -185,6 +186,7 @@ int main(int argc, char **argv)
     glutwin(&argc, argv);
     install_view_hooks();
     install_dialog_hooks();
+    install_surface_panel();
     glui_idle_setter = glui_set_idle;
     makebrowsergui();
     makeorbgui();

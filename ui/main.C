@@ -25,6 +25,10 @@
 #include <cstdlib>
 #include <cstring>
 
+// Units that hook into the menus and panels when they are linked.
+void install_picking_hooks(void) __attribute__((weak));
+void install_triangulate_hooks(void) __attribute__((weak));
+
 int xsize = 736, ysize = 736;
 int xorig = 0, yorig = 0;
 int mainwin = 0;
@@ -187,6 +191,10 @@ int main(int argc, char **argv)
     install_view_hooks();
     install_dialog_hooks();
     install_surface_panel();
+    if (install_picking_hooks)
+        install_picking_hooks();
+    if (install_triangulate_hooks)
+        install_triangulate_hooks();
     glui_idle_setter = glui_set_idle;
     makebrowsergui();
     makeorbgui();

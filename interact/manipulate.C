@@ -322,6 +322,33 @@ void switch_mol(void)
         a->picked = 0;
 }
 
+void switch_surf(void)
+{
+    Mol *mol = actualmol;
+    if (!mol || !mol->firstsurf || !mol->firstsurf->next) {
+        logprint("No surface to switch with");
+        return;
+    }
+    Surface *next = nullptr;
+    for (Surface *s = mol->firstsurf; s; s = s->next)
+        if (s == actualsurf)
+            next = s->next;
+    actualsurf = next ? next : mol->firstsurf;
+    update_interface_flags();
+    if (!draw_highlight_surf)
+        return;
+    drawit();
+    glDrawBuffer(GL_FRONT);
+    glCallList(pick_mat);
+    glPushMatrix();
+    global_move();
+    individual_move(mol);
+    draw_highlight_surf(actualsurf);
+    glPopMatrix();
+    glFlush();
+    glDrawBuffer(GL_BACK);
+}
+
 static void set_model_by_key(void (*action)(void), int model)
 {
     if (action)

@@ -37,3 +37,4 @@ void new_trackballcenter(Mol *mol);
 
 void Tgl_spinning(void); // start or end spin mode
 void switch_mol(void);   // make the next molecule current and flash it
+void switch_surf(void);  // make the next surface of the current molecule current and flash it

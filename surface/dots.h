@@ -1,6 +1,6 @@
-// surface/dots.h: the dot surface last read from a dot file (.ms, .dtv) or an SLD file, kept
-// for the dot triangulation, and the triangulation's settings. The dot-file unit writes it,
-// the triangulation reads it.
+// surface/dots.h: the dot surface last read from a dot file (.ms, .dtv), kept for the dot
+// triangulation, and the triangulation's settings. The dot-file unit writes it, the
+// triangulation reads it. `surfptr` may outlive its surface: use current_dot_surface().
 #pragma once
 
 #include "core/orvalis.h"
@@ -25,6 +25,12 @@ extern DotReadState dotstate;
 // and shared with the fast surface). Each dot-file read sets all three.
 extern float angle_degrees;    // 10 after a read
 extern float dihedral_degrees; // 40 after a read
+
+// The dot surface last read while a molecule's list still holds it with the points in `dot`;
+// otherwise null, and surfptr, dot and npts are cleared.
+Surface *current_dot_surface(void);
+// Makes `sp` the dot surface (the dot-file readers, after add_surface).
+void set_dot_surface(Surface *sp);
 
 // Start values of this state (tests).
 void reset_dot_state(void);

@@ -1,0 +1,650 @@
+// surface/tridot.C: the dot triangulation. From a seed edge at the top of the point cloud an
+// advancing front of half-edges grows one triangle across each free edge, taking the nearest
+// admissible point beyond it. Points, and front edges by their midpoints, are bucketed in a grid
+// of cubic cells, so every search looks only at nearby cells. A run builds its triangles and
+// normals aside and hands them to the surface at the end: a failed run leaves it as it was.
+#include "surface/tridot.h"
+
+#include "core/alloc.h"
+#include "core/log.h"
+#include "core/vecmath.h"
+#include "core/view_hooks.h"
+#include "surface/cubes.h"
+#include "surface/dots.h"
+#include "surface/surflist.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+TridotViewHooks tridot_view_hooks;
+
+// A half-edge of the front from a to b: the triangle (b, a, opposite) exists, and the next one
+// across the edge is (a, b, c) for a point c still to be found.
+struct Edge {
+    Surfdot *a, *b;
+    Surfdot *opposite;
+    unsigned int complete : 1; // triangles on both sides
+};
+
+// One cell of the subspace grid. The lists grow by doubling from four slots.
+struct Subspace {
+    Surfdot **p; // the points in the cell
+    Edge **e;    // the edges whose midpoint lies in the cell
+    int np, ne;
+};
+
+#define EDGES_PER_POINT      3.5 // a closed surface needs about 3 per point
+#define TRIANGLES_PER_POINT  2.5 // ... and about 2
+#define FIRST_LIST_ROOM      4
+#define MAX_SUBSPACE_CELLS   (1LL << 27)         // beyond this the grid counts as out of memory
+#define PASS2_EXTRA_DIHEDRAL 0.08726646259971647 // 5 degrees
+#define NO_DIRECTION                                                                               \
+    180.0f                  // dihedral() of a candidate on the edge's line: above every
+                            // cutoff, which is at most 185 degrees in radians
+#define COLOR_SEED  255u    // red
+#define COLOR_PASS1 0xffffu // yellow
+#define COLOR_PASS2 0xff00u // green
+
+// ---- state of one run ----
+static Surfdot *dot;
+static int npts;
+static Edge *iedg;
+static long nedg, edge_room;
+static Triangle *tri;
+static long npol, tri_room;
+static float (*normal_sum)[3]; // per point while the points carry no normals, else null
+static long nempty;
+static float cutoff_angle, cutoff_dihedral; // radians
+static int nnextcubes, firstrun;
+static Subspace ***sspace;
+static int cells_x, cells_y, cells_z; // size of sspace
+static float inv;                     // 1 / dotcubesize
+static float origin[3];               // lower corner of the bounding box
+static Surfdot phantom[2];            // the points beyond the seed edge
+static int failed;                    // a cell list could not grow: the run is given up
+static int table_full;                // the edge or triangle table is full: the front stops
+
+// ---- the edge examined ----
+static float edge_middle[3], middle_normal[3];
+static int ix, iy, iz; // the middle's cell
+
+void reset_tridot_globals(void) { tridot_view_hooks = TridotViewHooks(); }
+
+// ---- vector helpers ----
+
+static float distance(const float a[3], const float b[3])
+{
+    float d[3];
+    vsub(a, b, d);
+    return length(d);
+}
+
+static void normalise(float v[3])
+{
+    const float l = length(v);
+    if (l > 0.0f)
+        for (int k = 0; k < 3; k++)
+            v[k] /= l;
+}
+
+// Radians; 0 when either vector has no length.
+static float angle(const float a[3], const float b[3])
+{
+    const float la = length(a), lb = length(b);
+    if (!(la > 0.0f && lb > 0.0f))
+        return 0.0f;
+    float c = dot_product(a, b) / (la * lb);
+    c = c > 1.0f ? 1.0f : (c < -1.0f ? -1.0f : c);
+    return acosf(c);
+}
+
+// The angle between n1 and b x c.
+static float dihedral(const float n1[3], const float b[3], const float c[3])
+{
+    float bc[3];
+    cross_product(b, c, bc);
+    if (length(bc) == 0.0f) {
+        fprintf(stderr, "zero length cross product\n");
+        return NO_DIRECTION;
+    }
+    return angle(n1, bc);
+}
+
+static void middle(const float a[3], const float b[3], float m[3])
+{
+    for (int k = 0; k < 3; k++)
+        m[k] = 0.5f * (a[k] + b[k]);
+}
+
+// ---- the subspace grid ----
+
+static int cell_index(float x, float lo, int n)
+{
+    const float f = (x - lo) * inv;
+    if (!(f >= 0.0f))
+        return 0; // below the box, or not a number
+    if (f >= (float)n)
+        return n - 1; // a point on the upper face belongs to the last cell
+    return (int)f;
+}
+
+static void cell_of(const float v[3], int *i, int *j, int *k)
+{
+    *i = cell_index(v[0], origin[0], cells_x);
+    *j = cell_index(v[1], origin[1], cells_y);
+    *k = cell_index(v[2], origin[2], cells_z);
+}
+
+static int clamp_cell(int c, int n) { return c < 0 ? 0 : (c >= n ? n - 1 : c); }
+
+// The cells within `radius` of (ci, cj, ck) on each axis, clamped to the grid, z slowest.
+#define FOR_CELLS_AROUND(ci, cj, ck, radius, sp)                                                   \
+    for (int k_ = clamp_cell((ck) - (radius), cells_z);                                            \
+         k_ <= clamp_cell((ck) + (radius), cells_z); k_++)                                         \
+        for (int j_ = clamp_cell((cj) - (radius), cells_y);                                        \
+             j_ <= clamp_cell((cj) + (radius), cells_y); j_++)                                     \
+            for (int i_ = clamp_cell((ci) - (radius), cells_x);                                    \
+                 i_ <= clamp_cell((ci) + (radius), cells_x); i_++)                                 \
+                for (Subspace *sp = &sspace[k_][j_][i_]; sp; sp = nullptr)
+
+// Room for one more entry in a list of n: 0 when the allocation fails.
+static int grow_list(void **list, int n, size_t size, const char *first_failure,
+                     const char *realloc_failure, int in_box)
+{
+    if (n != 0 && (n < FIRST_LIST_ROOM || (n & (n - 1)) != 0))
+        return 1;
+    void *more =
+        n == 0 ? mem_alloc(FIRST_LIST_ROOM * size) : mem_realloc(*list, 2 * (size_t)n * size);
+    if (!more) {
+        const char *text = n == 0 ? first_failure : realloc_failure;
+        if (in_box)
+            showinfobox(text);
+        else
+            fprintf(stderr, "%s", text);
+        return 0;
+    }
+    *list = more;
+    return 1;
+}
+
+static void do_subspace(void)
+{
+    const long cells = (long)cells_x * cells_y * cells_z;
+    Subspace *all = sspace[0][0];
+    for (long c = 0; c < cells; c++) {
+        all[c].np = all[c].ne = 0;
+        all[c].p = nullptr;
+        all[c].e = nullptr;
+    }
+    for (int n = 0; n < npts; n++) {
+        int i, j, k;
+        cell_of(dot[n].v, &i, &j, &k);
+        Subspace *sp = &sspace[k][j][i];
+        if (!grow_list((void **)&sp->p, sp->np, sizeof(Surfdot *), "no place for sp->p\n",
+                       "no realloc place for sp->p\n", 0)) {
+            failed = 1;
+            return;
+        }
+        sp->p[sp->np++] = &dot[n];
+    }
+}
+
+static void free_subspace(void)
+{
+    if (!sspace)
+        return;
+    const long cells = (long)cells_x * cells_y * cells_z;
+    Subspace *all = sspace[0][0];
+    for (long c = 0; c < cells; c++) {
+        mem_free(all[c].p);
+        mem_free(all[c].e);
+    }
+    free_array3d(sspace, cells_z);
+    sspace = nullptr;
+}
+
+// ---- the front ----
+
+// Appends the half-edge (b -> a) with opposite c to the edge table and to its middle's cell.
+static void make_edge(Surfdot *a, Surfdot *b, Surfdot *c)
+{
+    if (nedg >= edge_room) {
+        table_full = 1;
+        return;
+    }
+    Edge *e = &iedg[nedg];
+    e->a = b;
+    e->b = a;
+    e->opposite = c;
+    e->complete = 0;
+    float m[3];
+    middle(a->v, b->v, m);
+    int i, j, k;
+    cell_of(m, &i, &j, &k);
+    Subspace *sp = &sspace[k][j][i];
+    if (!grow_list((void **)&sp->e, sp->ne, sizeof(Edge *), "no place for sp->e",
+                   "can't reallocate sp->e", 1)) {
+        failed = 1;
+        return;
+    }
+    sp->e[sp->ne++] = e;
+    nedg++;
+}
+
+// Whether p lies in the prism over the triangle (a, b, c) whose unit normal is nhat, up to
+// dotcubesize / 2 off its plane. `det` is det(b - a, c - a, nhat).
+static int isInside(const float p[3], const float a[3], const float ab[3], const float ac[3],
+                    const float nhat[3], float det)
+{
+    if (det == 0.0f) {
+        fprintf(stderr, "warning: null determinant\n");
+        return 1;
+    }
+    float ap[3];
+    vsub(p, a, ap);
+    const float x1 = determinant(ap, ac, nhat) / det;
+    const float x2 = determinant(ab, ap, nhat) / det;
+    const float x0 = determinant(ab, ac, ap) / det;
+    return fabsf(x0) <= 0.5f * dotcubesize && x1 >= 0.0f && x2 >= 0.0f && x1 + x2 <= 1.0f;
+}
+
+// Whether the edge f crosses the new edge from `base` along p, seen along the middle normal.
+static int crosses(const float base[3], const float p[3], const Edge *f)
+{
+    float k[3], w[3];
+    vsub(f->a->v, base, k);
+    vsub(f->b->v, f->a->v, w);
+    const float d = determinant(p, middle_normal, w);
+    if (d == 0.0f)
+        return 0;
+    const float offset = determinant(p, k, w) / d;
+    if (fabsf(offset) > 0.5f * dotcubesize)
+        return 0;
+    const float u = determinant(k, middle_normal, w) / d;
+    const float s = determinant(p, middle_normal, k) / d;
+    return u > 0.001f && u < 0.999f && s > -0.999f && s < -0.001f;
+}
+
+static int same_place(const Surfdot *s, const Surfdot *t)
+{
+    return s->v[0] == t->v[0] && s->v[1] == t->v[1] && s->v[2] == t->v[2];
+}
+
+// 1 when the triangle (a, b, c) across e may be made.
+static int checking(Edge *e, int, Surfdot *candidate)
+{
+    Surfdot *a = e->a, *b = e->b, *c = candidate;
+    float ab[3], ac[3], nhat[3];
+    vsub(b->v, a->v, ab);
+    vsub(c->v, a->v, ac);
+    cross_product(ab, ac, nhat);
+    if (length(nhat) == 0.0f) {
+        printf(" rejected %d : straight line\n", (int)(c - dot));
+        return 0;
+    }
+    normalise(nhat);
+    const float det = determinant(ab, ac, nhat);
+    float bc[3];
+    vsub(c->v, b->v, bc);
+    FOR_CELLS_AROUND(ix, iy, iz, nnextcubes, sp)
+    {
+        for (int n = 0; n < sp->np; n++) {
+            const Surfdot *s = sp->p[n];
+            if (s == a || s == b || s == c)
+                continue;
+            // A second point at a corner's place would block every triangle at that corner.
+            if (same_place(s, a) || same_place(s, b) || same_place(s, c))
+                continue;
+            if (isInside(s->v, a->v, ab, ac, nhat, det))
+                return 0;
+        }
+        for (int n = 0; n < sp->ne; n++) {
+            const Edge *f = sp->e[n];
+            if ((f->a == a && f->b == c) || (f->a == c && f->b == b))
+                return 0; // an existing triangle already runs along c -> a or b -> c
+            if (f->complete && ((f->a == c && f->b == a) || (f->a == b && f->b == c)))
+                return 0;
+            if (f->a == c || f->b == c || f->b == a || f->a == b)
+                continue;
+            if (crosses(a->v, ac, f) || crosses(b->v, bc, f))
+                return 0;
+        }
+    }
+    return 1;
+}
+
+// The edge searched for among the cells within 2 of the examined middle's cell; null if none.
+static Edge *find_free_edge(const Surfdot *from, const Surfdot *to)
+{
+    FOR_CELLS_AROUND(ix, iy, iz, 2, sp)
+    {
+        for (int n = 0; n < sp->ne; n++) {
+            Edge *f = sp->e[n];
+            if (f->a == from && f->b == to && !f->complete)
+                return f;
+        }
+    }
+    return nullptr;
+}
+
+// The triangle (a, b, c) closes e and either closes or opens its two other edges.
+static void update_edgelist(Edge *e, int, Surfdot *chosen)
+{
+    Surfdot *a = e->a, *b = e->b, *c = chosen;
+    Edge *f = find_free_edge(b, c);
+    if (f)
+        f->complete = 1;
+    else
+        make_edge(b, c, a);
+    f = find_free_edge(c, a);
+    if (f)
+        f->complete = 1;
+    else
+        make_edge(c, a, b);
+    e->complete = 1;
+}
+
+static int seed_edge(void)
+{
+    Surfdot *q = &dot[0];
+    for (int n = 1; n < npts; n++)
+        if (dot[n].v[2] > q->v[2])
+            q = &dot[n];
+    int qi, qj, qk;
+    cell_of(q->v, &qi, &qj, &qk);
+    Surfdot *r = nullptr;
+    float nearest = FLT_MAX;
+    FOR_CELLS_AROUND(qi, qj, qk, 2, sp)
+    {
+        for (int n = 0; n < sp->np; n++) {
+            const float d = distance(q->v, sp->p[n]->v);
+            if (d > 0.0f && d < nearest) {
+                nearest = d;
+                r = sp->p[n];
+            }
+        }
+    }
+    npol = nempty = nedg = 0;
+    if (!r)
+        return 0;
+    float d[3], m[3], s[3];
+    const float up[3] = {0.0f, 0.0f, 1.0f};
+    vsub(r->v, q->v, d);
+    middle(q->v, r->v, m);
+    cross_product(d, up, s);
+    for (int k = 0; k < 3; k++) {
+        phantom[0].v[k] = m[k] + s[k];
+        phantom[1].v[k] = m[k] - s[k];
+        phantom[0].n[k] = phantom[1].n[k] = 0.0f;
+    }
+    if (tridot_view_hooks.seed)
+        tridot_view_hooks.seed(q->v, r->v);
+    make_edge(q, r, &phantom[1]);
+    make_edge(r, q, &phantom[0]);
+    return nedg == 2;
+}
+
+static void add_triangle(const Edge *e, Surfdot *c, const float v[3])
+{
+    Triangle *t = &tri[npol++];
+    t->p1 = (unsigned int)(e->a - dot);
+    t->p2 = (unsigned int)(e->b - dot);
+    t->p3 = (unsigned int)(c - dot);
+    if (normal_sum) {
+        float t_middle[3], n[3];
+        vsub(c->v, edge_middle, t_middle);
+        cross_product(v, t_middle, n);
+        normalise(n);
+        for (const Surfdot *p : {c, e->a, e->b})
+            for (int k = 0; k < 3; k++)
+                normal_sum[p - dot][k] += n[k];
+    }
+    if (tridot_view_hooks.triangle)
+        tridot_view_hooks.triangle(e->a->v, e->b->v, c->v, firstrun ? 1 : 2);
+}
+
+static void tri_loop(void)
+{
+    // The table grows while the loop runs; the new edges are examined too.
+    for (long j = 0; j < nedg && !failed && !table_full; j++) {
+        Edge *e = &iedg[j];
+        if (e->complete)
+            continue;
+        Surfdot *a = e->a, *b = e->b, *o = e->opposite;
+        float v[3], away[3];
+        vsub(b->v, a->v, v);
+        middle(a->v, b->v, edge_middle);
+        vsub(edge_middle, o->v, away);
+        cross_product(v, away, middle_normal);
+        if (length(middle_normal) == 0.0f) {
+            // No side of the edge to grow on: it stays free.
+            fprintf(stderr, "zero length middle normal\n");
+            nempty++;
+            continue;
+        }
+        normalise(middle_normal);
+        cell_of(edge_middle, &ix, &iy, &iz);
+        Surfdot *chosen_one = nullptr;
+        float distance_to_middle = FLT_MAX;
+        FOR_CELLS_AROUND(ix, iy, iz, nnextcubes, sp)
+        {
+            for (int n = 0; n < sp->np; n++) {
+                Surfdot *c = sp->p[n];
+                if (c == a || c == b || c == o)
+                    continue;
+                float t[3];
+                vsub(c->v, edge_middle, t);
+                const float to_middle = length(t);
+                // Only a nearer point can replace the one chosen; on a tie the first stays.
+                if (chosen_one && !(to_middle < distance_to_middle))
+                    continue;
+                if (dihedral(middle_normal, v, t) > cutoff_dihedral)
+                    continue;
+                if (firstrun) {
+                    float potential_edge1[3], potential_edge2[3];
+                    vsub(c->v, a->v, potential_edge1);
+                    vsub(c->v, b->v, potential_edge2);
+                    if (angle(potential_edge1, potential_edge2) < cutoff_angle)
+                        continue;
+                }
+                if (!checking(e, (int)j, c))
+                    continue;
+                chosen_one = c;
+                distance_to_middle = to_middle;
+            }
+        }
+        if (!chosen_one) {
+            nempty++;
+            continue;
+        }
+        // The triangle and the up to two edges it opens must fit.
+        if (npol >= tri_room || nedg + 2 > edge_room) {
+            table_full = 1;
+            break;
+        }
+        add_triangle(e, chosen_one, v);
+        update_edgelist(e, (int)j, chosen_one);
+    }
+}
+
+// ---- driver ----
+
+// The dot surface last read, while a molecule still lists it.
+static Surface *dot_surface(void)
+{
+    if (!got_dots || !dotstate.surfptr)
+        return nullptr;
+    return surface_owner(dotstate.surfptr) ? dotstate.surfptr : nullptr;
+}
+
+static void refuse(const char *reason)
+{
+    logprint("dot triangulation :");
+    logprint(reason);
+    update_logs();
+}
+
+// Cells along one axis of the bounding box; 0 when there would be too many.
+static int cell_count(float lo, float hi)
+{
+    const double n = std::ceil(((double)hi - lo) * inv);
+    if (!(n < (double)MAX_SUBSPACE_CELLS))
+        return 0;
+    return n < 1.0 ? 1 : (int)n;
+}
+
+static void free_run(void)
+{
+    free_subspace();
+    mem_free(iedg);
+    iedg = nullptr;
+    normal_sum = nullptr;
+    mem_free(tri);
+    tri = nullptr;
+}
+
+static int allocate_run(void)
+{
+    edge_room = (long)(EDGES_PER_POINT * npts);
+    tri_room = (long)(TRIANGLES_PER_POINT * npts);
+    const size_t edge_bytes = (size_t)edge_room * sizeof(Edge);
+    const size_t normal_bytes = dotstate.nonormals ? (size_t)npts * sizeof(float[3]) : 0;
+    iedg = (Edge *)mem_alloc(edge_bytes + normal_bytes);
+    if (!iedg) {
+        showinfobox("Can't allocate enough memory for the edges");
+        return 0;
+    }
+    if (normal_bytes) {
+        normal_sum = (float(*)[3])((char *)iedg + edge_bytes);
+        memset(normal_sum, 0, normal_bytes);
+    }
+    tri = (Triangle *)mem_alloc((size_t)tri_room * sizeof(Triangle));
+    if (!tri) {
+        showinfobox("Can't allocate enough memory for the triangles");
+        return 0;
+    }
+    const long long cells = (long long)cells_x * cells_y * cells_z;
+    if (cells_x && cells_y && cells_z && cells <= MAX_SUBSPACE_CELLS)
+        sspace = (Subspace ***)alloc_3D(cells_x, cells_y, cells_z, sizeof(Subspace));
+    if (!sspace) {
+        showinfobox("Can't allocate enough memory for the subspace");
+        return 0;
+    }
+    return 1;
+}
+
+// The new triangles (and normals) replace what the surface had.
+static void install(Surface *sp)
+{
+    mem_free(sp->tri);
+    sp->tri = tri;
+    sp->ntri = (int)npol;
+    tri = nullptr;
+    mem_free(sp->trinorm);
+    sp->trinorm = nullptr;
+    if (normal_sum)
+        for (int n = 0; n < npts; n++) {
+            for (int k = 0; k < 3; k++)
+                dot[n].n[k] = normal_sum[n][k];
+            normalise(dot[n].n);
+        }
+    if (surface_view_hooks.first_texture)
+        sp->texture = surface_view_hooks.first_texture();
+    sp->texenv = TEXENV_MODULATE;
+    sp->textype = TEXTYPE_OBJECT_LINEAR;
+}
+
+void tridot(void)
+{
+    Surface *sp = dot_surface();
+    if (!sp) {
+        refuse(" load a dot-surface first");
+        return;
+    }
+    if (!(dotcubesize > 0.0f) || !std::isfinite(dotcubesize)) {
+        refuse(" dot cubesize must be > 0");
+        return;
+    }
+    if (!sp->dot || sp->npts < 3) {
+        refuse(" too few dots");
+        return;
+    }
+    dot = sp->dot;
+    npts = sp->npts;
+    inv = 1.0f / dotcubesize;
+    origin[0] = dotstate.xmin;
+    origin[1] = dotstate.ymin;
+    origin[2] = dotstate.zmin;
+    cells_x = cell_count(dotstate.xmin, dotstate.xmax);
+    cells_y = cell_count(dotstate.ymin, dotstate.ymax);
+    cells_z = cell_count(dotstate.zmin, dotstate.zmax);
+    nedg = npol = nempty = 0;
+    failed = table_full = 0;
+    if (!allocate_run()) {
+        free_run();
+        return;
+    }
+    log_printf("nx = %d ny = %d nz = %d", cells_x, cells_y, cells_z);
+    do_subspace();
+    if (failed) {
+        free_run();
+        return;
+    }
+
+    if (tridot_view_hooks.begin)
+        tridot_view_hooks.begin(surface_owner(sp));
+    const int seeded = seed_edge();
+    if (seeded) {
+        nnextcubes = 1;
+        firstrun = 1;
+        cutoff_angle = (float)(angle_degrees * M_PI / 180.0);
+        cutoff_dihedral = (float)(dihedral_degrees * M_PI / 180.0);
+        tri_loop();
+        if (nempty > 0 && !failed && !table_full) {
+            nnextcubes = 2;
+            firstrun = 0;
+            cutoff_dihedral += (float)PASS2_EXTRA_DIHEDRAL;
+            tri_loop();
+        }
+    }
+    nempty = 0;
+    for (long j = 0; j < nedg; j++)
+        if (!iedg[j].complete)
+            nempty++;
+    if (seeded && !failed)
+        printf("%ld free edges\n", nempty);
+    if (tridot_view_hooks.end)
+        tridot_view_hooks.end();
+    if (!seeded || failed) {
+        free_run();
+        if (!seeded)
+            refuse(" no seed edge");
+        return;
+    }
+    if (table_full) {
+        logprint("triangulation stopped:");
+        logprint(" edge or triangle table full");
+    }
+    install(sp);
+    free_run();
+    if (surface_view_hooks.set_vmin_vmax)
+        surface_view_hooks.set_vmin_vmax(sp);
+
+    const long edges = nedg - 1; // the seed edge is in the table twice
+    const long euler = npts + npol - edges;
+    log_printf("%ld triangles %ld edges", npol, edges);
+    printf("%ld triangles %ld edges\n", npol, edges);
+    logprint("Euler characteristics");
+    log_printf(" (Pts+Polygons-Edges): %ld", euler);
+    printf("Euler characteristics (Pts+Polygons-Edges): %ld\n", euler);
+    if (nempty == 0) {
+        const double volume = compute_volume(sp);
+        log_printf("enclosed volume: %f", volume);
+        printf("enclosed volume: %f\n", volume);
+    }
+    fflush(stdout);
+    update_logs();
+}

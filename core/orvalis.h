@@ -221,6 +221,14 @@ struct Cutplane {
     int nrows, ncols;     // size of plane_point
 };
 
+// A grid summed along one axis: d2 rows of d1 values, drawn on the face p1, p2, p3 of the box.
+struct _2D_grid {
+    float **value; // value[row][column]
+    float vmin, vmax;
+    float p1[3], p2[3], p3[3]; // corner, end of the d1 side, end of the d2 side
+    short d1, d2;
+};
+
 struct Conflag {
     int bury, lon, bin;
 };

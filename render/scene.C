@@ -12,7 +12,9 @@
 #include "interact/view_math.h"
 #include "render/materials.h"
 #include "render/models.h"
+#include "render/projection.h"
 #include "render/surfaces.h"
+#include "surface/cutplane.h"
 #include "surface/surflist.h"
 #include "ui/mainwin.h"
 
@@ -171,6 +173,8 @@ void drawit2(void)
             draw_surfaces(mol);
         if (!draw_properties && mol->cubeplanes && mol->cube_value)
             draw_cubeplanes(mol);
+        if (!draw_properties && mol == project_mol)
+            draw_2Dgrid(mol);
         if (mol == actualmol && bit.coord_sys && draw_coord_system)
             draw_coord_system(mol);
         if (maplegend && draw_mapscale)

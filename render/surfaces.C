@@ -18,6 +18,7 @@
 #include "render/models.h"
 #include "render/scene.h"
 #include "surface/colorscale.h"
+#include "surface/cutplane.h"
 #include "surface/surflist.h"
 #include "surface/trinorm.h"
 
@@ -595,6 +596,10 @@ void draw_mapscale(Mol *mp)
         texture = sp->texture;
         low = sp->vmin;
         delta = (sp->vmax - sp->vmin) / 20.0f;
+    } else if (maplegend == 2 && mp == project_mol && projection.value) {
+        texture = surface_view_hooks.actual_texture ? surface_view_hooks.actual_texture() : nullptr;
+        low = projection.vmin;
+        delta = (projection.vmax - projection.vmin) / 20.0f;
     } else if (maplegend == 2) {
         if (mp != actualmol || !mp->cubeplanes || !mp->cube_value)
             return;

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
-"""Cross-checks `orvalis-cli info -gau FILE` against cclib on the real Gaussian outputs.
+"""Cross-checks `orvalis-cli info -gau FILE` against cclib on the real Gaussian outputs, and
+`orvalis-cli info -gam FILE` on the real GAMESS (US) and Firefly outputs.
 
-Usage: compare.py ORVALIS_CLI DATA_DIR. Exits 77 (skipped) when cclib or the data are missing.
+Usage: compare.py ORVALIS_CLI DATA_DIR [gaussian|gamess]. Exits 77 (skipped) when cclib or the
+data are missing.
 Where the two readers differ by a rule of our reader, the file and the reason are named in
 EXPECTED_DIFFERENCES and the quantity is not compared.
 """
@@ -43,14 +45,21 @@ EXPECTED_DIFFERENCES = {
 }
 
 
+# What each program's files are read with, where they lie, and how its modes are compared.
+PROGRAMS = {
+    "gaussian": ("-gau", [("gaussian", "*"), ("gaussian-pairs", "*.log")]),
+    "gamess": ("-gam", [("gamess", "*"), ("gamess-pairs", "*.out")]),
+}
+
+
 def expected(name, what):
     return EXPECTED_DIFFERENCES.get((name, what))
 
 
-def compare(cli, path):
+def compare(cli, path, option="-gau"):
     name = os.path.basename(path)
     problems = []
-    out = subprocess.run([cli, "info", "-gau", path], capture_output=True, text=True, check=False)
+    out = subprocess.run([cli, "info", option, path], capture_output=True, text=True, check=False)
     if out.returncode != 0:
         return ["orvalis-cli failed: " + out.stderr.strip()]
     ours = json.loads(out.stdout)["molecules"][-1]
@@ -107,7 +116,15 @@ def compare(cli, path):
     if not expected(name, "frequencies"):
         theirs_freqs = list(getattr(theirs, "vibfreqs", []))
         ours_freqs = [f["frequency"] for f in ours["frequencies"]]
-        if len(ours_freqs) != len(theirs_freqs):
+        if option == "-gam":
+            # GAMESS prints the translations and rotations among its modes, and imaginary
+            # frequencies with an "I": every mode is kept, imaginary ones as their magnitude,
+            # while cclib keeps the vibrations only, imaginary ones negative. Each of cclib's
+            # frequencies must be among ours.
+            for b in theirs_freqs:
+                if not any(abs(a - abs(b)) <= FREQ_TOL for a in ours_freqs):
+                    problems.append("frequency %.4f of cclib not read" % b)
+        elif len(ours_freqs) != len(theirs_freqs):
             problems.append("%d frequencies, cclib %d" % (len(ours_freqs), len(theirs_freqs)))
         else:
             for i, (a, b) in enumerate(zip(ours_freqs, theirs_freqs)):
@@ -117,20 +134,25 @@ def compare(cli, path):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) not in (3, 4) or (len(sys.argv) == 4 and sys.argv[3] not in PROGRAMS):
         print(__doc__)
         return 2
     cli, data = sys.argv[1], sys.argv[2]
-    files = sorted(glob.glob(os.path.join(data, "gaussian", "*"))) + \
-        sorted(glob.glob(os.path.join(data, "gaussian-pairs", "*.log")))
+    program = sys.argv[3] if len(sys.argv) == 4 else "gaussian"
+    option, folders = PROGRAMS[program]
+    files = []
+    for folder, pattern in folders:
+        files += sorted(glob.glob(os.path.join(data, folder, pattern)))
     if not files:
-        print("no real Gaussian files in %s: skipped" % data)
+        print("no real %s files in %s: skipped" % (program, data))
         return 77
     failed = 0
+    names = set(os.path.basename(path) for path in files)
     for (name, what), reason in sorted(EXPECTED_DIFFERENCES.items()):
-        print("not compared: %s %s: %s" % (name, what, reason))
+        if name in names:
+            print("not compared: %s %s: %s" % (name, what, reason))
     for path in files:
-        problems = compare(cli, path)
+        problems = compare(cli, path, option)
         status = "ok" if not problems else "DIFFERS"
         print("%-45s %s" % (os.path.basename(path), status))
         for p in problems[:20]:

@@ -30,6 +30,7 @@ GLUI *coef_or_matglui = nullptr;
 GLUI *grid_or_dotglui = nullptr;
 GLUI *quitgui = nullptr;
 GLUI *vmin_vmaxglui = nullptr;
+GLUI *t41contentglui = nullptr;
 int coef_or_mat_live_var = 0;
 int grid_or_dot_live_var = 0;
 DialogHooks dialog_hooks = {nullptr, nullptr, nullptr};
@@ -392,6 +393,36 @@ void vmin_vmax_cb(int code)
     log_printf("vmin = %f", sp->vmin);
     log_printf("vmax = %f", sp->vmax);
     update_logs();
+}
+
+// ---- ADF grid content ----
+
+void t41content_interf(void)
+{
+    if (raise_dialog(t41contentglui))
+        return;
+    t41contentglui = GLUI_Master.create_glui("t41 content", 0, winposition[0], winposition[1]);
+    GLUI_Panel *panel = t41contentglui->add_panel("");
+    GLUI_EditText *field =
+        t41contentglui->add_edittext_to_panel(panel, "tape41 content", GLUI_EDITTEXT_TEXT, t41cont);
+    field->set_w(200);
+    t41contentglui->add_column_to_panel(panel, 0);
+    t41contentglui->add_statictext_to_panel(panel, "enter:");
+    t41contentglui->add_statictext_to_panel(panel, "\"Density\",");
+    t41contentglui->add_statictext_to_panel(panel, "\"Spin\" if A and B density present");
+    t41contentglui->add_statictext_to_panel(panel, "or the orbital e.g. \"SCF_B2\"");
+    t41contentglui->add_statictext_to_panel(panel, "(check the tape41 file!)");
+    ok_cancel(t41contentglui, t41content_cb);
+    t41contentglui->set_close_callback(t41content_cb, DIALOG_CANCEL);
+}
+
+void t41content_cb(int code)
+{
+    int action = action_key;
+    action_key = 0;
+    close_dialog(&t41contentglui);
+    if (code == DIALOG_OK && action)
+        file_select(action, t41_ext);
 }
 
 // ---- hooks ----

@@ -11,6 +11,7 @@ extern GLUI *coef_or_matglui;   // "coeff_or_matrix", null while closed
 extern GLUI *grid_or_dotglui;   // "3D-grid or map to surface", null while closed
 extern GLUI *quitgui;           // "quit", null while closed
 extern GLUI *vmin_vmaxglui;     // "set vmin vmax", null while closed
+extern GLUI *t41contentglui;    // "t41 content", null while closed
 
 extern int coef_or_mat_live_var; // 0 orbital coefficients, 1 density matrices
 extern int grid_or_dot_live_var; // 0 map the potential onto a surface, 1 a 3-D grid
@@ -51,6 +52,9 @@ void select_quit(void);
 void quit_cb(int code);
 // The value range of the property mapped onto `sp`.
 void set_vmin_vmax(Surface *sp);
+// The field to read from an ADF grid file (t41cont); "ok" opens the browser for action_key.
+void t41content_interf(void);
+void t41content_cb(int code);
 void vmin_vmax_cb(int code);
 
 // Hands the menu's dialog codes (density source, potential target, quit) and the range dialog

@@ -6,7 +6,7 @@
 class GLUI;
 
 extern GLUI *surfaceglui, *dotsldglui, *surf_optglui, *planeglui, *projectglui;
-extern int projectaxis;  // axis of the next projection: 0 x, 1 y, 2 z
+extern int projectaxis;   // axis of the next projection: 0 x, 1 y, 2 z
 extern float plane_trans; // live value of "move axis plane"
 
 void makesurfaceglui(void);

@@ -9,6 +9,8 @@
 #include <GL/gl.h>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -53,9 +55,34 @@ struct GLUI_Window_View {
     int last_time;
     int settle; // frames still drawn after an event, so ImGui settles hover and release
     int wm_closing;
+    std::string rects;       // control outlines of the last frame (ORVALIS_GLUI_GEOMETRY)
+    std::string rects_shown; // what was printed last
 };
 
 static const float background = 200.0f / 255.0f;
+
+// Tests only: with ORVALIS_GLUI_GEOMETRY set, each window prints where its controls are
+// whenever that changes, one line per control: "glui-rect: TITLE|NAME|X Y W H" in window
+// pixels (radio buttons one line each) after a line "glui-layout: TITLE", so scripts can
+// click controls by name.
+static int print_geometry(void)
+{
+    static int on = -1;
+    if (on < 0)
+        on = getenv("ORVALIS_GLUI_GEOMETRY") ? 1 : 0;
+    return on;
+}
+
+static void note_rect(GLUI *g, const std::string &name)
+{
+    if (!print_geometry() || name.empty())
+        return;
+    ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+    char line[64];
+    snprintf(line, sizeof line, "|%d %d %d %d\n", (int)a.x, (int)a.y, (int)(b.x - a.x),
+             (int)(b.y - a.y));
+    g->view->rects += "glui-rect: " + g->title + "|" + name + line;
+}
 
 static std::vector<GLUI *> graveyard;
 static std::map<int, WindowCallbacks> callbacks_of_window;
@@ -178,16 +205,24 @@ static void draw_control(GLUI *g, GLUI_Control *c)
                         IM_COL32(255, 255, 255, 255));
             break;
         }
-        case GLUI_KIND_BUTTON:
-            if (ImGui::Button(c->name.c_str(), ImVec2((float)c->w, 0)))
+        case GLUI_KIND_BUTTON: {
+            // At least the requested width, and never narrower than the label.
+            float width =
+                ImGui::CalcTextSize(c->name.c_str()).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+            if ((float)c->w > width)
+                width = (float)c->w;
+            if (ImGui::Button(c->name.c_str(), ImVec2(width, 0)))
                 queue(g, c, 4);
+            note_rect(g, c->name);
             break;
+        }
         case GLUI_KIND_CHECKBOX: {
             bool v = c->int_val != 0;
             if (ImGui::Checkbox(c->name.c_str(), &v)) {
                 queue(g, c, 0);
                 g->view->changes.back().i = v ? 1 : 0;
             }
+            note_rect(g, c->name);
             break;
         }
         case GLUI_KIND_RADIOGROUP:
@@ -199,6 +234,7 @@ static void draw_control(GLUI *g, GLUI_Control *c)
                     queue(g, c, 0);
                     g->view->changes.back().i = (int)i;
                 }
+                note_rect(g, b->name);
                 ImGui::PopID();
             }
             ImGui::EndGroup();
@@ -220,6 +256,7 @@ static void draw_control(GLUI *g, GLUI_Control *c)
                     g->view->changes.back().i = v;
                 }
             }
+            note_rect(g, c->name);
             break;
         }
         case GLUI_KIND_EDITTEXT: {
@@ -234,6 +271,7 @@ static void draw_control(GLUI *g, GLUI_Control *c)
                 queue(g, c, 2);
                 g->view->changes.back().s = buf;
             }
+            note_rect(g, c->name);
             break;
         }
         case GLUI_KIND_LISTBOX: {
@@ -292,6 +330,7 @@ static void draw_control(GLUI *g, GLUI_Control *c)
             }
             ImGui::TextUnformatted(c->name.c_str());
             ImGui::EndGroup();
+            note_rect(g, c->name);
             break;
         }
         default:
@@ -472,6 +511,7 @@ static void glui_display(void)
                              ImGuiWindowFlags_NoSavedSettings |
                              ImGuiWindowFlags_NoBringToFrontOnFocus;
     ImGui::Begin("##glui", nullptr, flags);
+    v->rects.clear();
     draw_container(g, g->main_panel);
     ImVec2 outline = ImGui::GetItemRectMax();
     ImVec2 origin = ImGui::GetWindowPos();
@@ -490,6 +530,12 @@ static void glui_display(void)
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
     glutSwapBuffers();
+    if (print_geometry() && v->rects != v->rects_shown) {
+        v->rects_shown = v->rects;
+        printf("glui-layout: %s\n", g->title.c_str());
+        fputs(v->rects.c_str(), stdout);
+        fflush(stdout);
+    }
 
     int cw = (int)std::ceil(size.x), ch = (int)std::ceil(size.y);
     int again = !v->pointer.empty() || ImGui::IsAnyItemActive();

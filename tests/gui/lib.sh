@@ -147,3 +147,32 @@ finish() {
     echo "$TEST_NAME: passed"
     exit 0
 }
+
+# control_at TITLE NAME [N] [DX]: prints "X Y", the middle of the N-th control (from 1) called
+# NAME in the latest layout the window TITLE printed (the program runs with
+# ORVALIS_GLUI_GEOMETRY=1); DX moves the point right of the control's left edge instead of
+# its middle (negative: left of its right edge).
+control_at() {
+    local title=$1 name=$2 n=${3:-1} dx=${4:-}
+    awk -v t="$title" -v c="$name" -v n="$n" -v dx="$dx" '
+        $0 == "glui-layout: " t { k = 0; found = ""; next }
+        index($0, "glui-rect: " t "|" c "|") == 1 {
+            k++
+            if (k == n) {
+                split(substr($0, length("glui-rect: " t "|" c "|") + 1), r, " ")
+                if (dx == "") x = r[1] + int(r[3] / 2)
+                else if (dx < 0) x = r[1] + r[3] + dx
+                else x = r[1] + dx
+                found = x " " (r[2] + int(r[4] / 2))
+            }
+        }
+        END { if (found == "") exit 1; print found }' "$OUT/stdout"
+}
+
+# click_control TITLE NAME [N] [DX]: a left click on a control found by control_at.
+click_control() {
+    local pos win
+    pos=$(control_at "$@") || return 1
+    win=$(wait_window "$1") || return 1
+    click "$win" ${pos% *} ${pos#* }
+}

@@ -356,8 +356,10 @@ static long long point_length(const SldLayout *l)
     return 12 + (l->normals ? 12 : 0) + (l->tag ? 2 : 0) + 4LL * l->nqual;
 }
 
-// The counts and lengths of the header against the layout and the bytes left.
-static int check_layout(const SldLayout *l, int32_t trilen, int32_t dotlen, const SldInput *sld)
+// The counts and lengths of the header against the layout and the bytes left (property
+// names included). `headlen` is checked for the new version only.
+static int check_layout(const SldLayout *l, int32_t headlen, int32_t trilen, int32_t dotlen,
+                        const SldInput *sld)
 {
     if (l->ntri < 0 || l->npts < 0 || l->nqual < 0) {
         sld_refused("negative counts in the header");
@@ -367,13 +369,15 @@ static int check_layout(const SldLayout *l, int32_t trilen, int32_t dotlen, cons
         sld_refused("no points");
         return 0;
     }
-    if (trilen != SLD_TRIANGLE_LEN || dotlen != point_length(l)) {
+    if (trilen != SLD_TRIANGLE_LEN || dotlen != point_length(l) ||
+        (!l->old && headlen != 40 + SLD_NAME_LENGTH * (long long)l->nqual)) {
         sld_refused("the lengths in the header\ndon't match its flags");
         return 0;
     }
-    // Each factor is below 2^33, so the products fit in 64 bits.
-    const long long need =
-        (long long)l->ntri * SLD_TRIANGLE_LEN + (long long)l->npts * point_length(l);
+    // dotlen matched, so each factor is below 2^31 and the sum fits in 64 bits.
+    const long long need = (long long)l->nqual * (l->old ? 0 : SLD_NAME_LENGTH) +
+                           (long long)l->ntri * SLD_TRIANGLE_LEN +
+                           (long long)l->npts * point_length(l);
     if (need > sld->left) {
         sld_refused("the file is shorter than\nits header says");
         return 0;
@@ -673,18 +677,12 @@ Surface *readnewfile(FILE *file, int prop1, int prop2)
     l.choice = l.choice2 = -1;
     log_printf(" %d dots and %d triangles \n", l.npts, l.ntri);
     update_logs();
-    if (!check_layout(&l, h[1], h[2], &sld))
+    if (!check_layout(&l, h[0], h[1], h[2], &sld))
         return nullptr;
-    if (h[0] != 40 + SLD_NAME_LENGTH * (long long)l.nqual ||
-        (long long)l.nqual * SLD_NAME_LENGTH > sld.left - (long long)l.ntri * SLD_TRIANGLE_LEN -
-                                                   (long long)l.npts * point_length(&l)) {
-        sld_refused("the property names don't fit\nthe header");
-        return nullptr;
-    }
     if (l.nqual == 1) {
         unsigned char name[SLD_NAME_LENGTH];
         if (!get_bytes(&sld, name, sizeof name))
-            return nullptr; // can't happen: the names fit, checked above
+            return nullptr; // the names fit: checked above
         name[SLD_NAME_LENGTH - 1] = 0;
         printf(" loading %s\n", (const char *)name);
         l.choice = 0;
@@ -739,7 +737,7 @@ Surface *readoldfile(FILE *file)
     l.choice2 = -1;
     log_printf(" %d dots and %d triangles \n", l.npts, l.ntri);
     update_logs();
-    if (!check_layout(&l, h[1], h[2], &sld))
+    if (!check_layout(&l, h[0], h[1], h[2], &sld))
         return nullptr;
     return read_sld_data(&sld, &l);
 }

@@ -377,9 +377,10 @@ TEST_F(SurfaceTest, AddAndSubtractReplaceTheCutPlane)
     EXPECT_EQ(mol->plane->alpha, 0.0f); // a new plane; the old one was released
     const int c = mol->plane->npts / 2;
     const float *p = mol->plane->plane_point[c][c];
-    EXPECT_NEAR(p[PLANE_VALUE], 2.0f * multilinear(p[2], p[3], p[4]), 4e-5f);
+    const float x = p[2], y = p[3], z = p[4];
+    EXPECT_NEAR(p[PLANE_VALUE], 2.0f * multilinear(x, y, z), 4e-5f);
     ASSERT_EQ(readmacu(file.path(), GRID_SUBTRACT), 1);
-    EXPECT_NEAR(mol->plane->plane_point[c][c][PLANE_VALUE], multilinear(p[2], p[3], p[4]), 4e-5f);
+    EXPECT_NEAR(mol->plane->plane_point[c][c][PLANE_VALUE], multilinear(x, y, z), 4e-5f);
     free_3D(mol);
     EXPECT_EQ(mol->plane, nullptr);
 }

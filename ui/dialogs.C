@@ -218,10 +218,18 @@ void coef_or_mat_cb(int code)
 
 // ---- potential target ----
 
-// The potential on the current molecule's only surface. With several, the one wanted would be
-// picked in the main window, which this version cannot do yet.
+void pick_surface(int key) __attribute__((weak)); // picking, when it is linked
+
+// The potential on the current molecule's only surface; with several, the user picks one.
 static void mep_on_surface(void)
 {
+    if (pick_surface) {
+        action_key = 0;
+        set_main_panel_enabled(1);
+        pick_surface(CALC_MEP);
+        post_redisplay();
+        return;
+    }
     int n = 0;
     Surface *only = nullptr;
     for (Surface *s = actualmol ? actualmol->firstsurf : nullptr; s; s = s->next) {

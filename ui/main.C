@@ -28,6 +28,8 @@
 // Units that hook into the menus and panels when they are linked.
 void install_picking_hooks(void) __attribute__((weak));
 void install_triangulate_hooks(void) __attribute__((weak));
+void install_annotation_dialogs(void) __attribute__((weak));
+void install_image_output(void) __attribute__((weak));
 
 int xsize = 736, ysize = 736;
 int xorig = 0, yorig = 0;
@@ -195,6 +197,10 @@ int main(int argc, char **argv)
         install_picking_hooks();
     if (install_triangulate_hooks)
         install_triangulate_hooks();
+    if (install_annotation_dialogs)
+        install_annotation_dialogs();
+    if (install_image_output)
+        install_image_output();
     glui_idle_setter = glui_set_idle;
     makebrowsergui();
     makeorbgui();

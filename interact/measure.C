@@ -14,6 +14,10 @@
 #include "interact/view_math.h"
 
 static const int FIT_MAX_ROTATIONS = 400; // single plane rotations before the fit gives up
+// A plane counts as symmetric when its asymmetry is below this part of its trace. At 1e-3 the
+// fit of an exact copy stays off by up to a few milliradians; 1e-6 in double reaches float
+// precision well within the rotation limit.
+static const double FIT_SYMMETRY = 1e-6;
 
 static const char *symbol_of(const AtoM *ap)
 {
@@ -276,7 +280,7 @@ static int symmetrise(double aa[3][3], double rt[3][3], int *ict)
             const double gam = aa[iy][iy] + aa[iz][iz];
             const double sg = sqrt(sig * sig + gam * gam);
             // A symmetric plane with a negative trace is a saddle: half a turn improves it.
-            if (!(sg > 0.001 && (fabs(sig) > 0.001 * fabs(gam) || gam < 0.0)))
+            if (!(sg > 0.001 && (fabs(sig) > FIT_SYMMETRY * fabs(gam) || gam < 0.0)))
                 continue;
             const double s = 1.0 / sg;
             for (int k = 0; k < 3; k++) {

@@ -170,6 +170,21 @@ static int grow_list(void **list, int n, size_t size, const char *first_failure,
     return 1;
 }
 
+static int same_place(const Surfdot *s, const Surfdot *t)
+{
+    return s->v[0] == t->v[0] && s->v[1] == t->v[1] && s->v[2] == t->v[2];
+}
+
+static int at_the_place_of_another(const Subspace *sp, const Surfdot *d)
+{
+    for (int n = 0; n < sp->np; n++)
+        if (same_place(sp->p[n], d))
+            return 1;
+    return 0;
+}
+
+// Every point into its cell. A second point at the place of one already there is left out: as
+// a corner of its own it would fold the surface onto itself.
 static void do_subspace(void)
 {
     const long cells = (long)cells_x * cells_y * cells_z;
@@ -183,6 +198,8 @@ static void do_subspace(void)
         int i, j, k;
         cell_of(dot[n].v, &i, &j, &k);
         Subspace *sp = &sspace[k][j][i];
+        if (at_the_place_of_another(sp, &dot[n]))
+            continue;
         if (!grow_list((void **)&sp->p, sp->np, sizeof(Surfdot *), "no place for sp->p\n",
                        "no realloc place for sp->p\n", 0)) {
             failed = 1;
@@ -268,11 +285,6 @@ static int crosses(const float base[3], const float p[3], const Edge *f)
     return u > 0.001f && u < 0.999f && s > -0.999f && s < -0.001f;
 }
 
-static int same_place(const Surfdot *s, const Surfdot *t)
-{
-    return s->v[0] == t->v[0] && s->v[1] == t->v[1] && s->v[2] == t->v[2];
-}
-
 // 1 when the triangle (a, b, c) across e may be made.
 static int checking(Edge *e, int, Surfdot *candidate)
 {
@@ -295,9 +307,6 @@ static int checking(Edge *e, int, Surfdot *candidate)
             const Surfdot *s = sp->p[n];
             if (s == a || s == b || s == c)
                 continue;
-            // A second point at a corner's place would block every triangle at that corner.
-            if (same_place(s, a) || same_place(s, b) || same_place(s, c))
-                continue;
             if (isInside(s->v, a->v, ab, ac, nhat, det))
                 return 0;
         }
@@ -306,6 +315,10 @@ static int checking(Edge *e, int, Surfdot *candidate)
             if ((f->a == a && f->b == c) || (f->a == c && f->b == b))
                 return 0; // an existing triangle already runs along c -> a or b -> c
             if (f->complete && ((f->a == c && f->b == a) || (f->a == b && f->b == c)))
+                return 0;
+            // The back of the triangle (a, c, b) across f: the two would enclose nothing.
+            if ((f->a == b && f->b == c && f->opposite == a) ||
+                (f->a == c && f->b == a && f->opposite == b))
                 return 0;
             if (f->a == c || f->b == c || f->b == a || f->a == b)
                 continue;

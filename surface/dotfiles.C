@@ -57,8 +57,8 @@ static const char *base_name(const char *path)
 
 static float dots_area_per_point(void) { return orbcubesize * orbcubesize / 0.64f; }
 
-// Jitter (so that no four points are exactly coplanar for the triangulation), bounding box,
-// area per point, the triangulation's settings and the name; then the dot surface replaces
+// Jitter of at most 0.0001 A per coordinate (seeded with the point count), bounding box, area
+// per point, the triangulation's settings and the name; then the dot surface replaces
 // the molecule's most recent one unless surfaces are added. Takes `dot` and `val`.
 static void make_dot_surface(Surfdot *dot, long n, float area, float *val, int nonormals,
                              const char *fname)

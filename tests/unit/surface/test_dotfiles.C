@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/codes.h"
 #include "core/log.h"
+#include "io/dispatch.h"
 #include "qc/box.h"
 #include "surface/dotfiles.h"
 #include "surface/dots.h"
@@ -904,9 +906,12 @@ TEST_F(DotFilesTest, AllocationFailuresShowTheirMessageAndAddNothing)
     spec.tetrahedra = 2;
     spec.tags = two_groups();
     TempFile sld(sld_file(spec), ".sld");
+    spec.old = true;
+    spec.t_flag = 15;
+    TempFile old_sld(sld_file(spec), ".sld");
     struct Case {
         long succeed;
-        int reader; // 0 ms, 1 dtv, 2 sld with properties 1 and 2
+        int reader; // 0 ms, 1 dtv, 2 sld with properties 1 and 2, 3 older sld
         const char *message;
     };
     const Case cases[] = {
@@ -922,6 +927,8 @@ TEST_F(DotFilesTest, AllocationFailuresShowTheirMessageAndAddNothing)
         {5, 2, " Can't reallocate memory for the first set of triangles !"},
         {6, 2, " Can't allocate memory for the second set of points !"},
         {7, 2, " Can't reallocate memory for the first set of points !"},
+        {2, 3, " Can't allocate memory for the values !"},
+        {6, 3, " Can't allocate memory for the first set of points !"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
@@ -933,9 +940,37 @@ TEST_F(DotFilesTest, AllocationFailuresShowTheirMessageAndAddNothing)
         else if (c.reader == 1)
             read_dots_with_val(&dtv_path[0]);
         else
-            read_sld2(path_of(sld), 1, 2);
+            read_sld2(path_of(c.reader == 2 ? sld : old_sld), 1, 2);
         mem_fail_after(-1);
         EXPECT_EQ(last_box(), c.message);
         EXPECT_EQ(mol->firstsurf, nullptr);
+    }
+}
+
+TEST_F(DotFilesTest, FileOperationsWriteAndReadEachKind)
+{
+    struct Case {
+        int save, load;
+        const char *suffix;
+        char type; // of the surface read back
+    };
+    const Case cases[] = {{SAVE_MS, LOAD_MS, ".ms", 'o'},
+                          {SAVE_DOTS_WITH_VALUE, LOAD_DOTS_WITH_VALUE, ".dtv", 'o'},
+                          {SAVE_SLD, LOAD_SLD, ".sld", 'o'}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.suffix);
+        reset_all_globals();
+        Surface *iso = sphere();
+        iso->val = (float *)mem_calloc((size_t)iso->npts, sizeof(float));
+        OutFile out(c.suffix);
+        copy_text(filename, sizeof filename, out.path.c_str());
+        testing::internal::CaptureStdout();
+        timer_cb(c.save);
+        timer_cb(c.load);
+        testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(recorded('i').empty()) << recorded('i').front();
+        ASSERT_EQ(count_surfaces(actualmol), 2);
+        EXPECT_EQ(actualsurf->type, c.type);
+        EXPECT_EQ(actualsurf->npts, iso->npts);
     }
 }

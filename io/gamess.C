@@ -513,7 +513,7 @@ static MolecularOrbital *read_set(int max, int rows, int *count)
         return nullptr;
     MolecularOrbital *orbitals = allocOrbital(*count, rows, WF_GAMESS);
     if (!orbitals) {
-        logprint("can't allocate the MO-structures");
+        log_long("can't allocate the MO-structures");
         return nullptr;
     }
     seek(start);

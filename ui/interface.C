@@ -11,6 +11,7 @@
 #include "interact/manipulate.h"
 #include "platform/glui/glui.h"
 #include "ui/browser.h"
+#include "ui/mainpanel.h"
 #include "ui/mainwin.h"
 
 #include <GL/freeglut.h>
@@ -210,6 +211,7 @@ void maininterf(void)
     GLUI_Master.set_glutKeyboardFunc(dummy_gluiKeyboardFunc);
     GLUI_Master.set_glutSpecialFunc(dummy_gluiSpecialFunc);
     glutSetCursor(GLUT_CURSOR_LEFT_ARROW);
+    makemainglui();
 }
 
 // ---- message hooks ----

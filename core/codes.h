@@ -7,6 +7,8 @@ enum {
     SURF_OPT_DOTS = 111,         // surface options: "dots"
     PANEL_RESET = 1004,          // surface and plane panels: "reset"
     MAIN_SPIN = 1005,            // main panel: "spin"
+    OPT_PROJECTION = 1006,       // option dialog: the projection radio group
+    OPT_HIDE_H = 1008,           // option dialog: "hide hydrogens"
     MENU_ADJUST_BOX = 1009,      // menu: the box dialog
     PICK_CENTER = 1010,          // pick atoms for the rotation centre
     MENU_LABELS = 1012,          // menu: the label dialog
@@ -18,7 +20,10 @@ enum {
     PICK_DEL_BOND = 1020,        // pick a bond to remove
     PICK_ADD_BOND = 1021,        // pick two atoms to bond
     MAIN_SWITCH_MOL = 1022,      // main panel: "switch mol"
+    OPT_FOG = 1023,              // option dialog: depth-cue range
     MAIN_MANIP_ALL = 1024,       // main panel: "manipulate all"
+    BOX_ZOOM = 1025,             // box dialog: "zoom box"
+    BOX_RESET = 1026,            // box dialog: "reset box"
     MAIN_INFO = 1028,            // main panel: "info"
     GRID_LOAD = 1029,            // surface panel: load a grid
     PLANE_SHOW = 1030,           // plane panel: "show plane"
@@ -55,6 +60,7 @@ enum {
     GEOM_ADD_DUMMY = 1064,      // geometry menu: add a dummy atom
     GEOM_REMOVE_DUMMIES = 1065, // geometry menu: remove the dummy atoms
     GEOM_ALL_DISTANCES = 1066,  // geometry menu: measure all distances
+    BOND_OWN_COLOR = 1067,      // bond dialog: "own bond color"
     BOND_SINGLE = 1068,
     BOND_DOUBLE = 1069,
     BOND_TRIPLE = 1070,
@@ -71,6 +77,7 @@ enum {
     PICK_REFLECT_ON_SURFACE = 1095,
     PICK_REFLECT_ON_ATOM = 1097,
     PICK_PHONG_SURFACE = 1098,
+    OPT_BACKBONE = 1104, // option dialog: "backbone only"
     LOAD_HONDO = 1106,
     WF_HONDO = 1107,
     LOAD_MOS = 1108,
@@ -111,7 +118,11 @@ enum {
     DOTSLD_CANCEL = 1144,         // dot/sld panel: "cancel"
     SURF_OPTIONS = 1145,          // surface panel: "surface option"
     SURF_OPT_CANCEL = 1146,       // surface options: "cancel"
+    OPT_CANCEL = 1147,            // option dialog: "cancel"
+    BOND_VDW_FACTOR = 1148,       // bond dialog: "vdW scale-factor"
+    BOND_THICKNESS = 1149,        // bond dialog: "bond-thickness (A)"
     MENU_SERIES_OF_COORDS = 1154, // animate menu: the trajectory dialog
+    BOX_UPDATE = 1161,            // box dialog: "update values"
     SAVE_PDB_ORIG = 1162,
     SAVE_PDB_CURRENT = 1163,
     SNAPSHOT_RGB = 1164,
@@ -130,6 +141,7 @@ enum {
     LOAD_PRDDO = 1187,
     LOAD_MULTI_XYZ = 1188,
     MENU_WARRANTY = 1189, // menu: print the warranty
+    OPT_GLUI_IDLE = 1191, // option dialog: "enable GLUI idle function"
     LOAD_NBO = 1192,
     MENU_RENDER = 1193, // menu: the render dialog
     RENDER_RGB = 1194,
@@ -147,7 +159,8 @@ enum {
     RENDER_PPM = 1206,
     RENDER_FREQ_PPM = 1207,
     RENDER_STRUCT_PPM = 1208,
-    PPM_FORMAT = 1213, // format value handed to the renderer for PPM
+    OPT_SET_SIZE = 1211, // option dialog: window size "set"
+    PPM_FORMAT = 1213,   // format value handed to the renderer for PPM
     SNAPSHOT_JPEG = 1214,
     RENDER_JPEG = 1215,
     RENDER_FREQ_JPEG = 1216,
@@ -155,6 +168,8 @@ enum {
     MENU_DIPOLE = 1218,        // menu: the dipole dialog
     PLANE_SET_CUTPLANE = 1221, // plane panel: centre and angle spinners
     BOND_HYDROGEN = 1222,
+    BOND_SHOW_H = 1223,   // bond dialog: "show H-bonds"
+    BOND_UPDATE_H = 1224, // bond dialog: "update H-bonds"
     LOAD_MOLDEN = 1225,
     LOAD_MOLDEN_FREQ = 1226,
     LOAD_MOLDEN_GEOM = 1227,

@@ -1,9 +1,8 @@
-// io/pdb.C: PDB files. Atom records are read by their fixed columns: the element from the
-// element field (columns 77-78) when it names one, else from the first two characters of the
-// atom name; the position from the fixed fields of columns 31-54. CONECT records name atoms by the
-// serial numbers of the file, which TER records leave gaps in, so the serials read are kept
-// beside the atoms while a file is read. A model ends at the first record that is neither an
-// atom record nor TER, SIGATM, ANISOU or SIGUIJ.
+// io/pdb.C: PDB files. Atom records are read by their fixed columns: the element from columns
+// 77-78 when they name one, else from the first two characters of the atom name; the position
+// from columns 31-54. CONECT records name atoms by the file's serial numbers, which TER records
+// leave gaps in. A model ends at the first record that is neither an atom record nor TER,
+// SIGATM, ANISOU or SIGUIJ.
 #include "io/pdb.h"
 
 #include <cctype>

@@ -41,12 +41,8 @@ struct Subspace {
 #define FIRST_LIST_ROOM      4
 #define MAX_SUBSPACE_CELLS   (1LL << 27)         // beyond this the grid counts as out of memory
 #define PASS2_EXTRA_DIHEDRAL 0.08726646259971647 // 5 degrees
-#define NO_DIRECTION                                                                               \
-    180.0f                  // dihedral() of a candidate on the edge's line: above every
-                            // cutoff, which is at most 185 degrees in radians
-#define COLOR_SEED  255u    // red
-#define COLOR_PASS1 0xffffu // yellow
-#define COLOR_PASS2 0xff00u // green
+// dihedral() of a candidate on the edge's line: above every cutoff (at most 185 degrees).
+#define NO_DIRECTION 180.0f
 
 // ---- state of one run ----
 static Surfdot *dot;
@@ -486,12 +482,7 @@ static void tri_loop(void)
 // ---- driver ----
 
 // The dot surface last read, while a molecule still lists it.
-static Surface *dot_surface(void)
-{
-    if (!got_dots || !dotstate.surfptr)
-        return nullptr;
-    return surface_owner(dotstate.surfptr) ? dotstate.surfptr : nullptr;
-}
+static Surface *dot_surface(void) { return got_dots ? current_dot_surface() : nullptr; }
 
 static void refuse(const char *reason)
 {

@@ -103,8 +103,8 @@ Surface *dot_surface(const std::vector<Point> &points, bool with_normals, double
     dotstate.area = (float)(total_area / n);
     dotstate.nonormals = with_normals ? 0 : 1;
     copy_text(dotstate.dot_name, sizeof dotstate.dot_name, "dots.ms");
-    dotstate.surfptr =
-        add_surface(SURFACE_DOTS, dot, nullptr, 0.0f, nullptr, n, 0, 0, dotstate.dot_name);
+    set_dot_surface(
+        add_surface(SURFACE_DOTS, dot, nullptr, 0.0f, nullptr, n, 0, 0, dotstate.dot_name));
     got_dots = 1;
     dotcubesize = std::sqrt(dotstate.area) * 0.8f;
     angle_degrees = 10.0f;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "surface/dotfiles.h"
 #include "surface/dots.h"
 #include "surface/tridot.h"
 #include "surface/trinorm.h"
@@ -692,4 +693,34 @@ TEST_F(TridotTest, RunningOutOfMemoryLeavesTheSurfaceAsItWas)
                                            "Can't allocate enough memory for the subspace",
                                            "no place for sp->p\n", "no realloc place for sp->p\n",
                                            "no place for sp->e", "can't reallocate sp->e"}));
+}
+
+TEST_F(TridotTest, DotFileReadByTheReaderTriangulatesClosed)
+{
+    // The layout the dot writer uses, with the three normal columns a surface program adds.
+    const double radius = 3.0;
+    const int n = 1000;
+    std::string text;
+    for (const Point &p : fibonacci_sphere(n)) {
+        char line[128];
+        snprintf(line, sizeof line, "XXX    1   H%9.3f%9.3f%9.3f SC%7.3f %7.3f %7.3f %7.3f\n",
+                 radius * p.v[0], radius * p.v[1], radius * p.v[2],
+                 4.0 * M_PI * radius * radius / n, p.n[0], p.n[1], p.n[2]);
+        text += line;
+    }
+    TempFile file(text, ".ms");
+    add_mol("molecule.xyz");
+    std::vector<char> name(file.path(), file.path() + strlen(file.path()) + 1);
+    read_dots(name.data());
+    Surface *sp = current_dot_surface();
+    ASSERT_NE(sp, nullptr);
+    ASSERT_EQ(sp->npts, n);
+    ASSERT_EQ(dotstate.nonormals, 0);
+    const std::vector<Surfdot> read(sp->dot, sp->dot + n);
+    const std::string out = run_tridot();
+    expect_closed(sp, 2);
+    EXPECT_NE(out.find("0 free edges\n1996 triangles 2994 edges\n"), std::string::npos);
+    EXPECT_EQ(memcmp(read.data(), sp->dot, read.size() * sizeof(Surfdot)), 0);
+    const double ball = 4.0 / 3.0 * M_PI * radius * radius * radius;
+    EXPECT_NEAR(compute_volume(sp), ball, 0.02 * ball);
 }

@@ -12,10 +12,13 @@ enum {
     MENU_ADJUST_BOX = 1009,      // menu: the box dialog
     PICK_CENTER = 1010,          // pick atoms for the rotation centre
     MENU_LABELS = 1012,          // menu: the label dialog
+    LABEL_ATOMS = 1012,          // label dialog: "atom labels"
     SURF_OPT_TRANSPARENT = 1013, // surface options: "transparent"
     SURF_CLIP = 1014,            // surface panel: "surface clip"
     SURF_OPT_CHICKENWIRE = 1015, // surface options: "chickenwire"
     MAIN_FULLSCREEN = 1016,      // main panel: "fullscreen"
+    LABEL_CHARGES = 1017,        // label dialog: "atom charges"
+    LABEL_SPIN = 1018,           // label dialog: "atom spin"
     MAIN_MULTIPLE_BONDS = 1019,  // main panel: "multiplebonds"
     PICK_DEL_BOND = 1020,        // pick a bond to remove
     PICK_ADD_BOND = 1021,        // pick two atoms to bond
@@ -166,6 +169,8 @@ enum {
     RENDER_FREQ_JPEG = 1216,
     RENDER_STRUCT_JPEG = 1217,
     MENU_DIPOLE = 1218,        // menu: the dipole dialog
+    DIPOLE_SHOW = 1219,        // dipole dialog: "show dipole moment"
+    DIPOLE_SCALE = 1220,       // dipole dialog: "dipole scale-factor"
     PLANE_SET_CUTPLANE = 1221, // plane panel: centre and angle spinners
     BOND_HYDROGEN = 1222,
     BOND_SHOW_H = 1223,   // bond dialog: "show H-bonds"

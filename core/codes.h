@@ -10,10 +10,12 @@ enum {
     OPT_PROJECTION = 1006,       // option dialog: the projection radio group
     OPT_HIDE_H = 1008,           // option dialog: "hide hydrogens"
     MENU_ADJUST_BOX = 1009,      // menu: the box dialog
+    BOX_LIMITS = 1009,           // box dialog: the min and max spinners
     PICK_CENTER = 1010,          // pick atoms for the rotation centre
     MENU_LABELS = 1012,          // menu: the label dialog
     LABEL_ATOMS = 1012,          // label dialog: "atom labels"
     SURF_OPT_TRANSPARENT = 1013, // surface options: "transparent"
+    OPT_TRANSPARENT = 1013,      // option dialog: "transparent spacefill"
     SURF_CLIP = 1014,            // surface panel: "surface clip"
     SURF_OPT_CHICKENWIRE = 1015, // surface options: "chickenwire"
     MAIN_FULLSCREEN = 1016,      // main panel: "fullscreen"

@@ -40,3 +40,31 @@ void create_box(void)
 }
 
 void reset_box(void) { create_box(); }
+
+void box_keep_open(Box *b)
+{
+    float *low[3] = {&b->x1, &b->y1, &b->z1}, *high[3] = {&b->x2, &b->y2, &b->z2};
+    for (int i = 0; i < 3; i++)
+        if (*low[i] >= *high[i] - 0.1f)
+            *high[i] = *low[i] + 0.1f;
+}
+
+float box_zoom(Box *b, float d)
+{
+    if (d == 0.0f)
+        return 0.0f;
+    float smallest = b->x2 - b->x1;
+    if (b->y2 - b->y1 < smallest)
+        smallest = b->y2 - b->y1;
+    if (b->z2 - b->z1 < smallest)
+        smallest = b->z2 - b->z1;
+    if (d < 0.0f && smallest < 0.1f)
+        return 0.0f;
+    b->x1 -= d;
+    b->y1 -= d;
+    b->z1 -= d;
+    b->x2 += d;
+    b->y2 += d;
+    b->z2 += d;
+    return d;
+}

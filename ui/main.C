@@ -17,6 +17,7 @@
 #include "ui/dialogs.h"
 #include "ui/interface.h"
 #include "ui/menu.h"
+#include "ui/settings.h"
 #include "ui/surface_panel.h"
 
 #include <GL/freeglut.h>
@@ -193,6 +194,7 @@ int main(int argc, char **argv)
     install_view_hooks();
     install_dialog_hooks();
     install_surface_panel();
+    install_settings_dialogs();
     if (install_picking_hooks)
         install_picking_hooks();
     if (install_triangulate_hooks)

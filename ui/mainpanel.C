@@ -13,6 +13,7 @@
 #include "ui/interface.h"
 #include "ui/mainwin.h"
 #include "ui/menu.h"
+#include "ui/settings.h"
 
 #include <GL/freeglut.h>
 
@@ -208,8 +209,10 @@ void mainglui_cb(int id)
             choose_model_by_radio();
             break;
         case MAIN_BOND_ATTRIBUTES:
+            bond_interf();
+            break;
         case MAIN_OPTION:
-            not_available();
+            select_option();
             break;
         case MAIN_HELP:
             showinfobox("help:\nNot implemented yet!");

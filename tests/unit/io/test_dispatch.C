@@ -293,7 +293,8 @@ TEST_F(DispatchTest, PathOf200CharactersIsRefusedWithAMessage)
 
 TEST_F(DispatchTest, TimerStepWithoutReaderOrWriterSaysSo)
 {
-    const int codes[] = {SAVE_SLD, SNAPSHOT_JPEG, RENDER_RGB, LOAD_MS};
+    // Images are written by the view side, and no HONDO reader is linked in this build.
+    const int codes[] = {SNAPSHOT_JPEG, RENDER_RGB, LOAD_HONDO};
     for (int code : codes) {
         SCOPED_TRACE(code);
         clear_recorded_messages();
@@ -303,11 +304,25 @@ TEST_F(DispatchTest, TimerStepWithoutReaderOrWriterSaysSo)
     }
 }
 
-TEST_F(DispatchTest, GridReadLogsTheFileKind)
+TEST_F(DispatchTest, GridReadLogsTheFileKindThenRunsItsReader)
 {
-    grid_file_type = 1;
-    timer_cb(GRID_ADD);
-    EXPECT_EQ(log_lines(), std::vector<std::string>{" it is a gaussian cube file"});
+    struct Case {
+        int type;
+        const char *kind;
+    } cases[] = {{0, " it is a macu file"},
+                 {1, " it is a gaussian cube file"},
+                 {2, " it is a adf tape41 file"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        clear_recorded_messages();
+        grid_file_type = c.type;
+        timer_cb(GRID_ADD);
+        std::vector<std::string> lines = log_lines();
+        ASSERT_GE(lines.size(), 2u); // the reader ran: without a molecule it refuses
+        EXPECT_EQ(lines[0], c.kind);
+        EXPECT_TRUE(recorded('i').empty() ||
+                    recorded('i')[0] != "not available in this version");
+    }
 }
 
 TEST_F(DispatchTest, RegisteredHandlerRunsOnTheFileName)

@@ -326,6 +326,7 @@ TEST_F(SurfaceTest, OutOfMemoryForTheValuesKeepsTheOldGrid)
 TEST_F(SurfaceTest, ALoadReleasesTheOldGridAndNamesTheNewOne)
 {
     Mol *mol = molecule_with_grid(cube_grid(2.0f, 3), ramp, "old.macu");
+    free_cutplane(mol->plane); // the read gave the old grid its cut plane
     mol->plane = (Cutplane *)mem_calloc(1, sizeof(Cutplane)); // freed with the old grid
     TempFile file(
         macu_bytes(cube_grid(1.0f, 5),

@@ -429,6 +429,11 @@ TEST_F(ModelTest, BlocksOfAtomRecordsBecomeStepsWithoutModelRecords)
          2.0f},
         {"MODEL records without ENDMDL", "MODEL 1\n" + block1 + "MODEL 2\n" + block2, 2, 3, 2.0f},
         {"one structure", block1, 1, 3, 1.0f},
+        // Atom records after the last model are no part of it: the molecule matches the steps.
+        {"atom records after the last model",
+         "MODEL 1\n" + block1 + "ENDMDL\nMODEL 2\n" + block2 + "ENDMDL\n" +
+             atom_record("HETATM", 9, "ZN  ", " ZN", 50.0f, 0.0f, 0.0f),
+         2, 3, 2.0f},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -130,8 +130,12 @@ TEST_F(ModelTest, CurrentOrientationTurnsTheWrittenCoordinates)
     Mol *mol = build_sample();
     quarter_turn_about_z(mol);
     OutFile xyz(".xyz"), pdb(".pdb");
-    write_xyz(xyz.path.c_str(), 1);
-    write_pdb(pdb.path.c_str(), 1);
+    std::vector<char> xyz_name(xyz.path.begin(), xyz.path.end()),
+        pdb_name(pdb.path.begin(), pdb.path.end());
+    xyz_name.push_back('\0');
+    pdb_name.push_back('\0');
+    write_xyz_currentorient(xyz_name.data());
+    write_pdb_currentorient(pdb_name.data());
     // By hand: a quarter turn of this rotation takes (x, y, z) to (y, -x, z).
     std::vector<std::string> x = lines_of(read_file(xyz.path));
     ASSERT_EQ(x.size(), 7u);
@@ -190,6 +194,26 @@ TEST_F(ModelTest, CurrentOrientationIsWhereTheFrameDrawsTheAtoms)
     mol->rvec[3] = 1.0f;
     write_xyz(out.path.c_str(), 1);
     EXPECT_EQ(lines_of(read_file(out.path))[6], " Ca        2.25000       -1.75000        2.00000");
+}
+
+TEST_F(ModelTest, CurrentOrientationOfAFreshMoleculeIsAboutItsCentreOfMass)
+{
+    // A new molecule is drawn about its centre of mass: written so, the masses balance.
+    build_sample();
+    reset();
+    OutFile out(".pdb");
+    write_pdb(out.path.c_str(), 1);
+    read_pdb(out.path.c_str());
+    ASSERT_TRUE(actualmol);
+    ASSERT_EQ(actualmol->natoms, 5);
+    double moment[3] = {0, 0, 0}, mass = 0;
+    for (const AtoM *a = actualmol->firstatom; a; a = a->next) {
+        mass += element[a->ord].mass;
+        for (int k = 0; k < 3; k++)
+            moment[k] += element[a->ord].mass * a->coord[k];
+    }
+    for (int k = 0; k < 3; k++)
+        EXPECT_NEAR(moment[k] / mass, 0.0, 1e-3);
 }
 
 TEST_F(ModelTest, MatmulAppliesAColumnMajorMatrix)

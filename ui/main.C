@@ -31,6 +31,10 @@ void install_picking_hooks(void) __attribute__((weak));
 void install_triangulate_hooks(void) __attribute__((weak));
 void install_annotation_dialogs(void) __attribute__((weak));
 void install_image_output(void) __attribute__((weak));
+void install_animation(void) __attribute__((weak));
+void install_connolly(void) __attribute__((weak));
+void install_textures(void) __attribute__((weak));
+void install_color_editor(void) __attribute__((weak));
 
 int xsize = 736, ysize = 736;
 int xorig = 0, yorig = 0;
@@ -203,6 +207,14 @@ int main(int argc, char **argv)
         install_annotation_dialogs();
     if (install_image_output)
         install_image_output();
+    if (install_animation)
+        install_animation();
+    if (install_connolly)
+        install_connolly();
+    if (install_textures)
+        install_textures();
+    if (install_color_editor)
+        install_color_editor();
     glui_idle_setter = glui_set_idle;
     makebrowsergui();
     makeorbgui();

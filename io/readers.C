@@ -13,6 +13,8 @@
 void read_pdb(const char *path) __attribute__((weak));
 void readmultipdb(const char *path) __attribute__((weak));
 void read_gamess(const char *path) __attribute__((weak));
+void read_gcubecoor(const char *path) __attribute__((weak));
+void read_nbo(const char *path) __attribute__((weak));
 
 #define RUN_OPTIONAL(reader, path)                                                                 \
     do {                                                                                           \
@@ -77,6 +79,10 @@ int run_molecule_reader(int code, const char *path)
             RUN_OPTIONAL(readmultipdb, path);
         case LOAD_GAMESS:
             RUN_OPTIONAL(read_gamess, path);
+        case LOAD_GCUBE_COORDS:
+            RUN_OPTIONAL(read_gcubecoor, path);
+        case LOAD_NBO:
+            RUN_OPTIONAL(read_nbo, path);
         default:
             return 0;
     }

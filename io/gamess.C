@@ -571,6 +571,16 @@ static int read_eigenvectors(Mol *mol)
                *beta_key = "----- BETA SET -----";
     int final = find_string("EQUILIBRIUM GEOMETRY LOCATED") != nullptr;
     if (final) {
+        // An open-shell run whose final orbitals lack their own set headers: its sets are
+        // looked for under the usual headers, and the geometry check below keeps those of an
+        // earlier geometry out.
+        seek(0);
+        if (!find_string("**** ALPHA SET ****")) {
+            seek(0);
+            final = find_string("----- ALPHA SET -----") == nullptr;
+        }
+    }
+    if (final) {
         orbitals_key = "MOLECULAR ORBITALS\n";
         alpha_key = "**** ALPHA SET ****";
         beta_key = "**** BETA SET ****";

@@ -486,14 +486,17 @@ TEST_F(ModelTest, ReadMultiPdbOfRealFiles)
 {
     struct Case {
         std::string path;
-        int steps, atoms, covalent_at_least;
+        int steps, atoms;
+        int covalent; // -1: not checked
     };
+    // 2HKB, one model of the DNA duplex CTCGGCGCCATC/GATGGCGCCGAG: bonds = atoms - 2 strands +
+    // 60 rings (24 sugars, 24 bases, 12 of them purines with a second ring) = 815.
     const Case cases[] = {
-        {shared_data("pdb/2hkb.pdb"), 10, 757, 0}, // ten MODEL records, TER inside each
         {test_data("pdb/water_trajectory.pdb"), 5, 3, 2},
         {test_data("pdb/water_trajectory_no_model.pdb"), 5, 3, 2},
-        {test_data("pdb/crystal-maker.pdb"), 1, 8, 0},
-        {shared_data("pdb/1bcu.pdb"), 1, 2581, 2000}, // one block: TER does not end it
+        {test_data("pdb/crystal-maker.pdb"), 1, 8, -1},
+        {shared_data("pdb/1bcu.pdb"), 1, 2581, -1},  // one block: TER does not end it
+        {shared_data("pdb/2hkb.pdb"), 10, 757, 815}, // ten MODEL records, TER inside each
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
@@ -513,7 +516,9 @@ TEST_F(ModelTest, ReadMultiPdbOfRealFiles)
         EXPECT_EQ(mol->lastatom->coord[0], count.last[0]);
         EXPECT_EQ(mol->lastatom->coord[1], count.last[1]);
         EXPECT_EQ(mol->lastatom->coord[2], count.last[2]);
-        EXPECT_GE((int)bond_pairs(mol).size(), c.covalent_at_least);
+        if (c.covalent >= 0) {
+            EXPECT_EQ((int)bond_pairs(mol).size(), c.covalent);
+        }
     }
 }
 

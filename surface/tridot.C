@@ -325,16 +325,19 @@ static int checking(Edge *e, int, Surfdot *candidate)
     return 1;
 }
 
-// The edge searched for among the cells within 2 of the examined middle's cell; null if none.
+// The free half-edge (from -> to), or null. It is listed in the cell of its midpoint, which is
+// the same float sum whichever way round it is formed.
 static Edge *find_free_edge(const Surfdot *from, const Surfdot *to)
 {
-    FOR_CELLS_AROUND(ix, iy, iz, 2, sp)
-    {
-        for (int n = 0; n < sp->ne; n++) {
-            Edge *f = sp->e[n];
-            if (f->a == from && f->b == to && !f->complete)
-                return f;
-        }
+    float m[3];
+    middle(from->v, to->v, m);
+    int i, j, k;
+    cell_of(m, &i, &j, &k);
+    const Subspace *sp = &sspace[k][j][i];
+    for (int n = 0; n < sp->ne; n++) {
+        Edge *f = sp->e[n];
+        if (f->a == from && f->b == to && !f->complete)
+            return f;
     }
     return nullptr;
 }

@@ -117,6 +117,7 @@ void triangglui_interf(void)
         return;
     }
     if (triangglui) {
+        triangglui->sync_live(); // a dot file read since sets all three
         triangglui->show();
         glutSetWindow(triangglui->get_glut_window_id());
         glutPopWindow();
@@ -146,6 +147,8 @@ void triang_interf_cb(int code)
             if (mainwin > 0)
                 glutSetWindow(mainwin);
             tridot();
+            if (triangglui)
+                triangglui->sync_live(); // the values a dot file read since set
             post_redisplay();
             return;
         case DIALOG_CANCEL:

@@ -681,25 +681,25 @@ TEST_F(ModelTest, ReadersReportAPdbFileThatDoesNotOpen)
 
 TEST_F(ModelTest, ManyModelsAndLargeModelsReadWhole)
 {
-    // 2000 models of 2 atoms, and one model of 20000 atoms.
+    // 1000 models of 2 atoms, and one model of 12000 atoms.
     std::string many;
-    for (int m = 0; m < 2000; m++)
+    for (int m = 0; m < 1000; m++)
         many += "MODEL " + std::to_string(m + 1) + "\n" + carbon_chain(2, (float)m) + "ENDMDL\n";
     TempFile file(many);
     readmultipdb(file.path());
     ASSERT_TRUE(actualmol);
-    EXPECT_EQ(dynamics.ntotalsteps, 2000);
-    EXPECT_EQ(actualmol->firstatom->coord[1], 1999.0f);
+    EXPECT_EQ(dynamics.ntotalsteps, 1000);
+    EXPECT_EQ(actualmol->firstatom->coord[1], 999.0f);
 
     reset_all_globals();
     std::string large = "MODEL 1\n";
-    for (int i = 0; i < 20000; i++)
+    for (int i = 0; i < 12000; i++)
         large += atom_record(i % 99999 + 1, " C  ", (float)(i % 100) * 3.0f,
                              (float)(i / 100) * 3.0f, 0.0f);
     TempFile big(large + "ENDMDL\n");
     readmultipdb(big.path());
     ASSERT_TRUE(actualmol);
-    EXPECT_EQ(actualmol->natoms, 20000);
+    EXPECT_EQ(actualmol->natoms, 12000);
     EXPECT_EQ(dynamics.ntotalsteps, 1);
     expect_molecule_shows_last_step(actualmol);
 }

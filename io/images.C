@@ -1,0 +1,492 @@
+// io/images.C: the image writers on the RGB buffer `pixels` and the SGI image reader of the
+// textures. `pixels` holds rows bottom first (GL order); SGI files keep that order, TIFF, JPEG
+// and PPM files start at the top row. SGI files come from outside: every size in their header
+// and tables is checked against the file before anything is allocated or read.
+#include "io/images.h"
+
+#include "core/alloc.h"
+#include "core/log.h"
+#include "core/view_hooks.h"
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdint>
+#include <cstring>
+#include <jpeglib.h>
+#include <tiffio.h>
+#include <unistd.h>
+#include <vector>
+
+unsigned char *pixels = nullptr;
+
+void release_pixels(void)
+{
+    mem_free(pixels);
+    pixels = nullptr;
+}
+
+int image_bytes(long width, long height, size_t *bytes)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    if ((unsigned long)width > SIZE_MAX / 3 / (unsigned long)height)
+        return 0;
+    const size_t n = (size_t)width * (size_t)height * 3;
+    const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && page_size > 0 && n / (size_t)page_size >= (size_t)pages)
+        return 0;
+    *bytes = n;
+    return 1;
+}
+
+// "<what><name><after>" in the info box.
+static void open_failed(const char *what, const char *name, const char *after)
+{
+    char text[300];
+    snprintf(text, sizeof text, "%s%s%s", what, name, after);
+    showinfobox(text);
+}
+
+// ---- SGI RGB ----
+
+static int putbyte(FILE *fp, unsigned char value) { return fputc(value, fp) != EOF; }
+
+static int putshort(FILE *fp, unsigned short value)
+{
+    const unsigned char b[2] = {(unsigned char)(value >> 8), (unsigned char)value};
+    return fwrite(b, 1, 2, fp) == 2;
+}
+
+static int putlong(FILE *fp, unsigned long value)
+{
+    const unsigned char b[4] = {(unsigned char)(value >> 24), (unsigned char)(value >> 16),
+                                (unsigned char)(value >> 8), (unsigned char)value};
+    return fwrite(b, 1, 4, fp) == 4;
+}
+
+static int write_sgi_header(FILE *fp, const char *description, int width, int height)
+{
+    int ok = putshort(fp, 474) && putbyte(fp, 0) && putbyte(fp, 1) && putshort(fp, 3) &&
+             putshort(fp, (unsigned short)width) && putshort(fp, (unsigned short)height) &&
+             putshort(fp, 3) && putlong(fp, 0) && putlong(fp, 255) && putlong(fp, 0);
+    char name[80] = {0};
+    if (description)
+        copy_text(name, sizeof name, description);
+    ok = ok && fwrite(name, 1, sizeof name, fp) == sizeof name && putlong(fp, 0);
+    const unsigned char zero[404] = {0};
+    return ok && fwrite(zero, 1, sizeof zero, fp) == sizeof zero;
+}
+
+int writergb(const char *filename, const char *description, int width, int height)
+{
+    if (!pixels || width <= 0 || height <= 0 || width > 65535 || height > 65535)
+        return 0;
+    FILE *fp = fopen(filename, "wb");
+    if (!fp)
+        return 0;
+    int ok = write_sgi_header(fp, description, width, height);
+    std::vector<unsigned char> row((size_t)width);
+    for (int channel = 0; channel < 3 && ok; channel++) {
+        for (int y = 0; y < height && ok; y++) {
+            const unsigned char *src = pixels + (size_t)y * (size_t)width * 3 + channel;
+            for (int x = 0; x < width; x++)
+                row[(size_t)x] = src[(size_t)x * 3];
+            ok = fwrite(row.data(), 1, row.size(), fp) == row.size();
+        }
+    }
+    if (fclose(fp) != 0)
+        ok = 0;
+    return ok;
+}
+
+void writergb_rle(const char *filename, const char *description, int width, int height)
+{
+    writergb(filename, description, width, height);
+    release_pixels();
+    update_logs();
+}
+
+// ---- TIFF ----
+
+void writetiff(const char *filename, const char *description, int width, int height,
+               int compression)
+{
+    if (!pixels)
+        return;
+    // "b": big-endian, the file starts with MM.
+    TIFF *tif = TIFFOpen(filename, "wb");
+    if (!tif) {
+        open_failed("Can't open ", filename, "\n");
+        release_pixels();
+        return;
+    }
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, (uint32_t)width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, (uint32_t)height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 1);
+    TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, description);
+    // The codec may change the scanline in place: hand it a copy of each row.
+    std::vector<unsigned char> row((size_t)width * 3);
+    for (int y = 0; y < height; y++) {
+        memcpy(row.data(), pixels + (size_t)y * row.size(), row.size());
+        if (TIFFWriteScanline(tif, row.data(), (uint32_t)(height - 1 - y), 0) < 0)
+            break;
+    }
+    release_pixels();
+    TIFFClose(tif);
+    update_logs();
+}
+
+// ---- JPEG ----
+
+struct JpegError {
+    jpeg_error_mgr manager;
+    jmp_buf back;
+};
+
+// libjpeg's own handler ends the program; a failed write only stops this image.
+static void jpeg_failed(j_common_ptr info)
+{
+    (*info->err->output_message)(info);
+    longjmp(((JpegError *)info->err)->back, 1);
+}
+
+// The compression itself, apart so that the longjmp leaves no object of this frame behind.
+static void compress_rows(jpeg_compress_struct *cinfo, JpegError *error, FILE *fp, int width,
+                          int height, int quality)
+{
+    if (setjmp(error->back))
+        return;
+    jpeg_create_compress(cinfo);
+    jpeg_stdio_dest(cinfo, fp);
+    cinfo->image_width = (JDIMENSION)width;
+    cinfo->image_height = (JDIMENSION)height;
+    cinfo->input_components = 3;
+    cinfo->in_color_space = JCS_RGB;
+    jpeg_set_defaults(cinfo);
+    jpeg_set_quality(cinfo, quality, TRUE);
+    jpeg_start_compress(cinfo, TRUE);
+    const size_t stride = (size_t)width * 3;
+    while (cinfo->next_scanline < cinfo->image_height) {
+        JSAMPROW row = pixels + (size_t)(height - 1 - (int)cinfo->next_scanline) * stride;
+        jpeg_write_scanlines(cinfo, &row, 1);
+    }
+    jpeg_finish_compress(cinfo);
+}
+
+void writejpeg(const char *filename, int width, int height, int compression)
+{
+    if (!pixels)
+        return;
+    FILE *fp = fopen(filename, "wb");
+    if (!fp) {
+        open_failed("Can't open ", filename, "\n");
+        release_pixels();
+        return;
+    }
+    jpeg_compress_struct cinfo;
+    JpegError error;
+    memset(&cinfo, 0, sizeof cinfo);
+    cinfo.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = jpeg_failed;
+    compress_rows(&cinfo, &error, fp, width, height, compression);
+    jpeg_destroy_compress(&cinfo);
+    release_pixels();
+    fclose(fp);
+    update_logs();
+}
+
+// ---- PPM ----
+
+FILE *ppm_begin(const char *filename, int width, int height)
+{
+    FILE *fp = fopen(filename, "w");
+    if (!fp) {
+        open_failed("Can't open ", filename, "");
+        return nullptr;
+    }
+    fprintf(fp, "P6\n");
+    fprintf(fp, "# ppm-file created by %s\n", "ORVALIS");
+    fprintf(fp, "%i %i\n", width, height);
+    fprintf(fp, "255\n");
+    const int written = fclose(fp) == 0;
+    fp = written ? fopen(filename, "ab") : nullptr;
+    if (!fp)
+        open_failed("Couldn't append to image file: ", filename, "");
+    return fp;
+}
+
+int ppm_write_band(FILE *fp, const unsigned char *band, int width, int rows)
+{
+    const size_t stride = (size_t)width * 3;
+    for (int y = rows - 1; y >= 0; y--)
+        if (fwrite(band + (size_t)y * stride, 1, stride, fp) != stride)
+            return 0;
+    return 1;
+}
+
+// ---- SGI reader ----
+
+static unsigned short be16(const unsigned char *b) { return (unsigned short)(b[0] << 8 | b[1]); }
+
+static unsigned int be32(const unsigned char *b)
+{
+    return (unsigned int)b[0] << 24 | (unsigned int)b[1] << 16 | (unsigned int)b[2] << 8 | b[3];
+}
+
+static int run_length(const ImageRec *image) { return (image->type & 0xff00) == 0x0100; }
+
+// Largest RGBA result read_sgi_add_alpha makes: far beyond any texture GL takes.
+static const size_t SGI_MAX_BYTES = (size_t)1 << 28;
+
+void ImageClose(ImageRec *image)
+{
+    if (!image)
+        return;
+    if (image->file)
+        fclose(image->file);
+    mem_free(image->tmp);
+    mem_free(image->tmpR);
+    mem_free(image->tmpG);
+    mem_free(image->tmpB);
+    mem_free(image->rowStart);
+    mem_free(image->rowSize);
+    mem_free(image);
+}
+
+static ImageRec *refuse(ImageRec *image, const char *name, const char *why)
+{
+    fprintf(stderr, "%s: %s\n", name, why);
+    ImageClose(image);
+    return nullptr;
+}
+
+// Header, sizes and the run-length tables; 0 with the reason in *why.
+static int read_sgi_layout(ImageRec *image, const char **why)
+{
+    unsigned char header[12];
+    if (fseek(image->file, 0, SEEK_END) != 0 || (image->file_size = ftell(image->file)) < 512 ||
+        fseek(image->file, 0, SEEK_SET) != 0 || fread(header, 1, 12, image->file) != 12) {
+        *why = "not an SGI image (too short)";
+        return 0;
+    }
+    image->imagic = be16(header);
+    image->type = be16(header + 2);
+    image->dim = be16(header + 4);
+    image->xsize = be16(header + 6);
+    image->ysize = be16(header + 8);
+    image->zsize = be16(header + 10);
+    const size_t x = image->xsize, y = image->ysize, z = image->zsize;
+    if ((image->type & 0xff) != 1 || x == 0 || y == 0 || z == 0) {
+        *why = "unsupported SGI image (one byte a channel and non-zero sizes only)";
+        return 0;
+    }
+    if (x * y * 4 > SGI_MAX_BYTES) {
+        *why = "SGI image too large";
+        return 0;
+    }
+    const size_t rows = y * z;
+    if (!run_length(image)) {
+        if ((size_t)image->file_size - 512 < rows * x) {
+            *why = "SGI image truncated";
+            return 0;
+        }
+        return 1;
+    }
+    if ((size_t)image->file_size - 512 < rows * 8) {
+        *why = "SGI image truncated (row tables)";
+        return 0;
+    }
+    image->rleEnd = 512 + 2 * rows * 4;
+    image->rowStart = (unsigned int *)mem_calloc(rows, sizeof(unsigned int));
+    image->rowSize = (int *)mem_calloc(rows, sizeof(int));
+    std::vector<unsigned char> table(rows * 4);
+    if (!image->rowStart || !image->rowSize) {
+        *why = "Out of memory!";
+        return 0;
+    }
+    for (int k = 0; k < 2; k++) {
+        if (fseek(image->file, 512 + (long)(k * rows * 4), SEEK_SET) != 0 ||
+            fread(table.data(), 1, table.size(), image->file) != table.size()) {
+            *why = "SGI image truncated (row tables)";
+            return 0;
+        }
+        for (size_t i = 0; i < rows; i++) {
+            if (k == 0)
+                image->rowStart[i] = be32(&table[i * 4]);
+            else
+                image->rowSize[i] = (int)be32(&table[i * 4]);
+        }
+    }
+    return 1;
+}
+
+ImageRec *ImageOpen(const char *fileName)
+{
+    ImageRec *image = (ImageRec *)mem_calloc(1, sizeof(ImageRec));
+    if (!image) {
+        fprintf(stderr, "Out of memory!\n");
+        return nullptr;
+    }
+    image->file = fopen(fileName, "rb");
+    if (!image->file)
+        return refuse(image, fileName, strerror(errno));
+    const char *why = nullptr;
+    if (!read_sgi_layout(image, &why))
+        return refuse(image, fileName, why);
+    // A run-length row of xsize pixels takes at most two bytes a pixel and its end mark.
+    const size_t x = image->xsize;
+    image->tmp = (unsigned char *)mem_alloc(2 * x + 2);
+    image->tmpR = (unsigned char *)mem_alloc(x);
+    image->tmpG = (unsigned char *)mem_alloc(x);
+    image->tmpB = (unsigned char *)mem_alloc(x);
+    if (!image->tmp || !image->tmpR || !image->tmpG || !image->tmpB)
+        return refuse(image, fileName, "Out of memory!");
+    return image;
+}
+
+// Expands one run-length row of `size` bytes into xsize pixels; 0 when it is corrupt.
+static int expand_row(const unsigned char *in, size_t size, unsigned char *out, size_t xsize)
+{
+    size_t i = 0, o = 0;
+    while (i < size) {
+        const unsigned char control = in[i++];
+        const size_t count = control & 0x7f;
+        if (count == 0)
+            break;
+        if (o + count > xsize)
+            return 0;
+        if (control & 0x80) {
+            if (i + count > size)
+                return 0;
+            memcpy(out + o, in + i, count);
+            i += count;
+        } else {
+            if (i >= size)
+                return 0;
+            memset(out + o, in[i++], count);
+        }
+        o += count;
+    }
+    if (o < xsize) // a short row ends in black
+        memset(out + o, 0, xsize - o);
+    return 1;
+}
+
+int ImageGetRow(ImageRec *image, unsigned char *buf, int y, int z)
+{
+    if (!image || y < 0 || z < 0 || y >= image->ysize || z >= image->zsize)
+        return 0;
+    const size_t x = image->xsize;
+    const size_t row = (size_t)y + (size_t)z * image->ysize;
+    if (!run_length(image)) {
+        return fseek(image->file, (long)(512 + row * x), SEEK_SET) == 0 &&
+               fread(buf, 1, x, image->file) == x;
+    }
+    const size_t start = image->rowStart[row];
+    const int size = image->rowSize[row];
+    if (size <= 0 || (size_t)size > 2 * x + 2 || start < 512 ||
+        start + (size_t)size > (size_t)image->file_size)
+        return 0;
+    if (fseek(image->file, (long)start, SEEK_SET) != 0 ||
+        fread(image->tmp, 1, (size_t)size, image->file) != (size_t)size)
+        return 0;
+    return expand_row(image->tmp, (size_t)size, buf, x);
+}
+
+void rgbatorgba(const unsigned char *r, const unsigned char *g, const unsigned char *b,
+                const unsigned char *a, unsigned char *out, int n)
+{
+    for (int i = 0; i < n; i++, out += 4) {
+        out[0] = r[i];
+        out[1] = g[i];
+        out[2] = b[i];
+        out[3] = a[i];
+    }
+}
+
+void rgbtorgba(const unsigned char *r, const unsigned char *g, const unsigned char *b,
+               unsigned char *out, int n)
+{
+    for (int i = 0; i < n; i++, out += 4) {
+        out[0] = r[i];
+        out[1] = g[i];
+        out[2] = b[i];
+        out[3] = 255;
+    }
+}
+
+void latola(const unsigned char *b, const unsigned char *a, unsigned char *out, int n)
+{
+    for (int i = 0; i < n; i++, out += 2) {
+        out[0] = b[i];
+        out[1] = a[i];
+    }
+}
+
+void bwtola(const unsigned char *b, unsigned char *out, int n)
+{
+    for (int i = 0; i < n; i++, out += 2) {
+        out[0] = b[i];
+        out[1] = 255;
+    }
+}
+
+unsigned char *read_sgi_add_alpha(const char *name, int *width, int *height, int *components)
+{
+    ImageRec *image = ImageOpen(name);
+    if (!image)
+        return nullptr;
+    const int x = image->xsize, y = image->ysize, z = image->zsize;
+    // Channels beyond the fourth are left out: the texture is RGBA.
+    const int comps = z == 1 || z == 3 ? z + 1 : (z > 4 ? 4 : z);
+    const size_t stride = (size_t)x * (size_t)comps;
+    unsigned char *result = (unsigned char *)mem_alloc(stride * (size_t)y);
+    unsigned char *alpha = (unsigned char *)mem_alloc((size_t)x);
+    if (!result || !alpha) {
+        fprintf(stderr, "Out of memory!\n");
+        mem_free(result);
+        mem_free(alpha);
+        ImageClose(image);
+        return nullptr;
+    }
+    unsigned char *r = image->tmpR, *g = image->tmpG, *b = image->tmpB;
+    int ok = 1;
+    for (int row = 0; row < y && ok; row++) {
+        unsigned char *out = result + (size_t)row * stride;
+        if (z >= 4) {
+            ok = ImageGetRow(image, r, row, 0) && ImageGetRow(image, g, row, 1) &&
+                 ImageGetRow(image, b, row, 2) && ImageGetRow(image, alpha, row, 3);
+            if (ok)
+                rgbatorgba(r, g, b, alpha, out, x);
+        } else if (z == 3) {
+            ok = ImageGetRow(image, r, row, 0) && ImageGetRow(image, g, row, 1) &&
+                 ImageGetRow(image, b, row, 2);
+            if (ok)
+                rgbtorgba(r, g, b, out, x);
+        } else if (z == 2) {
+            ok = ImageGetRow(image, r, row, 0) && ImageGetRow(image, alpha, row, 1);
+            if (ok)
+                latola(r, alpha, out, x);
+        } else {
+            ok = ImageGetRow(image, r, row, 0);
+            if (ok)
+                bwtola(r, out, x);
+        }
+    }
+    mem_free(alpha);
+    ImageClose(image);
+    if (!ok) {
+        fprintf(stderr, "%s: SGI image corrupt or truncated\n", name);
+        mem_free(result);
+        return nullptr;
+    }
+    *width = x;
+    *height = y;
+    *components = comps;
+    return result;
+}

@@ -1,0 +1,72 @@
+// io/images.h: image files written from the RGB buffer `pixels` (SGI RGB, TIFF, JPEG, PPM
+// rows) and SGI images read for textures. Buffers hold rows from the bottom of the image
+// upwards, as GL reads them back; every writer turns the image upright in its file.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+// The RGB image being written: 3 bytes a pixel, no padding. Allocated by the snapshot or the
+// renderer, released by the writers (release_pixels).
+extern unsigned char *pixels;
+void release_pixels(void);
+
+// Format codes of the renderers: TIFF compressions as libtiff numbers them, PPM, else JPEG.
+#define IMAGE_FORMAT_RGB           0
+#define IMAGE_FORMAT_TIFF          1
+#define IMAGE_FORMAT_TIFF_LZW      5
+#define IMAGE_FORMAT_TIFF_PACKBITS 32773
+#define IMAGE_DESCRIPTION          "orvalis"
+
+// Bytes of a width x height RGB image into *bytes; 0 when a side is not positive, the count
+// overflows, or it is more than the machine's memory.
+int image_bytes(long width, long height, size_t *bytes);
+
+// SGI RGB, verbatim, of `pixels`: 1, or 0 when the file does not open or a write fails.
+int writergb(const char *filename, const char *description, int width, int height);
+// writergb, then releases `pixels` and redraws the log.
+void writergb_rle(const char *filename, const char *description, int width, int height);
+// TIFF (big-endian, one row a strip) with libtiff's compression code; releases `pixels`.
+void writetiff(const char *filename, const char *description, int width, int height,
+               int compression);
+// Baseline JPEG of the given quality; releases `pixels`.
+void writejpeg(const char *filename, int width, int height, int compression);
+
+// PPM streamed by rows: the header written as text, then the file reopened for binary
+// appending. Null after the info-box message when either step fails.
+FILE *ppm_begin(const char *filename, int width, int height);
+// A band of `rows` rows of width*3 bytes, bottom row first, written top row first: 1, or 0
+// when a write fails.
+int ppm_write_band(FILE *fp, const unsigned char *band, int width, int rows);
+
+// ---- SGI images (textures) ----
+struct ImageRec {
+    unsigned short imagic, type, dim, xsize, ysize, zsize;
+    unsigned int min, max, wasteBytes;
+    char name[80];
+    unsigned long colorMap;
+    FILE *file;
+    unsigned char *tmp, *tmpR, *tmpG, *tmpB;
+    unsigned long rleEnd;
+    unsigned int *rowStart;
+    int *rowSize;
+    long file_size;
+};
+
+// Opens an SGI image and reads its header and run-length tables: null, with a message on the
+// error stream, when the file does not open, is too short, has sizes it cannot hold, or
+// memory runs out.
+ImageRec *ImageOpen(const char *fileName);
+// Row y of channel z into buf (xsize bytes): 1, or 0 when the row is missing or corrupt.
+int ImageGetRow(ImageRec *image, unsigned char *buf, int y, int z);
+void ImageClose(ImageRec *image);
+// The image as RGBA (3 or 4 channels) or luminance-alpha (1 or 2 channels) bytes, rows bottom
+// first; null when it cannot be read. The caller releases the result with mem_free.
+unsigned char *read_sgi_add_alpha(const char *name, int *width, int *height, int *components);
+// Row converters: n pixels of separate channel rows into interleaved RGBA or LA.
+void rgbatorgba(const unsigned char *r, const unsigned char *g, const unsigned char *b,
+                const unsigned char *a, unsigned char *out, int n);
+void rgbtorgba(const unsigned char *r, const unsigned char *g, const unsigned char *b,
+               unsigned char *out, int n);
+void latola(const unsigned char *b, const unsigned char *a, unsigned char *out, int n);
+void bwtola(const unsigned char *b, unsigned char *out, int n);

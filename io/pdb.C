@@ -5,6 +5,12 @@
 // SIGATM, ANISOU or SIGUIJ.
 #include "io/pdb.h"
 
+#include "core/bonds.h"
+#include "core/element.h"
+#include "core/log.h"
+#include "core/view_hooks.h"
+#include "io/trajectory.h"
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -12,12 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
-
-#include "core/bonds.h"
-#include "core/element.h"
-#include "core/log.h"
-#include "core/view_hooks.h"
-#include "io/trajectory.h"
 
 static LineReader in;
 

@@ -3,12 +3,12 @@
 // stored coordinates never change. No bonds are written: a reader perceives them again.
 #include "io/writers.h"
 
-#include <cstdio>
-
 #include "core/log.h"
 #include "core/view_hooks.h"
 #include "interact/view_math.h"
 #include "io/linereader.h"
+
+#include <cstdio>
 
 void matmul(const float p[3], Matrix m, float out[3])
 {
@@ -55,6 +55,8 @@ static FILE *open_output(const char *fname, int orient, Matrix m)
     }
     if (orient)
         individual_move_matrix(actualmol, m);
+    else
+        mat_identity(m);
     return fp;
 }
 

@@ -3,13 +3,16 @@
 // is hit exactly where its drawn part covers the pixel, and the bond frame the hit test uses
 // is the one the models draw bonds with.
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include "core/alloc.h"
 #include "core/bonds.h"
+#include "core/log.h"
 #include "core/view_hooks.h"
 #include "interact/manipulate.h"
 #include "interact/pick_math.h"
@@ -21,6 +24,7 @@
 #include "surface/surflist.h"
 #include "tests/gui/gl_harness.h"
 #include "tests/unit/surface/surface_test.h"
+#include "ui/menu.h"
 
 namespace
 {
@@ -145,6 +149,250 @@ TEST_F(PickingGlTest, AClippedSurfaceIsHitWhereItIsDrawn)
         EXPECT_GT(drawn, 5);
         EXPECT_LT(drawn, checked);
     }
+}
+
+// ---- the pick actions, driven by clicks on the drawn atoms ----
+
+// A molecule of atoms at the given positions (element by element), drawn as ball and stick
+// in its own coordinates: no centring, no turn.
+Mol *molecule_at(const std::vector<std::vector<float>> &atoms)
+{
+    Mol *mol = add_mol("picked");
+    for (const std::vector<float> &a : atoms)
+        updateAtomList(add_atom((int)a[0], a[1], a[2], a[3]));
+    mol->ball_and_stick = 1;
+    mol->sticks = mol->wire_model = mol->spacefill = 0;
+    return mol;
+}
+
+AtoM *nth(Mol *mol, int n)
+{
+    AtoM *a = mol->firstatom;
+    while (a && --n > 0)
+        a = a->next;
+    return a;
+}
+
+// A left click in picking mode on the pixel where an atom of mol is drawn.
+void click_atom(int key, Mol *mol, AtoM *atom)
+{
+    float eye[3], win[2];
+    drawn_position(mol, atom->coord, eye);
+    project_to_window(eye, bit.persp, SIZE, SIZE, win);
+    pick_action(key, (int)std::floor(win[0]), SIZE - 1 - (int)std::floor(win[1]));
+}
+
+int count_log(const std::string &text)
+{
+    int n = 0;
+    for (const std::string &line : recorded('l'))
+        n += line == text;
+    return n;
+}
+
+class PickActionTest : public PickingGlTest
+{
+  protected:
+    void SetUp() override
+    {
+        PickingGlTest::SetUp();
+        install_picking_hooks();
+        sfac = 0.25f;
+    }
+};
+
+TEST_F(PickActionTest, AddDummyPutsOneAtTheMeanOfThreeAtomsAndNoneForOne)
+{
+    Mol *mol = molecule_at({{8, -1.5f, 0.0f, 0.0f}, {6, 1.5f, 0.5f, 0.0f}, {7, 0.0f, 1.8f, 0.3f}});
+    enter_pick(GEOM_ADD_DUMMY, "Add dummy atom");
+    EXPECT_EQ(pick_key, GEOM_ADD_DUMMY);
+    for (int n = 1; n <= 3; n++)
+        click_atom(GEOM_ADD_DUMMY, mol, nth(mol, n));
+    EXPECT_EQ(nth(mol, 2)->picked, 1u);
+    pick_action(MENU_DONE_PICKING, 0, 0);
+    ASSERT_EQ(mol->natoms, 4);
+    AtoM *dummy = mol->lastatom;
+    EXPECT_EQ(dummy->ord, 0);
+    EXPECT_NEAR(dummy->coord[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(dummy->coord[1], 2.3f / 3.0f, 1e-6f);
+    EXPECT_NEAR(dummy->coord[2], 0.1f, 1e-6f);
+    for (AtoM *a = mol->firstatom; a; a = a->next)
+        EXPECT_EQ(a->picked, 0u);
+    EXPECT_EQ(picking_mode, 0);
+    EXPECT_EQ(pick_key, -1);
+    EXPECT_EQ(count_log("Picking mode done"), 1);
+
+    enter_pick(GEOM_ADD_DUMMY, "Add dummy atom");
+    click_atom(GEOM_ADD_DUMMY, mol, nth(mol, 1));
+    pick_action(MENU_DONE_PICKING, 0, 0);
+    EXPECT_EQ(mol->natoms, 4);
+}
+
+TEST_F(PickActionTest, DistancesAnglesAndTheirMoleculeRules)
+{
+    Mol *left =
+        molecule_at({{8, -2.5f, 0.0f, 0.0f}, {1, -1.6f, 0.6f, 0.0f}, {1, -2.5f, 1.4f, 0.0f}});
+    Mol *right = molecule_at({{18, 2.0f, 0.0f, 0.0f}});
+    AtoM *o = nth(left, 1), *h1 = nth(left, 2), *h2 = nth(left, 3), *ar = nth(right, 1);
+
+    enter_pick(GEOM_DISTANCE, "Measure distances");
+    click_atom(GEOM_DISTANCE, left, o);
+    click_atom(GEOM_DISTANCE, left, o); // the same atom again: ignored
+    click_atom(GEOM_DISTANCE, left, h1);
+    ASSERT_TRUE(left->firstdist);
+    EXPECT_EQ(left->firstdist->a, o);
+    EXPECT_EQ(left->firstdist->b, h1);
+    EXPECT_EQ(left->firstdist->next, nullptr);
+    // Across the molecules: an intermolecular distance, nothing in either molecule's list.
+    click_atom(GEOM_DISTANCE, left, h2);
+    click_atom(GEOM_DISTANCE, right, ar);
+    ASSERT_TRUE(first_intermolecular_distance);
+    EXPECT_EQ(first_intermolecular_distance->a, h2);
+    EXPECT_EQ(first_intermolecular_distance->ma, left);
+    EXPECT_EQ(first_intermolecular_distance->mb, right);
+    EXPECT_EQ(left->firstdist->next, nullptr);
+    EXPECT_EQ(right->firstdist, nullptr);
+    pick_action(MENU_DONE_PICKING, 0, 0);
+
+    // An angle refuses an atom of another molecule and goes on with the right ones.
+    enter_pick(GEOM_ANGLE, "Measure angles");
+    click_atom(GEOM_ANGLE, left, h1);
+    click_atom(GEOM_ANGLE, right, ar);
+    EXPECT_EQ(count_log("atom not in the same molecule"), 1);
+    EXPECT_EQ(ar->picked, 0u);
+    EXPECT_EQ(actualmol, left);
+    click_atom(GEOM_ANGLE, left, o);
+    click_atom(GEOM_ANGLE, left, h2);
+    ASSERT_TRUE(left->firstang);
+    EXPECT_EQ(left->firstang->a, h1);
+    EXPECT_EQ(left->firstang->b, o);
+    EXPECT_EQ(left->firstang->c, h2);
+    EXPECT_EQ(right->firstang, nullptr);
+    pick_action(MENU_DONE_PICKING, 0, 0);
+}
+
+TEST_F(PickActionTest, MatchFitsAsManyPairsAsTheShorterListAndRefusesAThirdMolecule)
+{
+    const std::vector<std::vector<float>> shape = {{6, -2.8f, -1.0f, 0.0f},
+                                                   {6, -1.4f, -0.9f, 0.2f},
+                                                   {8, -2.0f, 0.6f, -0.3f},
+                                                   {7, -2.9f, 1.6f, 0.4f}};
+    Mol *a = molecule_at(shape);
+    std::vector<std::vector<float>> moved = shape;
+    for (std::vector<float> &p : moved)
+        p[1] += 4.0f, p[2] -= 1.0f;
+    Mol *b = molecule_at(moved);
+    Mol *c = molecule_at({{18, 0.0f, -2.5f, 0.0f}});
+    enter_pick(GEOM_MATCH, "Match two molecules");
+    // The first molecule touched is the one turned, the next one the one it is turned onto.
+    for (int n = 1; n <= 4; n++)
+        click_atom(GEOM_MATCH, a, nth(a, n));
+    click_atom(GEOM_MATCH, b, nth(b, 1));
+    click_atom(GEOM_MATCH, c, nth(c, 1)); // neither of the two: refused
+    EXPECT_EQ(recorded('i'), std::vector<std::string>{"match only two molecules at once"});
+    EXPECT_EQ(nth(c, 1)->picked, 0u);
+    for (int n = 2; n <= 3; n++)
+        click_atom(GEOM_MATCH, b, nth(b, n));
+    pick_action(MENU_DONE_PICKING, 0, 0);
+    EXPECT_EQ(recorded('i').size(), 1u) << testing::PrintToString(recorded('i'));
+    // Three pairs: each molecule turns about the centroid of its first three picked atoms.
+    float centroid[3] = {0.0f, 0.0f, 0.0f};
+    for (int n = 1; n <= 3; n++)
+        for (int i = 0; i < 3; i++)
+            centroid[i] += nth(a, n)->coord[i] / 3.0f;
+    for (int i = 0; i < 3; i++)
+        EXPECT_NEAR(a->centervec[i], -centroid[i], 1e-5f);
+    EXPECT_EQ(bit.manip_all, 1);
+    // The copy is only moved, so every atom of A is now drawn on its partner in B.
+    for (int n = 1; n <= 4; n++) {
+        float ea[3], eb[3];
+        drawn_position(a, nth(a, n)->coord, ea);
+        drawn_position(b, nth(b, n)->coord, eb);
+        for (int i = 0; i < 3; i++)
+            EXPECT_NEAR(ea[i], eb[i], 1e-4f) << "atom " << n;
+    }
+
+    // A match within one molecule only has nothing to fit.
+    clear_recorded_messages();
+    enter_pick(GEOM_MATCH, "Match two molecules");
+    click_atom(GEOM_MATCH, c, nth(c, 1));
+    pick_action(MENU_DONE_PICKING, 0, 0);
+    EXPECT_EQ(recorded('i'), std::vector<std::string>{"matching error"});
+}
+
+TEST_F(PickActionTest, RotationCentreIsTheMeanOfThePickedAtoms)
+{
+    Mol *mol = molecule_at({{8, -1.5f, 0.0f, 0.0f}, {6, 1.5f, 1.0f, 0.0f}});
+    enter_pick(PICK_CENTER, "Pick atoms");
+    click_atom(PICK_CENTER, mol, nth(mol, 1));
+    click_atom(PICK_CENTER, mol, nth(mol, 2));
+    pick_action(MENU_DONE_PICKING, 0, 0);
+    EXPECT_NEAR(mol->centervec[0], 0.0f, 1e-6f);
+    EXPECT_NEAR(mol->centervec[1], -0.5f, 1e-6f);
+    EXPECT_NEAR(mol->centervec[2], 0.0f, 1e-6f);
+}
+
+TEST_F(PickActionTest, FreeingAMoleculeForgetsWhatWasCollectedInIt)
+{
+    Mol *mol = molecule_at({{8, -1.5f, 0.0f, 0.0f}, {6, 1.5f, 1.0f, 0.0f}});
+    enter_pick(GEOM_ADD_DUMMY, "Add dummy atom");
+    click_atom(GEOM_ADD_DUMMY, mol, nth(mol, 1));
+    click_atom(GEOM_ADD_DUMMY, mol, nth(mol, 2));
+    removeMolFromList(mol);
+    free_mol(mol);
+    actualmol = nullptr;
+    Mol *other = molecule_at({{8, 0.0f, 0.0f, 0.0f}});
+    pick_action(MENU_DONE_PICKING, 0, 0);
+    EXPECT_EQ(other->natoms, 1); // no dummy from the freed molecule's sum
+}
+
+TEST_F(PickActionTest, SurfaceComputationRunsOnTheOnlySurfaceOrOnThePickedOne)
+{
+    add_mol("empty");
+    action_key = SURF_GRID_VALUE;
+    pick_surface(SURF_GRID_VALUE);
+    EXPECT_EQ(recorded('i'),
+              std::vector<std::string>{"Load or generate a molecular surface first!"});
+    EXPECT_EQ(action_key, 0);
+    EXPECT_EQ(picking_mode, 0);
+
+    // The only surface gets its grid values at once.
+    clear_recorded_messages();
+    Surface *sp = sphere_surface();
+    ASSERT_NE(sp, nullptr);
+    sfac = SPHERE_VIEW_SCALE;
+    mem_free(sp->val);
+    sp->val = nullptr;
+    action_key = SURF_GRID_VALUE;
+    pick_surface(SURF_GRID_VALUE);
+    EXPECT_NE(sp->val, nullptr);
+    EXPECT_EQ(picking_mode, 0);
+    EXPECT_EQ(pick_key, -1);
+    EXPECT_EQ(action_key, 0);
+
+    // With a second one the user picks; the click on the sphere computes there and ends the
+    // mode.
+    mem_free(sp->val);
+    sp->val = nullptr;
+    Surface *other = (Surface *)mem_calloc(1, sizeof(Surface));
+    actualmol->lastsurf->next = other;
+    actualmol->lastsurf = other;
+    actualmol->nsurfs++;
+    pick_surface(SURF_GRID_VALUE);
+    EXPECT_EQ(recorded('i'), std::vector<std::string>{"Pick a surface!"});
+    EXPECT_EQ(picking_mode, 1);
+    EXPECT_EQ(pick_key, SURF_GRID_VALUE);
+    EXPECT_EQ(count_log("Pick surface"), 1);
+    EXPECT_EQ(sp->val, nullptr);
+    pick_action(pick_key, 0, 0); // a corner: nothing there, still picking
+    EXPECT_EQ(picking_mode, 1);
+    float win[2];
+    const float centre[3] = {0.0f, 0.0f, 0.0f};
+    window_of(centre, win);
+    pick_action(pick_key, (int)win[0], SIZE - 1 - (int)win[1]);
+    EXPECT_NE(sp->val, nullptr);
+    EXPECT_EQ(picking_mode, 0);
+    EXPECT_EQ(pick_key, -1);
 }
 
 } // namespace

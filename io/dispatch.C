@@ -14,16 +14,11 @@
 #include "core/view_hooks.h"
 #include "io/readers.h"
 #include "qc/calc.h"
+#include "surface/dotfiles.h"
 #include "surface/grid.h"
 
 // Readers and writers of units that are optional in a build: their operations run only when
 // the unit is linked.
-void read_dots(char *fname) __attribute__((weak));
-void read_dots_with_val(char *fname) __attribute__((weak));
-void read_sld(char *sldfile) __attribute__((weak));
-void write_sld(char *sldname) __attribute__((weak));
-void write_ms(char *msname) __attribute__((weak));
-void write_dots_with_value(char *fn) __attribute__((weak));
 void write_xyz_origorient(char *fname) __attribute__((weak));
 void write_xyz_currentorient(char *fname) __attribute__((weak));
 void write_pdb_origorient(char *fname) __attribute__((weak));

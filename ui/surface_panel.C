@@ -13,6 +13,7 @@
 #include "io/dispatch.h"
 #include "platform/glui/glui.h"
 #include "surface/cubes.h"
+#include "surface/cutplane.h"
 #include "surface/grid.h"
 #include "surface/surflist.h"
 #include "ui/browser.h"
@@ -23,9 +24,6 @@
 #include <GL/freeglut.h>
 
 // Units that may be missing from a build: their controls say so.
-void set_cutplane(Mol *mp) __attribute__((weak));
-void project_macu(int axis) __attribute__((weak));
-void free_projection(void) __attribute__((weak));
 int enter_pick(int value, char *string) __attribute__((weak));
 void pick_surface(int key) __attribute__((weak));
 void triangglui_interf(void) __attribute__((weak));
@@ -251,8 +249,7 @@ void surfaceglui_cb(int code)
             makeplaneglui();
             break;
         case SURF_DEL_PROJECTION:
-            if (free_projection)
-                free_projection();
+            free_projection();
             break;
         case SURF_OPTIONS:
             makesurf_optglui();
@@ -391,7 +388,7 @@ void makeplaneglui(void)
 
 static void place_cutplane(Mol *mol)
 {
-    if (set_cutplane && mol->plane && mol->cube_value)
+    if (mol->plane && mol->cube_value)
         set_cutplane(mol);
 }
 
@@ -497,10 +494,8 @@ void projectglui_cb(int code)
     }
     if (code != SURF_PROJECT)
         return;
-    if (project_macu)
-        project_macu(projectaxis);
-    else
-        not_available();
+    project_macu(projectaxis);
+    update_logs();
     back_to_main_window();
     post_redisplay();
 }

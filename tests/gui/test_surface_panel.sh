@@ -4,7 +4,9 @@
 # orbital's two lobes; the "surface options" switch the current surface between solid,
 # transparent, dots, chickenwire and flat shading (screenshots surface-STYLE.png), each drawn
 # differently and back to the same solid picture; "surface clip" cuts the surface; "adf
-# tape41" asks for the field before the browser; "cancel" closes the panel with its
+# tape41" asks for the field before the browser; the plane panel shows and steps the grid
+# plane, the project panel projects the grid and "del projection" removes it; "cancel" closes
+# the panel with its
 # sub-panels.
 . "$(dirname "$0")/lib.sh" "$@"
 . "$(dirname "$0")/test_browser_common.inc"
@@ -163,6 +165,65 @@ press surface 'surface clip'
 shot surface-unclipped
 changed=$(changed_pixels "$OUT/surface-solid.png" "$OUT/surface-unclipped.png" "$MAIN_AREA")
 check "unticking surface clip shows the whole surface again ($changed pixels)" [ "${changed:-1}" = 0 ]
+
+# Grid planes: "show plane" draws the grid plane through the middle of the grid (the y plane
+# faces the viewer after the turn above); dragging "move axis plane" up steps the z plane to the
+# top of the grid, where further steps change nothing.
+press surface planes
+check "planes opens the plane panel once a grid is loaded" panel plane 880 520
+shot planes-before
+press plane y-axis 1
+press plane 'show plane'
+shot planes-shown
+press plane z-axis 1
+changed=$(changed_pixels "$OUT/planes-before.png" "$OUT/planes-shown.png" 736x736+0+0)
+check "show plane draws the grid plane ($changed pixels)" [ "${changed:-0}" -gt 2000 ]
+# drag_pad DY: a vertical drag over the translation control of the plane panel.
+drag_pad() {
+    local pos win x y i
+    pos=$(control_at plane 'move axis plane') || { fail "move axis plane found"; return; }
+    win=$(wait_window plane)
+    x=${pos% *}
+    y=$((${pos#* } - 8))
+    xdotool mousemove --window "$win" "$x" "$y"
+    sleep 0.1
+    xdotool mousedown 1
+    for ((i = 1; i <= 12; i++)); do
+        xdotool mousemove --window "$win" "$x" $((y + $1 * i))
+        sleep 0.05
+    done
+    xdotool mouseup 1
+    sleep 0.3
+}
+shot planes-z
+drag_pad -4
+shot planes-moved
+changed=$(changed_pixels "$OUT/planes-z.png" "$OUT/planes-moved.png" 736x736+0+0)
+check "move axis plane moves the plane ($changed pixels)" [ "${changed:-0}" -gt 500 ]
+for k in 1 2 3 4; do drag_pad -4; done
+shot planes-edge
+drag_pad -4
+shot planes-edge-again
+changed=$(changed_pixels "$OUT/planes-edge.png" "$OUT/planes-edge-again.png" 736x736+0+0)
+check "at the grid's edge the plane stays ($changed pixels)" [ "${changed:-1}" = 0 ]
+press plane 'show plane'
+press plane cancel
+check "the plane panel's cancel closes it" wait_gone plane
+
+# A projection along z onto the bottom face of the box, and "del projection".
+press surface project
+check "project opens the project panel" panel project 880 800
+press project z-axis
+press project go
+shot projected
+changed=$(changed_pixels "$OUT/surface-solid.png" "$OUT/projected.png" 736x736+0+0)
+check "go draws the projection ($changed pixels)" [ "${changed:-0}" -gt 2000 ]
+press surface 'del projection'
+shot unprojected
+changed=$(changed_pixels "$OUT/surface-solid.png" "$OUT/unprojected.png" 736x736+0+0)
+check "del projection removes it ($changed pixels)" [ "${changed:-1}" -lt 50 ]
+press project cancel
+check "the project panel's cancel closes it" wait_gone project
 
 press surface 'adf tape41'
 press surface add

@@ -387,12 +387,19 @@ TEST_F(MeasureTest, FitTurnsACopyBackOntoTheOriginal)
         const float identity[4] = {0.0f, 0.0f, 0.0f, 1.0f};
         for (int i = 0; i < 4; i++)
             EXPECT_EQ(mb->rvec[i], identity[i]);
-        for (size_t k = 0; k < a.size(); k++) {
-            float ea[3], eb[3];
-            drawn_position(ma, a[k]->coord, ea);
-            drawn_position(mb, b[k]->coord, eb);
-            for (int i = 0; i < 3; i++)
-                EXPECT_NEAR(ea[i], eb[i], 1e-4f) << "atom " << k << " axis " << i;
+        // The arrow keys then turn both together, each about its own centre, which is the same
+        // place: they stay on top of each other.
+        for (int turned = 0; turned < 2; turned++) {
+            if (turned)
+                flip("y", 0.3f);
+            for (size_t k = 0; k < a.size(); k++) {
+                float ea[3], eb[3];
+                drawn_position(ma, a[k]->coord, ea);
+                drawn_position(mb, b[k]->coord, eb);
+                for (int i = 0; i < 3; i++)
+                    EXPECT_NEAR(ea[i], eb[i], 1e-4f)
+                        << "atom " << k << " axis " << i << " turned " << turned;
+            }
         }
     }
 }

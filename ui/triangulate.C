@@ -40,6 +40,10 @@ static void begin_outlines(Mol *mol)
         return;
     glutSetWindow(mainwin);
     glDrawBuffer(GL_FRONT);
+    // Where the front buffer is emulated (Mesa's software renderers) it does not hold the shown
+    // picture after a swap: paint the frame into it first, or the outlines would stand alone on
+    // black.
+    draw_frame();
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LINE_BIT);
     glDisable(GL_LIGHTING);
     glDisable(GL_TEXTURE_2D);

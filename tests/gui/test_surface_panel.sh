@@ -6,8 +6,7 @@
 # differently and back to the same solid picture; "surface clip" cuts the surface; "adf
 # tape41" asks for the field before the browser; the plane panel shows and steps the grid
 # plane, the project panel projects the grid and "del projection" removes it; "cancel" closes
-# the panel with its
-# sub-panels.
+# the panel with its sub-panels.
 . "$(dirname "$0")/lib.sh" "$@"
 . "$(dirname "$0")/test_browser_common.inc"
 export ORVALIS_GLUI_GEOMETRY=1

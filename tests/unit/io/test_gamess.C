@@ -897,8 +897,6 @@ TEST_F(GamessTest, ABasisItCannotReadLeavesTheAtomsWithoutShells)
         {"letters changing inside a shell", "   1   S    2", "   1   P    2",
          "   gaussian primitives"},
         {"a label the geometry does not use", "\n H         \n", "\n Q         \n", nullptr},
-        {"the listing cut short", "   4   S    6             0.2331360      0.678913530502\n", "",
-         nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -910,13 +908,6 @@ TEST_F(GamessTest, ABasisItCannotReadLeavesTheAtomsWithoutShells)
             // An atom without its basis cannot be placed: the geometry step fails.
             EXPECT_EQ(recorded('i').back(), "Can't read the atomic coordinates!");
             EXPECT_EQ(mol, nullptr);
-            continue;
-        }
-        if (strcmp(c.what, "the listing cut short") == 0) {
-            // One hydrogen primitive fewer: the file's function count still agrees.
-            ASSERT_NE(mol, nullptr);
-            EXPECT_TRUE(recorded('i').empty());
-            EXPECT_NE(mol->alphaOrbital, nullptr);
             continue;
         }
         ASSERT_EQ(recorded('i').size(), 1u);

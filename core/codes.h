@@ -6,6 +6,7 @@
 enum {
     SURF_OPT_DOTS = 111,         // surface options: "dots"
     PANEL_RESET = 1004,          // surface and plane panels: "reset"
+    RENDER_RESET = 1004,         // render dialog: "reset" to the window size
     MAIN_SPIN = 1005,            // main panel: "spin"
     OPT_PROJECTION = 1006,       // option dialog: the projection radio group
     OPT_HIDE_H = 1008,           // option dialog: "hide hydrogens"
@@ -164,8 +165,11 @@ enum {
     RENDER_PPM = 1206,
     RENDER_FREQ_PPM = 1207,
     RENDER_STRUCT_PPM = 1208,
-    OPT_SET_SIZE = 1211, // option dialog: window size "set"
-    PPM_FORMAT = 1213,   // format value handed to the renderer for PPM
+    RENDER_WIDTH = 1209,  // render dialog: "image width "
+    RENDER_HEIGHT = 1210, // render dialog: "image height"
+    OPT_SET_SIZE = 1211,  // option dialog: window size "set"
+    RENDER_CHOICE = 1212, // render dialog: the format and action radio groups
+    PPM_FORMAT = 1213,    // format value handed to the renderer for PPM
     SNAPSHOT_JPEG = 1214,
     RENDER_JPEG = 1215,
     RENDER_FREQ_JPEG = 1216,

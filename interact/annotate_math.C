@@ -52,16 +52,55 @@ void getHalfAngle(const float *a, const float *b, const float *c, float l, float
     getEndPoint(b, s, l, x);
 }
 
+// A point `radius` from b perpendicular to b -> p: the middle of a straight angle, whose
+// bisector the halving cannot find (any perpendicular is as good as another).
+static void perpendicular_point(const float *b, const float *p, float radius, float *x)
+{
+    float v[3], w[3], n[3];
+    vsub(p, b, v);
+    // The axis least aligned with v gives the best-conditioned cross product.
+    const float ax = fabsf(v[0]), ay = fabsf(v[1]), az = fabsf(v[2]);
+    w[0] = w[1] = w[2] = 0.0f;
+    w[ax <= ay && ax <= az ? 0 : (ay <= az ? 1 : 2)] = 1.0f;
+    cross_product(v, w, n);
+    const float l = length(n);
+    for (int i = 0; i < 3; i++)
+        x[i] = l > 0.0f ? b[i] + n[i] * radius / l : b[i];
+}
+
 void angle_arc(const float *a, const float *b, const float *c, float radius,
                float arc[ANGLE_ARC_POINTS][3])
 {
-    getEndPoint(b, a, radius, arc[0]);
-    getEndPoint(b, c, radius, arc[8]);
-    // Each point halves the angle between two found before it.
-    static const int halves[7][3] = {{4, 0, 8}, {2, 0, 4}, {1, 0, 2}, {3, 2, 4},
+    // An arm of no length (an atom on the vertex, or projected onto the bond's middle) has no
+    // direction: its end stays at the vertex rather than at the frame's origin.
+    const float *arms[2] = {a, c};
+    for (int k = 0; k < 2; k++) {
+        float *end = arc[k * (ANGLE_ARC_POINTS - 1)];
+        if (dist(arms[k], b) > 0.0f)
+            getEndPoint(b, arms[k], radius, end);
+        else
+            vcopy(b, end);
+    }
+    float s[3];
+    for (int i = 0; i < 3; i++)
+        s[i] = arc[0][i] + arc[8][i] - b[i];
+    if (dist(s, b) < 1e-4f * radius)
+        perpendicular_point(b, arc[0], radius, arc[4]);
+    else
+        getHalfAngle(arc[0], b, arc[8], radius, arc[4]);
+    // Each further point halves the angle between two found before it.
+    static const int halves[6][3] = {{2, 0, 4}, {1, 0, 2}, {3, 2, 4},
                                      {6, 4, 8}, {5, 4, 6}, {7, 6, 8}};
-    for (const auto &h : halves)
-        getHalfAngle(arc[h[1]], b, arc[h[2]], radius, arc[h[0]]);
+    for (const auto &h : halves) {
+        const float *u = arc[h[1]], *w = arc[h[2]];
+        for (int i = 0; i < 3; i++)
+            s[i] = u[i] + w[i] - b[i];
+        // Only a sector shrunk to its vertex has no bisector here; it stays at the vertex.
+        if (dist(s, b) > 0.0f)
+            getHalfAngle(u, b, w, radius, arc[h[0]]);
+        else
+            vcopy(u, arc[h[0]]);
+    }
 }
 
 float torsion_sector(const float *a, const float *b, const float *c, const float *d, float *a_proj,
@@ -146,10 +185,9 @@ void atom_label_text(const Mol *mp, const AtoM *atom, char *out, size_t size)
 {
     if (!size)
         return;
-    int n = snprintf(out, size, " ");
     const char *symbol = atom->ord >= 0 && atom->ord < N_ELEMENTS ? element[atom->ord].symbol : "";
-    if (mp->labels && n >= 0 && (size_t)n < size)
-        n += snprintf(out + n, size - (size_t)n, " %s %d", symbol, atom->name);
+    int n =
+        mp->labels ? snprintf(out, size, " %s %d", symbol, atom->name) : snprintf(out, size, " ");
     if (mp->atm_char && n >= 0 && (size_t)n < size)
         n += snprintf(out + n, size - (size_t)n, " %5.3f", atom->charge);
     if (mp->atm_spin && n >= 0 && (size_t)n < size)

@@ -33,7 +33,8 @@ void getEndPoint(const float *a, const float *b, float l, float *x);
 // c being at distance l from b): getEndPoint(b, a + c - b, l, x).
 void getHalfAngle(const float *a, const float *b, const float *c, float l, float *x);
 // The nine arc points of the sector of angle a-b-c with the given radius around b; P4, the
-// middle one, carries the text.
+// middle one, carries the text. A straight angle gets one of its perpendiculars as middle; an
+// arm of no length ends at b.
 void angle_arc(const float *a, const float *b, const float *c, float radius,
                float arc[ANGLE_ARC_POINTS][3]);
 // The sector of dihedral a-b-c-d: a and d projected along c - b onto the plane through the
@@ -58,7 +59,7 @@ void dipole_shaft(const Dipole *dipole, float scale, float *start, float *end);
 float label_lift(const Mol *mp);
 // Whether the atom gets a label (hydrogens hidden, backbone only).
 int label_shown(const Mol *mp, const AtoM *atom);
-// The text of an atom's label: a blank, then " %s %d" (symbol, atom number) with labels, and
+// The text of an atom's label: " %s %d" (symbol, atom number) with labels, else a blank; then
 // " %5.3f" for the charge and the spin when they are shown. Always terminated.
 void atom_label_text(const Mol *mp, const AtoM *atom, char *out, size_t size);
 

@@ -23,6 +23,7 @@ except ImportError:
 COORD_TOL = 1e-4  # Angstrom
 ENERGY_TOL = 1e-5  # hartree
 FREQ_TOL = 0.01  # cm-1
+CHARGE_TOL = 1e-5  # e
 
 NO_BASIS = "the route has no GFPRINT or GFINPUT, so the file prints no basis; orbitals and " \
            "electron counts are read only with a basis"
@@ -112,6 +113,14 @@ def compare(cli, path, option="-gau"):
                     if abs(orbital["eigenvalue"] - hartree) > ENERGY_TOL:
                         problems.append("%s orbital %d energy %.6f, cclib %.6f" % (
                             key, orbital["number"], orbital["eigenvalue"], hartree))
+
+    if option == "-gam" and "mulliken" in getattr(theirs, "atomcharges", {}):
+        # The last Mulliken table of the file, as cclib reads it.
+        mulliken = theirs.atomcharges["mulliken"]
+        for i, atom in enumerate(ours["atoms"][:len(mulliken)]):
+            if abs(atom["charge"] - mulliken[i]) > CHARGE_TOL:
+                problems.append("atom %d charge %.6f, cclib %.6f" % (i + 1, atom["charge"],
+                                                                    mulliken[i]))
 
     if not expected(name, "frequencies"):
         theirs_freqs = list(getattr(theirs, "vibfreqs", []))

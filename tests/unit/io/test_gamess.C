@@ -699,6 +699,30 @@ TEST_F(GamessTest, AtomsWithOneLabelShareOneShellList)
     EXPECT_EQ(firstmol, nullptr);
 }
 
+TEST_F(GamessTest, ModesFollowWhateverLinesNewerVersionsPrintAboveThem)
+{
+    // Newer versions print a symmetry line under the frequencies and Raman lines under the
+    // intensities; the displacements follow the first blank line in every layout.
+    std::string cn = read_file(test_data("gamess/gamess1999_CN_ir.out"));
+    cn = replaced(cn, "    REDUCED MASS:     12.84814    12.84814",
+                  "        SYMMETRY:      PIu         PIu         SG          SG          SG\r\n"
+                  "    REDUCED MASS:     12.84814    12.84814");
+    cn = replaced(cn, "    IR INTENSITY:      0.11504\r\n",
+                  "    IR INTENSITY:      0.11504\r\n RAMAN ACTIVITY:      1.00000\r\n");
+    TempFile file(cn);
+    read_gamess(file.path());
+    Mol *mol = actualmol;
+    ASSERT_NE(mol, nullptr);
+    ASSERT_EQ(mol->n_frequencies, 6);
+    //   "  1   C            X  0.00000000  0.21184035 ..." and, in the last block,
+    //   "  2   N            Z -0.18153764"
+    EXPECT_FLOAT_EQ(mol->vibration[1].coord[0].x, 0.21184035f);
+    EXPECT_FLOAT_EQ(mol->vibration[0].coord[0].y, 0.21184035f);
+    EXPECT_FLOAT_EQ(mol->vibration[5].frequency, 2980.06f);
+    EXPECT_FLOAT_EQ(mol->vibration[5].coord[1].z, -0.18153764f);
+    EXPECT_EQ(mol->vibration[5].type[0], '\0');
+}
+
 // ---- physics ----
 
 TEST_F(GamessTest, OrbitalsAgreeWithMoldensCubesOfTheSameRuns)

@@ -171,6 +171,11 @@ static int same_place(const Surfdot *s, const Surfdot *t)
     return s->v[0] == t->v[0] && s->v[1] == t->v[1] && s->v[2] == t->v[2];
 }
 
+static int is_finite(const Surfdot *d)
+{
+    return std::isfinite(d->v[0]) && std::isfinite(d->v[1]) && std::isfinite(d->v[2]);
+}
+
 static int at_the_place_of_another(const Subspace *sp, const Surfdot *d)
 {
     for (int n = 0; n < sp->np; n++)
@@ -180,7 +185,8 @@ static int at_the_place_of_another(const Subspace *sp, const Surfdot *d)
 }
 
 // Every point into its cell. A second point at the place of one already there is left out: as
-// a corner of its own it would fold the surface onto itself.
+// a corner of its own it would fold the surface onto itself. So is a point that is not a
+// number, which every test would let pass.
 static void do_subspace(void)
 {
     const long cells = (long)cells_x * cells_y * cells_z;
@@ -194,7 +200,7 @@ static void do_subspace(void)
         int i, j, k;
         cell_of(dot[n].v, &i, &j, &k);
         Subspace *sp = &sspace[k][j][i];
-        if (at_the_place_of_another(sp, &dot[n]))
+        if (!is_finite(&dot[n]) || at_the_place_of_another(sp, &dot[n]))
             continue;
         if (!grow_list((void **)&sp->p, sp->np, sizeof(Surfdot *), "no place for sp->p\n",
                        "no realloc place for sp->p\n", 0)) {
@@ -361,10 +367,12 @@ static void update_edgelist(Edge *e, int, Surfdot *chosen)
 
 static int seed_edge(void)
 {
-    Surfdot *q = &dot[0];
-    for (int n = 1; n < npts; n++)
-        if (dot[n].v[2] > q->v[2])
+    Surfdot *q = nullptr;
+    for (int n = 0; n < npts; n++)
+        if (is_finite(&dot[n]) && (!q || dot[n].v[2] > q->v[2]))
             q = &dot[n];
+    if (!q)
+        return 0;
     int qi, qj, qk;
     cell_of(q->v, &qi, &qj, &qk);
     Surfdot *r = nullptr;

@@ -627,28 +627,30 @@ TEST_F(TridotTest, OddCloudsNeverBreakTheRun)
     for (int i = 0; i < 20; i++)
         for (int j = 0; j < 20; j++)
             flat.push_back({{0.1f * i + 0.05f * (j % 2), 0.0866f * j, 0.0f}, {0, 0, 1}});
+    with_nan[0].v[2] = NAN; // the first candidate for the top of the seed
     with_nan[10].v[0] = NAN;
     const Case cases[] = {
-        // The copies are left out: the Euler characteristic counts them as lone points.
+        // The copies and the points not a number are left out: the Euler characteristic
+        // counts them as lone points.
         {"every point twice", doubled, 2 + 600},
         {"one line", line, -1},
         {"a flat sheet", flat, 1},
-        {"a point not a number", with_nan, -1},
+        {"points not a number", with_nan, 2 + 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         reset_all_globals();
         Surface *sp = dot_surface(c.points, true, c.points.size() * 0.01);
-        if (std::string(c.name) == "a point not a number") {
-            dotstate.xmin = -1.0f;
-            dotstate.xmax = 1.0f;
+        if (std::string(c.name) == "points not a number") {
+            dotstate.xmin = dotstate.ymin = dotstate.zmin = -1.0f;
+            dotstate.xmax = dotstate.ymax = dotstate.zmax = 1.0f;
         }
         run_tridot();
         expect_valid_triangles(sp);
         if (c.euler >= 0) {
             EXPECT_EQ(euler_characteristic(sp), c.euler);
         }
-        if (c.euler == 2 + 600) {
+        if (c.euler > 2) { // closed, with the points left out
             EXPECT_EQ(surface_unpaired_edges(sp), 0);
         }
     }

@@ -1,0 +1,138 @@
+// io/nbo.C: NBO orbital files: three heading lines (the second is a title), for open shells an
+// "ALPHA SPIN" heading, then per orbital ceil(nBasisFunctions / 5) lines of up to five
+// coefficients, and for open shells one more heading and the beta orbitals. The file carries no
+// counts of its own: the current molecule says how many orbitals and functions to read.
+#include "io/nbo.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/log.h"
+#include "core/orvalis.h"
+#include "core/view_hooks.h"
+#include "io/linereader.h"
+
+static LineReader in;
+
+static const int NBO_PER_LINE = 5;
+
+static char *find_string(const char *pattern) { return find_line(&in, pattern); }
+
+// Every orbital of the set keeps a coefficient array (ADF orbitals keep none).
+static int has_coefficients(const MolecularOrbital *orbitals, int n, int nbasis)
+{
+    if (!orbitals || n <= 0 || nbasis <= 0)
+        return 0;
+    for (int i = 0; i < n; i++)
+        if (!orbitals[i].coefficient)
+            return 0;
+    return 1;
+}
+
+// One orbital's coefficients into `c`: 0 when the file ends or a line holds fewer numbers than
+// it should, so that an orbital is replaced whole or not at all.
+static int read_coefficients(double *c, int nbasis)
+{
+    for (int first = 0; first < nbasis; first += NBO_PER_LINE) {
+        if (!read_line(&in))
+            return 0;
+        double v[NBO_PER_LINE];
+        int want = nbasis - first < NBO_PER_LINE ? nbasis - first : NBO_PER_LINE;
+        int got = sscanf(in.line, "%lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4]);
+        if (got < want)
+            return 0;
+        for (int k = 0; k < want; k++) {
+            if (!std::isfinite(v[k]))
+                return 0;
+            c[first + k] = v[k];
+        }
+    }
+    return 1;
+}
+
+static int read_orbital_set(MolecularOrbital *orbitals)
+{
+    Mol *mol = actualmol;
+    if (!mol || !in.fp ||
+        !has_coefficients(orbitals, mol->nMolecularOrbitals, mol->nBasisFunctions))
+        return 0;
+    std::vector<double> c((size_t)mol->nBasisFunctions);
+    for (int i = 0; i < mol->nMolecularOrbitals; i++) {
+        if (!read_coefficients(c.data(), mol->nBasisFunctions))
+            return 0;
+        memcpy(orbitals[i].coefficient, c.data(), c.size() * sizeof(double));
+        // The orbital list shows the NBOs by number, each singly occupied.
+        orbitals[i].eigenvalue = i + 1;
+        orbitals[i].occ = 1.0f;
+    }
+    return 1;
+}
+
+int read_alpha_orb(void) { return actualmol ? read_orbital_set(actualmol->alphaOrbital) : 0; }
+
+int read_beta_orb(void) { return actualmol ? read_orbital_set(actualmol->betaOrbital) : 0; }
+
+// The title line without its newline and the blanks that pad it.
+static void log_title(void)
+{
+    size_t n = strnlen(in.line, sizeof in.line);
+    while (n > 0 && (in.line[n - 1] == '\n' || in.line[n - 1] == '\r' || in.line[n - 1] == ' '))
+        n--;
+    in.line[n] = '\0';
+    logprint(in.line);
+}
+
+static void read_nbo_body(Mol *mol)
+{
+    int alpha_heading = find_string("ALPHA SPIN") != nullptr;
+    if (alpha_heading && !mol->alphaBeta) {
+        showinfobox("orbitals do not match!\nnot an open shell system!");
+        return;
+    }
+    if (!alpha_heading && mol->alphaBeta) {
+        showinfobox("orbitals do not match!\nnot a closed shell system!");
+        return;
+    }
+    clearerr(in.fp);
+    fseek(in.fp, 0, SEEK_SET);
+    read_line(&in);
+    read_line(&in);
+    log_title();
+    read_line(&in);
+    if (mol->alphaBeta)
+        read_line(&in);
+    int ok = read_alpha_orb();
+    if (ok && mol->alphaBeta) {
+        read_line(&in);
+        ok = read_beta_orb();
+    }
+    if (!ok)
+        showinfobox("nbo orbitals to not macht to the actual molecule");
+}
+
+void read_nbo(const char *path)
+{
+    Mol *mol = actualmol;
+    if (!mol) {
+        logprint("No molecule loaded");
+        update_logs();
+        return;
+    }
+    if (!has_coefficients(mol->alphaOrbital, mol->nMolecularOrbitals, mol->nBasisFunctions) ||
+        (mol->alphaBeta &&
+         !has_coefficients(mol->betaOrbital, mol->nMolecularOrbitals, mol->nBasisFunctions))) {
+        logprint("Load an output-file first");
+        update_logs();
+        return;
+    }
+    if (!open_reader(&in, path)) {
+        show_with_path("can't open file\n%s !", path);
+        update_logs();
+        return;
+    }
+    read_nbo_body(mol);
+    close_reader(&in);
+    update_logs();
+}

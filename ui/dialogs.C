@@ -14,6 +14,7 @@
 #include "platform/mui/mui.h"
 #include "qc/calc.h"
 #include "qc/evaluate.h"
+#include "surface/connolly.h"
 #include "surface/surflist.h"
 #include "ui/browser.h"
 #include "ui/interface.h"
@@ -288,7 +289,8 @@ void grid_or_dot_cb(int code)
 // The scratch files of the surface program, in $TMPDIR (or /tmp).
 static void remove_temporary_files(void)
 {
-    static const char *const names[] = {"connolly.ms", "input"};
+    remove_connolly_files();
+    static const char *const names[] = {"input"};
     const char *dir = getenv("TMPDIR");
     if (!dir || !*dir)
         dir = "/tmp";

@@ -32,7 +32,6 @@ void install_triangulate_hooks(void) __attribute__((weak));
 void install_annotation_dialogs(void) __attribute__((weak));
 void install_image_output(void) __attribute__((weak));
 void install_animation(void) __attribute__((weak));
-void install_connolly(void) __attribute__((weak));
 void install_textures(void) __attribute__((weak));
 void install_color_editor(void) __attribute__((weak));
 
@@ -209,8 +208,6 @@ int main(int argc, char **argv)
         install_image_output();
     if (install_animation)
         install_animation();
-    if (install_connolly)
-        install_connolly();
     if (install_textures)
         install_textures();
     if (install_color_editor)

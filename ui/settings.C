@@ -12,16 +12,18 @@
 #include "qc/box.h"
 #include "render/models.h"
 #include "render/scene.h"
+#include "surface/connolly.h"
 #include "ui/browser.h"
 #include "ui/dialogs.h"
 #include "ui/mainwin.h"
 #include "ui/menu.h"
+#include "ui/triangulate.h"
 
 #include <GL/freeglut.h>
 
 int enter_pick(int value, char *string) __attribute__((weak)); // picking, when it is linked
 
-GLUI *optionglui = nullptr, *bondglui = nullptr, *boxglui = nullptr;
+GLUI *optionglui = nullptr, *bondglui = nullptr, *boxglui = nullptr, *connollyglui = nullptr;
 int w_width = 736, w_height = 736;
 float zoombox = 0.0f;
 
@@ -348,6 +350,49 @@ void box_interf_cb(int code)
     redraw_main();
 }
 
+// ---- connolly ----
+
+void connolly_interf(void)
+{
+    if (!actualmol) {
+        logprint("No molecule loaded");
+        update_logs();
+        return;
+    }
+    if (raise_window(connollyglui))
+        return;
+    GLUI *g = GLUI_Master.create_glui("connolly", 0, winposition[0], winposition[1]);
+    connollyglui = g;
+    g->add_spinner("dot density", GLUI_SPINNER_FLOAT, &dot_density);
+    g->add_spinner("probe radius", GLUI_SPINNER_FLOAT, &probe_radius);
+    g->add_spinner("R increment", GLUI_SPINNER_FLOAT, &radius_increment);
+    g->add_checkbox("burried surf", &conflag.bury);
+    g->add_checkbox("long output", &conflag.lon);
+    g->add_button("go", MENU_CONNOLLY, connolly_interf_cb);
+    g->add_button("dot triangulate", DOT_TRIANGULATE, connolly_interf_cb);
+    g->add_button("cancel", DIALOG_CANCEL, connolly_interf_cb);
+    g->set_close_callback(connolly_interf_cb, DIALOG_CANCEL);
+}
+
+void connolly_interf_cb(int code)
+{
+    switch (code) {
+        case MENU_CONNOLLY:
+            if (mainwin > 0)
+                glutSetWindow(mainwin);
+            connolly();
+            update_logs();
+            break;
+        case DOT_TRIANGULATE:
+            triangglui_interf();
+            break;
+        case DIALOG_CANCEL:
+            close_window(&connollyglui);
+            return;
+    }
+    redraw_main();
+}
+
 // ---- hooks ----
 
 static void (*earlier_open_dialog)(int code) = nullptr;
@@ -356,6 +401,10 @@ static void open_settings_dialog(int code)
 {
     if (code == MENU_ADJUST_BOX) {
         box_interf();
+        return;
+    }
+    if (code == MENU_CONNOLLY) {
+        connolly_interf();
         return;
     }
     if (earlier_open_dialog)

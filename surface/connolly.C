@@ -1,0 +1,243 @@
+// surface/connolly.C: the run of the outside molecular-surface program. The program is started
+// directly (no command processor), with its working directory set in the child, so names with
+// blanks or quotes cannot change what runs and Orvalis keeps its own working directory. Its
+// files live in a directory of our own under $TMPDIR, never under fixed names in a shared one.
+#include "surface/connolly.h"
+
+#include "core/log.h"
+#include "core/view_hooks.h"
+#include "surface/dotfiles.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+float dot_density = 6.0f;
+float probe_radius = 1.4f;
+float radius_increment = 0.0f;
+Conflag conflag = {0, 0, 0};
+
+static char work_dir[ORVALIS_PATH_MAX];
+static char param_name[ORVALIS_PATH_MAX];
+static char surface_name[ORVALIS_PATH_MAX];
+static char ms_name[ORVALIS_PATH_MAX];
+
+void reset_connolly_globals(void)
+{
+    dot_density = 6.0f;
+    probe_radius = 1.4f;
+    radius_increment = 0.0f;
+    conflag = {0, 0, 0};
+}
+
+static int join(char *out, size_t size, const char *dir, const char *name)
+{
+    int n = snprintf(out, size, "%s/%s", dir, name);
+    return n > 0 && (size_t)n < size;
+}
+
+const char *connolly_directory(void)
+{
+    if (work_dir[0])
+        return work_dir;
+    const char *tmp = getenv("TMPDIR");
+    if (!tmp || !*tmp)
+        tmp = "/tmp";
+    char pattern[ORVALIS_PATH_MAX];
+    if (!join(pattern, sizeof pattern, tmp, "orvalis-XXXXXX") || !mkdtemp(pattern))
+        return nullptr;
+    snprintf(work_dir, sizeof work_dir, "%s", pattern);
+    static int cleanup_registered = 0;
+    if (!cleanup_registered) {
+        cleanup_registered = 1;
+        atexit(remove_connolly_files);
+    }
+    if (!join(param_name, sizeof param_name, work_dir, "fort.1") ||
+        !join(surface_name, sizeof surface_name, work_dir, "SURFACE") ||
+        !join(ms_name, sizeof ms_name, work_dir, "connolly.ms")) {
+        rmdir(work_dir);
+        work_dir[0] = '\0';
+        return nullptr;
+    }
+    return work_dir;
+}
+
+void remove_connolly_files(void)
+{
+    if (!work_dir[0])
+        return;
+    unlink(param_name);
+    unlink(surface_name);
+    unlink(ms_name);
+    rmdir(work_dir);
+    work_dir[0] = '\0';
+}
+
+int connolly_params(Mol *mp)
+{
+    if (!mp || !connolly_directory()) {
+        showinfobox("Can't create fort.1");
+        return 0;
+    }
+    int types[CONNOLLY_MAX_TYPES];
+    int ntypes = 0;
+    for (const AtoM *a = mp->firstatom; a; a = a->next) {
+        int ord = a->ord;
+        if (ord <= 0)
+            continue;
+        int known = 0;
+        for (int i = 0; i < ntypes && !known; i++)
+            known = types[i] == ord;
+        if (known)
+            continue;
+        if (ntypes == CONNOLLY_MAX_TYPES) {
+            showinfobox("Too many elements for the\nsurface program (at most 30)");
+            return 0;
+        }
+        types[ntypes++] = ord;
+    }
+    FILE *f = fopen(param_name, "w");
+    if (!f) {
+        char text[ORVALIS_PATH_MAX + 32];
+        snprintf(text, sizeof text, "Can't create %s", param_name);
+        showinfobox(text);
+        return 0;
+    }
+    int buried_flag = conflag.bury;
+    int output_flag = conflag.bin | (conflag.lon ? 0 : 2);
+    fprintf(f, "%10.5f%10.5f%5d%5d%5d\n", dot_density, probe_radius, buried_flag, output_flag,
+            ntypes);
+    for (int i = 0; i < ntypes; i++) {
+        int ord = types[i] < N_ELEMENTS ? types[i] : 0;
+        fprintf(f, "%5d%10.5f\n", types[i], element[ord].rvdw + radius_increment);
+    }
+    for (const AtoM *a = mp->firstatom; a; a = a->next)
+        fprintf(f, "%10.5f%10.5f%10.5f%5d%5d%5d\n", a->coord[0], a->coord[1], a->coord[2], a->ord,
+                2, 1);
+    int ok = ferror(f) == 0;
+    if (fclose(f) != 0)
+        ok = 0;
+    return ok;
+}
+
+int to_molcad_format(void)
+{
+    FILE *in = work_dir[0] ? fopen(surface_name, "r") : nullptr;
+    if (!in) {
+        fprintf(stderr, "Can't open SURFACE for reading\n");
+        return 0;
+    }
+    FILE *out = fopen(ms_name, "w");
+    if (!out) {
+        fprintf(stderr, "Can't open SURFACE1 for writing\n");
+        fclose(in);
+        return 0;
+    }
+    char line[120];
+    while (fgets(line, sizeof line, in)) {
+        size_t len = strlen(line);
+        if (len == sizeof line - 1 && line[len - 1] != '\n') {
+            // The rest of an over-long line is not a line of its own.
+            int c;
+            while ((c = fgetc(in)) != EOF && c != '\n') {
+            }
+        }
+        int n1 = 0, n2 = 0, n3 = 0, flag = 0, bury = 0;
+        float x = 0, y = 0, z = 0, area = 0, nx = 0, ny = 0, nz = 0;
+        int got = sscanf(line, "%d%d%d%d%f%f%f%f%f%f%f%d", &n1, &n2, &n3, &flag, &x, &y, &z, &area,
+                         &nx, &ny, &nz, &bury);
+        if (got < 7)
+            continue; // no position: not a dot
+        fprintf(out, "pff%5d   H%9.3f%9.3f%9.3f%3s", n1, x, y, z, flag == 1 ? "SC" : "SR");
+        if (got == 12)
+            fprintf(out, "%7.3f%7.3f%7.3f%7.3f\n", area, nx, ny, nz);
+        else
+            fprintf(out, "\n");
+    }
+    fclose(in);
+    fclose(out);
+    unlink(surface_name);
+    unlink(param_name);
+    return 1;
+}
+
+void default_read_dots(void) { read_dots(ms_name); }
+
+// The program's path: the directory named by ORVALIS, else the start directory, and "ms".
+static int program_path(char *out, size_t size)
+{
+    const char *dir = getenv("ORVALIS");
+    if (!dir || !*dir)
+        dir = starting_directory;
+    return join(out, size, dir, "ms");
+}
+
+// Runs the program in the work directory and waits for it; its exit status is not looked at.
+static int run_program(const char *path)
+{
+    fflush(stdout);
+    fflush(stderr);
+    pid_t pid = fork();
+    if (pid < 0)
+        return 0;
+    if (pid == 0) {
+        if (chdir(work_dir) != 0)
+            _exit(127);
+        execl(path, path, (char *)nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return 1;
+}
+
+void connolly(void)
+{
+    Mol *mol = actualmol;
+    if (!mol) {
+        logprint("load a molecule first");
+        update_logs();
+        return;
+    }
+    if (!connolly_params(mol))
+        return;
+    green_note("calculating");
+    FILE *f = fopen(ms_name, "w");
+    if (!f) {
+        char text[ORVALIS_PATH_MAX + 32];
+        snprintf(text, sizeof text, "Can't create %s", ms_name);
+        showinfobox(text);
+        return;
+    }
+    fclose(f);
+    char path[ORVALIS_PATH_MAX];
+    if (!program_path(path, sizeof path)) {
+        showinfobox("Path of the surface program\nis too long");
+        return;
+    }
+    if (access(path, X_OK) != 0) {
+        char text[ORVALIS_PATH_MAX + 32];
+        snprintf(text, sizeof text, "Can't run %s", path);
+        showinfobox(text);
+        return;
+    }
+    struct stat st;
+    if (stat(work_dir, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        fprintf(stderr, "can't change dir to %s directory\n", work_dir);
+        return;
+    }
+    logprint("");
+    logprint("generating connolly surface");
+    update_logs();
+    printf("%s\n", path);
+    run_program(path);
+    to_molcad_format();
+    default_read_dots();
+    post_redisplay();
+}

@@ -322,6 +322,8 @@ static int run_model_operation(int code, const char *path)
     copy_text(name, sizeof name, path);
     void (*optional)(char *) = nullptr;
     switch (code) {
+        case LOAD_NBO: // new orbitals for the current molecule, not a molecule of its own
+            return run_molecule_reader(code, path);
         case GRID_LOAD:
         case GRID_ADD:
         case GRID_SUBTRACT:

@@ -15,6 +15,14 @@ void readmultipdb(const char *path) __attribute__((weak));
 void read_gamess(const char *path) __attribute__((weak));
 void read_gcubecoor(const char *path) __attribute__((weak));
 void read_nbo(const char *path) __attribute__((weak));
+void read_hondo(const char *path) __attribute__((weak));
+void read_hondo_punch(const char *path) __attribute__((weak));
+void read_adf(const char *path) __attribute__((weak));
+void select_t21_file(const char *path) __attribute__((weak));
+void read_ovl(const char *path) __attribute__((weak));
+void read_mos(const char *path) __attribute__((weak));
+void read_zindo(const char *path) __attribute__((weak));
+void read_prddo(const char *path) __attribute__((weak));
 
 #define RUN_OPTIONAL(reader, path)                                                                 \
     do {                                                                                           \
@@ -83,6 +91,22 @@ int run_molecule_reader(int code, const char *path)
             RUN_OPTIONAL(read_gcubecoor, path);
         case LOAD_NBO:
             RUN_OPTIONAL(read_nbo, path);
+        case LOAD_HONDO:
+            RUN_OPTIONAL(read_hondo, path);
+        case LOAD_HONDO_PUNCH:
+            RUN_OPTIONAL(read_hondo_punch, path);
+        case LOAD_ADF:
+            RUN_OPTIONAL(read_adf, path);
+        case SELECT_T21:
+            RUN_OPTIONAL(select_t21_file, path);
+        case LOAD_OVL:
+            RUN_OPTIONAL(read_ovl, path);
+        case LOAD_MOS:
+            RUN_OPTIONAL(read_mos, path);
+        case LOAD_ZINDO:
+            RUN_OPTIONAL(read_zindo, path);
+        case LOAD_PRDDO:
+            RUN_OPTIONAL(read_prddo, path);
         default:
             return 0;
     }

@@ -726,3 +726,23 @@ TEST_F(TridotTest, DotFileReadByTheReaderTriangulatesClosed)
     const double ball = 4.0 / 3.0 * M_PI * radius * radius * radius;
     EXPECT_NEAR(compute_volume(sp), ball, 0.02 * ball);
 }
+
+TEST_F(TridotTest, PointsOnTheUpperFacesGoIntoTheLastCells)
+{
+    // The six points where the unit sphere touches its box, and cells of exactly a quarter:
+    // the box is 8 cells wide and the points at +1 lie on the far faces of the last cells.
+    std::vector<Point> points = fibonacci_sphere(400);
+    for (int axis = 0; axis < 3; axis++)
+        for (float side : {-1.0f, 1.0f}) {
+            Point p = {{0, 0, 0}, {0, 0, 0}};
+            p.v[axis] = p.n[axis] = side;
+            points.push_back(p);
+        }
+    Surface *sp = dot_surface(points, true, 4.0 * M_PI);
+    ASSERT_EQ(dotstate.xmax - dotstate.xmin, 2.0f);
+    ASSERT_EQ(dotstate.zmax - dotstate.zmin, 2.0f);
+    dotcubesize = 0.25f;
+    run_tridot();
+    EXPECT_TRUE(logged("nx = 8 ny = 8 nz = 8"));
+    expect_closed(sp, 2);
+}

@@ -200,6 +200,8 @@ TEST_F(ModelTest, ReadGcubecoorAddsNothingFromBrokenFiles)
 {
     const std::string axes = " 3 1 0 0\n 3 0 1 0\n 3 0 0 1\n";
     const std::string long_blank(200, ' ');
+    static const char elf[] = "\x7f"
+                              "ELF\x02\x01\x01\0\0\0\n\xff\xfe\n\x03\0\0";
     struct Case {
         const char *name;
         std::string content;
@@ -210,11 +212,7 @@ TEST_F(ModelTest, ReadGcubecoorAddsNothingFromBrokenFiles)
         {"two comment lines only", "a\nb\n", "No atoms in\n%s !"},
         {"count zero", "a\nb\n 0 0 0 0\n" + axes, "No atoms in\n%s !"},
         {"count not a number", "a\nb\n x 0 0 0\n" + axes + " 8 8 0 0 0\n", "No atoms in\n%s !"},
-        {"binary",
-         std::string("\x7f"
-                     "ELF\x02\x01\x01\0\0\0\n\xff\xfe\n\x03\0\0",
-                     20),
-         "No atoms in\n%s !"},
+        {"binary", std::string(elf, sizeof elf - 1), "No atoms in\n%s !"},
         {"ends before its atoms", "a\nb\n 3 0 0 0\n" + axes + " 8 8 0 0 0\n",
          "can't read atom 2 of 3 in\n%s !"},
         {"ends in the axes", "a\nb\n 2 0 0 0\n 3 1 0 0\n", "can't read atom 1 of 2 in\n%s !"},

@@ -13,17 +13,15 @@
 #include "render/models.h"
 #include "render/scene.h"
 #include "render/surfaces.h"
+#include "render/tiles.h"
 
 #include <GL/gl.h>
 #include <GL/glut.h>
 
 #include <cstdio>
 
-// The projection grid and the tile context come from their own units when they are linked.
+// The projection grid comes from its own unit when it is linked.
 void draw_2Dgrid(Mol *mp) __attribute__((weak));
-struct TRcontext;
-extern TRcontext *tr __attribute__((weak));
-void trRasterPos3f(TRcontext *context, float x, float y, float z) __attribute__((weak));
 
 static float angleRadius = 0.5f;   // Angstrom from the vertex to the arc of an angle
 static float torsionRadius = 0.5f; // the same for the sector of a dihedral
@@ -93,7 +91,7 @@ void draw_string(float x, float y, float z, const char *string)
         return;
     }
     // In a tile whose origin is off screen the plain raster position would be clipped away.
-    if (bit.render && &tr && tr && trRasterPos3f)
+    if (bit.render && tr)
         trRasterPos3f(tr, x, y, z);
     else
         glRasterPos3f(x, y, z);

@@ -144,7 +144,7 @@ struct ByteReader {
 const float tetra_points[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
 const int tetra_tris[4][3] = {{0, 2, 1}, {0, 1, 3}, {0, 3, 2}, {1, 2, 3}};
 
-struct SldSpec {
+struct SldFixture {
     bool old = false;
     int t_flag = 1;
     int nqual = 0;
@@ -155,7 +155,7 @@ struct SldSpec {
 float property(int q, int i) { return 100.0f * q + (float)i; }
 float normal_component(int i, int k) { return 0.1f * (float)(i + 1) + (float)k; }
 
-size_t point_bytes(const SldSpec &c)
+size_t point_bytes(const SldFixture &c)
 {
     if (c.old)
         return 24 + (c.t_flag & 1 ? 4 : 0) + (c.t_flag & 2 ? 2 : 0) + (c.t_flag & 4 ? 2 : 0) +
@@ -164,7 +164,7 @@ size_t point_bytes(const SldSpec &c)
 }
 
 // The bytes of an SLD file after the layout tables; `data_end` gets the offset past the points.
-std::string sld_file(const SldSpec &c, size_t *data_end = nullptr)
+std::string sld_file(const SldFixture &c, size_t *data_end = nullptr)
 {
     const int npts = 4 * c.tetrahedra, ntri = 4 * c.tetrahedra;
     std::string s;
@@ -589,9 +589,9 @@ TEST_F(DotFilesTest, SldSingleSurfaceWithValuesReadsBackAsOneDotSurfaceWithQual)
 
 TEST_F(DotFilesTest, SeveralPropertiesAreReadOnlyWhenOneIsChosen)
 {
-    SldSpec spec;
-    spec.nqual = 3;
-    TempFile file(sld_file(spec), ".sld");
+    SldFixture layout;
+    layout.nqual = 3;
+    TempFile file(sld_file(layout), ".sld");
     struct Case {
         int prop1, prop2;
         int val_q, val1_q; // -1: no surface / no second values
@@ -651,13 +651,13 @@ TEST_F(DotFilesTest, GroupTagsSplitAPairOnlyWhenTheyCountTwoGroups)
         SCOPED_TRACE(c.what);
         reset_all_globals();
         Mol *mol = add_mol("pair");
-        SldSpec spec;
-        spec.old = c.old;
-        spec.t_flag = c.t_flag;
-        spec.nqual = c.nqual;
-        spec.tetrahedra = 2;
-        spec.tags = c.tags;
-        TempFile file(sld_file(spec), ".sld");
+        SldFixture layout;
+        layout.old = c.old;
+        layout.t_flag = c.t_flag;
+        layout.nqual = c.nqual;
+        layout.tetrahedra = 2;
+        layout.tags = c.tags;
+        TempFile file(sld_file(layout), ".sld");
         read_sld2(path_of(file), c.nqual ? 2 : 0, 0);
         ASSERT_EQ(count_surfaces(mol), c.surfaces);
         Surface *a = mol->firstsurf;
@@ -699,9 +699,9 @@ TEST_F(DotFilesTest, GroupTagsSplitAPairOnlyWhenTheyCountTwoGroups)
 TEST_F(DotFilesTest, PointsWithoutNormalsGetTheNormalsOfTheirTriangles)
 {
     add_mol("tetra");
-    SldSpec spec;
-    spec.t_flag = 0;
-    TempFile file(sld_file(spec), ".sld");
+    SldFixture layout;
+    layout.t_flag = 0;
+    TempFile file(sld_file(layout), ".sld");
     read_sld(path_of(file));
     Surface *s = actualsurf;
     ASSERT_NE(s, nullptr);
@@ -735,14 +735,14 @@ TEST_F(DotFilesTest, OtherMagicNumbersAndEmptyFilesAreRefused)
 TEST_F(DotFilesTest, TruncatedSldFilesAreRefusedAtEveryCutAndKeepTheSurfaceThere)
 {
     for (bool old : {false, true}) {
-        SldSpec spec;
-        spec.old = old;
-        spec.t_flag = 3;
-        spec.nqual = old ? 0 : 1;
-        spec.tetrahedra = 2;
-        spec.tags = two_groups();
+        SldFixture layout;
+        layout.old = old;
+        layout.t_flag = 3;
+        layout.nqual = old ? 0 : 1;
+        layout.tetrahedra = 2;
+        layout.tags = two_groups();
         size_t data_end = 0;
-        const std::string whole = sld_file(spec, &data_end);
+        const std::string whole = sld_file(layout, &data_end);
         for (size_t cut = 4; cut <= whole.size(); cut++) {
             SCOPED_TRACE(testing::Message() << (old ? "old " : "new ") << cut);
             reset_all_globals();
@@ -766,12 +766,12 @@ TEST_F(DotFilesTest, TruncatedSldFilesAreRefusedAtEveryCutAndKeepTheSurfaceThere
 
 TEST_F(DotFilesTest, HostileSldHeadersAreRefusedBeforeAnythingIsAllocated)
 {
-    SldSpec spec;
-    spec.t_flag = 3;
-    spec.nqual = 1;
-    spec.tetrahedra = 2;
-    spec.tags = two_groups();
-    const std::string whole = sld_file(spec);
+    SldFixture layout;
+    layout.t_flag = 3;
+    layout.nqual = 1;
+    layout.tetrahedra = 2;
+    layout.tags = two_groups();
+    const std::string whole = sld_file(layout);
     // Offsets of the header words after the magic number.
     enum { HEADLEN = 4, TRILEN = 8, DOTLEN = 12, NTRI = 16, NPTS = 20, NQUAL = 32, TFLAG = 36 };
     const size_t first_triangle = 40 + 30;
@@ -821,7 +821,7 @@ TEST_F(DotFilesTest, HostileSldHeadersAreRefusedBeforeAnythingIsAllocated)
 TEST_F(DotFilesTest, ReadersNeedAMoleculeAndWritersASurface)
 {
     TempFile ms("XXX    1   H    0.000    0.000    1.000 SC  0.500\n", ".ms");
-    TempFile sld(sld_file(SldSpec()), ".sld");
+    TempFile sld(sld_file(SldFixture()), ".sld");
     OutFile out(".out");
     struct Case {
         const char *what;
@@ -900,15 +900,15 @@ TEST_F(DotFilesTest, AllocationFailuresShowTheirMessageAndAddNothing)
 {
     TempFile ms("XXX    1   H    0.000    0.000    1.000 SC  0.500\n", ".ms");
     std::string dtv_path = test_data("dots/four_points_comments.dtv");
-    SldSpec spec;
-    spec.nqual = 2;
-    spec.t_flag = 3;
-    spec.tetrahedra = 2;
-    spec.tags = two_groups();
-    TempFile sld(sld_file(spec), ".sld");
-    spec.old = true;
-    spec.t_flag = 15;
-    TempFile old_sld(sld_file(spec), ".sld");
+    SldFixture layout;
+    layout.nqual = 2;
+    layout.t_flag = 3;
+    layout.tetrahedra = 2;
+    layout.tags = two_groups();
+    TempFile sld(sld_file(layout), ".sld");
+    layout.old = true;
+    layout.t_flag = 15;
+    TempFile old_sld(sld_file(layout), ".sld");
     struct Case {
         long succeed;
         int reader; // 0 ms, 1 dtv, 2 sld with properties 1 and 2, 3 older sld

@@ -211,16 +211,19 @@ void tile_render(int compression)
     output_height = output_height / 4 * 4;
     const int width = (int)output_width, height = (int)output_height;
     tiles_written = 0;
-    size_t bytes = 0;
-    if (width <= 0 || height <= 0 || !image_bytes(width, height, &bytes)) {
-        if (compression != PPM_FORMAT)
-            showinfobox("Can't allocate memory for image");
-        else
-            showinfobox("Malloc of tile row buffer failed!");
+    if (width <= 0 || height <= 0) {
+        showinfobox("Can't allocate memory for image");
         return;
     }
     int tile_w, tile_h, border;
     tile_layout(width, height, &tile_w, &tile_h, &border);
+    // The whole image, or for PPM one band of tile rows, must fit the machine's memory.
+    size_t bytes = 0;
+    if (!image_bytes(width, compression == PPM_FORMAT ? tile_h : height, &bytes)) {
+        showinfobox(compression == PPM_FORMAT ? "Malloc of tile row buffer failed!"
+                                              : "Can't allocate memory for image");
+        return;
+    }
     scale_line(width, height);
 
     unsigned char *tile = nullptr, *band = nullptr;

@@ -341,6 +341,41 @@ TEST_F(ImageTest, ASmallRenderingIsOneTileWithoutBorder)
     EXPECT_LE(worst, 1);
 }
 
+TEST_F(ImageTest, ARenderingOfTheWindowsSizeShowsWhatTheWindowShows)
+{
+    water();
+    for (int persp : {0, 1}) {
+        SCOPED_TRACE(persp);
+        bit.persp = persp;
+        reshape(SIZE, SIZE);
+        const Bytes frame = read_frame();
+        OutFile out(".tif");
+        copy_text(filename, sizeof filename, out.path.c_str());
+        render(IMAGE_FORMAT_TIFF);
+        int w = 0, h = 0;
+        int worst = 0;
+        size_t off = 0;
+        const Bytes rendered = read_tiff(out.path, &w, &h);
+        ASSERT_EQ(rendered.size(), frame.size());
+        compare(rendered, frame, &worst, &off);
+        EXPECT_LE(worst, 1);
+    }
+    bit.persp = 0;
+}
+
+TEST_F(ImageTest, APpmOfAnyHeightNeedsOnlyOneBand)
+{
+    water();
+    OutFile out(".ppm");
+    copy_text(filename, sizeof filename, out.path.c_str());
+    output_width = 64;
+    output_height = 4000;
+    render(PPM_FORMAT);
+    int w = 0, h = 0;
+    EXPECT_EQ(read_ppm(out.path, &w, &h).size(), (size_t)64 * 4000 * 3);
+    EXPECT_TRUE(recorded('i').empty());
+}
+
 TEST_F(ImageTest, AThinImageIsTiledWithoutBorder)
 {
     water();

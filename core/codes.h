@@ -52,6 +52,7 @@ enum {
     CALC_SPIN = 1050,
     CALC_SPIN_ON_ATOM = 1051,      // compute menu: spin density at the nuclei
     MENU_ANIMATE_FREQUENCY = 1052, // animate menu: the frequency dialog
+    FREQ_ANIMATE = 1052,           // frequency dialog: "animate"
     CALC_MEP = 1053,
     SURF_CREATE = 1054, // surface panel: "create surface"
     SURF_DELETE = 1055, // surface panel: "delete surface"
@@ -122,6 +123,7 @@ enum {
     DIALOG_YES = 1127,           // dialog button "yes"
     DIALOG_NO = 1128,            // dialog button "no"
     MENU_FREQUENCY = 1129,       // menu: the frequency dialog
+    FREQ_SHOW_ARROWS = 1129,     // frequency dialog: "show arrows"
     MENU_SEPARATOR = 1130,       // menu separator: only a redisplay
     PLANE_CANCEL = 1131,         // plane panel: "cancel"
     SURF_PLANES = 1132,          // surface panel: "planes"
@@ -141,7 +143,17 @@ enum {
     OPT_CANCEL = 1147,            // option dialog: "cancel"
     BOND_VDW_FACTOR = 1148,       // bond dialog: "vdW scale-factor"
     BOND_THICKNESS = 1149,        // bond dialog: "bond-thickness (A)"
+    FREQ_CHOOSE = 1150,           // frequency dialog: "choose"
+    ANIMATION_STOP = 1151,        // frequency and play dialogs: "stop"
+    FREQ_ARROW_SCALE = 1152,      // frequency dialog: "arrow scale-factor"
+    FREQ_SOLID_ARROWS = 1153,     // frequency dialog: "solid arrows"
     MENU_SERIES_OF_COORDS = 1154, // animate menu: the trajectory dialog
+    PLAY_FORWARD = 1155,          // play dialog: "play >"
+    PLAY_BACKWARD = 1156,         // play dialog: "play <"
+    PLAY_FIRST = 1157,            // play dialog: "first"
+    PLAY_LAST = 1158,             // play dialog: "last"
+    PLAY_NEXT = 1159,             // play dialog: "next >|"
+    PLAY_PREVIOUS = 1160,         // play dialog: "next |<"
     BOX_UPDATE = 1161,            // box dialog: "update values"
     SAVE_PDB_ORIG = 1162,
     SAVE_PDB_CURRENT = 1163,

@@ -287,9 +287,9 @@ void tile_frame(const TRcontext *ctx, unsigned int image_width, unsigned int ima
     const double width = (double)units * image_width / (image_height ? image_height : 1);
     frame[0] = width * (ctx->CurrentColumn * ctx->TileWidthNB - ctx->TileBorder) / ctx->ImageWidth;
     frame[1] = frame[0] + width * ctx->CurrentTileWidth / ctx->ImageWidth;
-    // The vertical bounds in whole units, as the legend has always had them.
-    const int bottom =
-        (ctx->CurrentRow * ctx->TileHeightNB - ctx->TileBorder) * units / ctx->ImageHeight;
-    frame[2] = bottom;
-    frame[3] = bottom + ctx->CurrentTileHeight * units / ctx->ImageHeight;
+    // In double precision both ways: whole units would move the frame by up to a unit between
+    // tile rows, several pixels in a large image.
+    frame[2] =
+        (double)units * (ctx->CurrentRow * ctx->TileHeightNB - ctx->TileBorder) / ctx->ImageHeight;
+    frame[3] = frame[2] + (double)units * ctx->CurrentTileHeight / ctx->ImageHeight;
 }

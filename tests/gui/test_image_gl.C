@@ -24,6 +24,7 @@
 #include "interact/view_math.h"
 #include "io/dispatch.h"
 #include "io/images.h"
+#include "io/trajectory.h"
 #include "platform/glui/glui.h"
 #include "render/image.h"
 #include "render/scene.h"
@@ -125,23 +126,43 @@ void compare(const Bytes &a, const Bytes &b, int *worst, size_t *off)
     }
 }
 
+// A framebuffer of width x height, bound for drawing and reading while it lives.
+struct Framebuffer {
+    GLuint fb = 0, colour = 0, depth = 0;
+    Framebuffer(int width, int height)
+    {
+        glGenFramebuffers(1, &fb);
+        glGenRenderbuffers(1, &colour);
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, colour);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+        glBindFramebuffer(GL_FRAMEBUFFER, fb);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                  depth);
+        EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), (GLenum)GL_FRAMEBUFFER_COMPLETE);
+        glDrawBuffer(GL_COLOR_ATTACHMENT0);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+    }
+    ~Framebuffer()
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &fb);
+        glDeleteRenderbuffers(1, &colour);
+        glDeleteRenderbuffers(1, &depth);
+        glDrawBuffer(GL_BACK);
+        glReadBuffer(GL_BACK);
+    }
+    Framebuffer(const Framebuffer &) = delete;
+    Framebuffer &operator=(const Framebuffer &) = delete;
+};
+
 // The scene drawn in one piece at width x height into a framebuffer of that size.
 Bytes direct_render(int width, int height)
 {
-    GLuint fb, colour, depth;
-    glGenFramebuffers(1, &fb);
-    glGenRenderbuffers(1, &colour);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, fb);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-    EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), (GLenum)GL_FRAMEBUFFER_COMPLETE);
-    glDrawBuffer(GL_COLOR_ATTACHMENT0);
-    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    Framebuffer target(width, height);
     const int wx = xsize, wy = ysize;
     xsize = width;
     ysize = height;
@@ -158,12 +179,6 @@ Bytes direct_render(int width, int height)
     DrawScene(ctx);
     EXPECT_EQ(trEndTile(ctx), 0);
     trDelete(ctx);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &fb);
-    glDeleteRenderbuffers(1, &colour);
-    glDeleteRenderbuffers(1, &depth);
-    glDrawBuffer(GL_BACK);
-    glReadBuffer(GL_BACK);
     xsize = wx;
     ysize = wy;
     reshape(wx, wy);
@@ -268,6 +283,58 @@ TEST_F(ImageTest, NullContextAndEmptyTilesDoNothing)
     trBeginTile(ctx);
     EXPECT_EQ(trEndTile(ctx), 0);
     trDelete(ctx);
+}
+
+// A bar in the 2-D frame of the colour legend (736 units high), drawn tile by tile through
+// tile_frame or in one piece, read into a bottom-first buffer.
+Bytes legend_bar(int width, int height, int tile_w, int tile_h, int border)
+{
+    Framebuffer target(tile_w, tile_h);
+    Bytes out((size_t)width * height * 3);
+    TRcontext *ctx = trNew();
+    trTileSize(ctx, tile_w, tile_h, border);
+    trImageSize(ctx, width, height);
+    trImageBuffer(ctx, GL_RGB, GL_UNSIGNED_BYTE, out.data());
+    trOrtho(ctx, -1, 1, -1, 1, -1, 1);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    int more = 1;
+    while (more) {
+        trBeginTile(ctx);
+        double frame[4];
+        tile_frame(ctx, (unsigned)width, (unsigned)height, 736, frame);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(frame[0], frame[1], frame[2], frame[3], -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glColor3f(1, 1, 1);
+        glRectf(10.0f, 10.0f, 30.0f, 370.0f);
+        more = trEndTile(ctx);
+    }
+    trDelete(ctx);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_DEPTH_TEST);
+    reshape(SIZE, SIZE);
+    return out;
+}
+
+TEST_F(ImageTest, TheLegendFrameLandsWhereItWouldInOnePiece)
+{
+    // 1496 pixels high: two pixels a unit, so a frame in whole units would jump between rows.
+    const Bytes whole = legend_bar(200, 1496, 200, 1496, 0);
+    const Bytes tiled = legend_bar(200, 1496, 200, 374, 16);
+    size_t lit = 0;
+    for (unsigned char v : whole)
+        lit += v > 128;
+    EXPECT_GT(lit, 1000u);
+    int worst = 0;
+    size_t off = 0;
+    compare(tiled, whole, &worst, &off);
+    EXPECT_EQ(off, 0u);
 }
 
 // ---- snapshots and renderings ----
@@ -495,16 +562,17 @@ TEST_F(ImageTest, SeriesRefusalsHaveTheirMessages)
 TEST_F(ImageTest, StructureSeriesShowsEveryStep)
 {
     water();
-    static Vector steps[3][3];
-    static Vector *trajectory[3] = {steps[0], steps[1], steps[2]};
+    // Three steps through the readers' path, the molecule moved along x by 0.1 a step.
+    begin_trajectory();
     for (int s = 0; s < 3; s++) {
+        Vector *step = add_trajectory_step(actualmol->natoms);
+        ASSERT_NE(step, nullptr);
         int i = 0;
         for (AtoM *a = actualmol->firstatom; a; a = a->next, i++)
-            steps[s][i] = {a->coord[0] + 0.1f * (float)s, a->coord[1], a->coord[2]};
+            step[i] = {a->coord[0] + 0.1f * (float)s, a->coord[1], a->coord[2]};
     }
-    dynamics.trajectory = trajectory;
-    dynamics.ntotalsteps = 3;
-    dynamics.molecule = actualmol;
+    const float last_x = actualmol->firstatom->coord[0] + 0.2f;
+    ASSERT_EQ(attach_trajectory(actualmol), 1);
     dynamics.start = dynamics.end = 0;
     char dir[] = "/tmp/orvalis-series-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
@@ -522,10 +590,8 @@ TEST_F(ImageTest, StructureSeriesShowsEveryStep)
     rmdir(dir);
     EXPECT_EQ(count, 3);
     EXPECT_EQ(dynamics.end, 2);
-    EXPECT_EQ(actualmol->firstatom->coord[0], steps[2][0].x);
-    dynamics.trajectory = nullptr;
-    dynamics.ntotalsteps = 0;
-    dynamics.molecule = nullptr;
+    EXPECT_EQ(dynamics.current, 2);
+    EXPECT_FLOAT_EQ(actualmol->firstatom->coord[0], last_x);
 }
 
 // ---- the render dialog ----

@@ -141,6 +141,28 @@ TEST_F(ModelTest, ReadGcubecoorTakesANegativeCountByItsAbsoluteValue)
     EXPECT_FLOAT_EQ(o->next->coord[2], 3.3f * 0.529177249f);
 }
 
+// A cube of several orbitals ("3 4 5 6" after the atoms) still gives its atoms; the grid reader
+// then refuses the values and the molecule stays as it is.
+TEST_F(ModelTest, ReadGcubecoorReadsTheAtomsOfACubeOfSeveralOrbitals)
+{
+    TempFile file("three orbitals\ncomment\n"
+                  "   -1   -1.0   -1.0   -1.0\n"
+                  "    2    2.0    0.0    0.0\n"
+                  "    2    0.0    2.0    0.0\n"
+                  "    2    0.0    0.0    2.0\n"
+                  "    7    7.0    0.5   -0.5    0.25\n"
+                  "    3    4    5    6\n"
+                  "  1 2 3   1 2 3   1 2 3   1 2 3   1 2 3   1 2 3   1 2 3   1 2 3\n",
+                  ".cube");
+    read_gcubecoor(file.path());
+    ASSERT_EQ(molecules(), 1);
+    expect_atoms(actualmol, {{7, 0.5, -0.5, 0.25}}, BOHR);
+    EXPECT_EQ(read_gcube(file.path(), GRID_LOAD), 0);
+    EXPECT_EQ(recorded('i').back(), "Can do only one orbital at a time");
+    EXPECT_EQ(actualmol->cube_value, nullptr);
+    EXPECT_EQ(actualmol->natoms, 1);
+}
+
 // The grid read from the same file afterwards lies in the molecule's frame: the oxygen of the
 // cubegen water orbital sits on node (1, 1, 1) of its 3 x 3 x 3 grid, and a cube in Angstrom
 // (negative axis counts) keeps its atom on its node too.

@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/orvalis.h"
 #include "core/view_hooks.h"
+#include "interact/picking.h"
 #include "io/dispatch.h"
 #include "platform/glui/glui.h"
 #include "platform/mui/mui.h"
@@ -219,37 +220,12 @@ void coef_or_mat_cb(int code)
 
 // ---- potential target ----
 
-void pick_surface(int key) __attribute__((weak)); // picking, when it is linked
-
 // The potential on the current molecule's only surface; with several, the user picks one.
 static void mep_on_surface(void)
 {
-    if (pick_surface) {
-        action_key = 0;
-        set_main_panel_enabled(1);
-        pick_surface(CALC_MEP);
-        post_redisplay();
-        return;
-    }
-    int n = 0;
-    Surface *only = nullptr;
-    for (Surface *s = actualmol ? actualmol->firstsurf : nullptr; s; s = s->next) {
-        n++;
-        only = s;
-    }
     action_key = 0;
     set_main_panel_enabled(1);
-    if (n == 0) {
-        showinfobox("Load or generate a molecular surface first!");
-        return;
-    }
-    if (n > 1) {
-        showinfobox("Pick a surface!\nPicking a surface is not\navailable in this version.");
-        return;
-    }
-    if (mainwin > 0)
-        glutSetWindow(mainwin);
-    mep_dot_surface(only);
+    pick_surface(CALC_MEP);
     post_redisplay();
 }
 

@@ -7,6 +7,7 @@
 #include "core/orvalis.h"
 #include "core/view_hooks.h"
 #include "interact/manipulate.h"
+#include "interact/picking.h"
 #include "interact/view_math.h"
 #include "platform/glui/glui.h"
 #include "ui/dialogs.h"
@@ -16,10 +17,6 @@
 #include "ui/settings.h"
 
 #include <GL/freeglut.h>
-
-// Picking, when it is linked.
-int enter_pick(int value, char *string) __attribute__((weak));
-void center(void) __attribute__((weak));
 
 GLUI *mainglui_top = nullptr, *mainglui_bottom = nullptr;
 int molprop_live_var = 1;
@@ -153,7 +150,6 @@ static void choose_model_by_radio(void)
     }
 }
 
-static void not_available(void) { showinfobox("not available in this version"); }
 
 void mainglui_cb(int id)
 {
@@ -173,10 +169,7 @@ void mainglui_cb(int id)
                 logprint("No molecule loaded");
             } else {
                 logprint("Reseting rotation center");
-                if (center)
-                    center();
-                else
-                    not_available();
+                center();
             }
             update_logs();
             break;
@@ -223,10 +216,8 @@ void mainglui_cb(int id)
             int n = 0;
             for (Mol *m = firstmol; m; m = m->next)
                 n++;
-            if (actualmol && n >= 2 && enter_pick)
-                enter_pick(PICK_MOL, (char *)"Pick molecule");
-            else if (actualmol && n >= 2)
-                not_available();
+            if (actualmol && n >= 2)
+                enter_pick(PICK_MOL, "Pick molecule");
             else
                 logprint("No or one molecule loaded");
             update_logs();

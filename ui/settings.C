@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "core/orvalis.h"
 #include "core/view_hooks.h"
+#include "interact/picking.h"
 #include "interact/view_math.h"
 #include "platform/glui/glui.h"
 #include "qc/box.h"
@@ -20,8 +21,6 @@
 #include "ui/triangulate.h"
 
 #include <GL/freeglut.h>
-
-int enter_pick(int value, char *string) __attribute__((weak)); // picking, when it is linked
 
 GLUI *optionglui = nullptr, *bondglui = nullptr, *boxglui = nullptr, *connollyglui = nullptr;
 int w_width = 736, w_height = 736;
@@ -209,10 +208,7 @@ static void start_bond_picking(int code, const char *instruction)
 {
     if (mainwin > 0)
         glutSetWindow(mainwin);
-    if (enter_pick)
-        enter_pick(code, (char *)instruction);
-    else
-        showinfobox("not available in this version");
+    enter_pick(code, instruction);
 }
 
 void bond_interf_cb(int code)

@@ -9,6 +9,7 @@
 #include "core/orvalis.h"
 #include "core/view_hooks.h"
 #include "interact/manipulate.h"
+#include "interact/picking.h"
 #include "interact/view_math.h"
 #include "io/dispatch.h"
 #include "platform/glui/glui.h"
@@ -20,13 +21,11 @@
 #include "ui/dialogs.h"
 #include "ui/mainwin.h"
 #include "ui/menu.h"
+#include "ui/triangulate.h"
 
 #include <GL/freeglut.h>
 
 // Units that may be missing from a build: their controls say so.
-int enter_pick(int value, char *string) __attribute__((weak));
-void pick_surface(int key) __attribute__((weak));
-void triangglui_interf(void) __attribute__((weak));
 
 GLUI *surfaceglui = nullptr, *dotsldglui = nullptr, *surf_optglui = nullptr, *planeglui = nullptr,
      *projectglui = nullptr;
@@ -147,21 +146,6 @@ static void read_grid(int code)
     }
 }
 
-// The grid-value computation: through picking when there are several surfaces.
-static void grid_values(void)
-{
-    if (pick_surface) {
-        pick_surface(SURF_GRID_VALUE);
-        return;
-    }
-    Surface *only = actualmol->firstsurf;
-    if (only && only->next) {
-        not_available();
-        return;
-    }
-    gridValues(only);
-}
-
 static void save_surface_file(int code, const char **extensions)
 {
     action_key = code;
@@ -216,10 +200,7 @@ void surfaceglui_cb(int code)
             GLUI_Master.sync_live_all();
             break;
         case PICK_SURFACE:
-            if (enter_pick)
-                enter_pick(PICK_SURFACE, (char *)"Pick surface");
-            else
-                not_available();
+            enter_pick(PICK_SURFACE, "Pick surface");
             break;
         case SURF_SWITCH:
             switch_surf();
@@ -234,7 +215,7 @@ void surfaceglui_cb(int code)
             update_interface_flags();
             break;
         case SURF_GRID_VALUE:
-            grid_values();
+            pick_surface(SURF_GRID_VALUE);
             update_interface_flags();
             break;
         case SURF_PROJECT:
@@ -280,10 +261,7 @@ void surfaceglui_cb(int code)
             save_surface_file(code, dotval_ext);
             break;
         case DOT_TRIANGULATE:
-            if (triangglui_interf)
-                triangglui_interf();
-            else
-                not_available();
+            triangglui_interf();
             break;
     }
     post_redisplay();

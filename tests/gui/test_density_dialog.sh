@@ -3,8 +3,8 @@
 # surface. A Gaussian result with a density matrix asks for the source first: "cancel" starts
 # nothing, "Use the density-matrices" computes the grid from the matrix. The potential mapped
 # onto that surface ends in the value range dialog; on a grid it is written, not surfaced; with
-# two surfaces it would need picking, which says it is not available. "Quit" asks; "ok" removes the temporary
-# files and ends the program with status 0.
+# two surfaces it asks for one to be picked. "Quit" asks; "ok" removes the temporary files
+# and ends the program with status 0.
 . "$(dirname "$0")/lib.sh" "$@"
 . "$(dirname "$0")/test_browser_common.inc"
 
@@ -37,7 +37,7 @@ quit_ok() {
 # ---- a Molden result: no density matrices, no question ----
 export TMPDIR="$OUT/tmp"
 mkdir -p "$TMPDIR"
-touch "$TMPDIR/connolly.ms" "$TMPDIR/input" "$TMPDIR/other"
+touch "$TMPDIR/input" "$TMPDIR/other"
 start_orvalis 60000 -mld water_mp2.molf
 wait_window 'orvalis main window' > /dev/null || fail "main window appears"
 check "Molden result loaded" wait_log 'water_mp2.molf'
@@ -63,7 +63,7 @@ check "cancel closes the question" wait_gone quit
 check "cancel: the program goes on" kill -0 "$ORVALIS_PID"
 quit_ok
 check "ok ends the program with status 0 (status $ORVALIS_STATUS)" [ "$ORVALIS_STATUS" = 0 ]
-check "the temporary files are removed" bash -c "[ ! -e '$TMPDIR/connolly.ms' ] && [ ! -e '$TMPDIR/input' ]"
+check "the temporary files are removed" bash -c "[ ! -e '$TMPDIR/input' ] && ! ls -d '$TMPDIR'/orvalis-* > /dev/null 2>&1"
 check "other files stay" [ -e "$TMPDIR/other" ]
 mv "$OUT/stdout" "$OUT/stdout.molden"
 mv "$OUT/stderr" "$OUT/stderr.molden"
@@ -146,7 +146,9 @@ submenu_choose "$M_COMPUTE" 4
 window_appears '3D-grid or map to surface'
 click "$(wait_window '3D-grid or map to surface')" 20 35 # "map to surface"
 dialog_button '3D-grid or map to surface' LEFT
-check "two surfaces: the information box" window_appears info
+check "two surfaces: the information box asks to pick one" window_appears info
+check "two surfaces: picking mode" wait_log 'Entering picking mode'
+
 check "two surfaces: no range dialog" bash -c "! xdotool search --onlyvisible --name '^set vmin vmax\$' > /dev/null"
 dialog_button info LEFT
 wait_gone info

@@ -121,6 +121,11 @@ void stop_playback(void)
 int playback_tick(void)
 {
     Dynamics &d = dynamics;
+    // The trajectory may have gone with its molecule while the run was going.
+    if (!d.trajectory || d.ntotalsteps <= 0 || !d.molecule) {
+        stop_playback();
+        return 0;
+    }
     d.isrunning = 1;
     increment = d.direction;
     if (d.current > d.end && d.direction > 0) {

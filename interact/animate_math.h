@@ -38,8 +38,8 @@ const char *trajectory_refusal(void);
 void start_playback(int direction, int frame_ms);
 void stop_playback(void); // "stop", or the end of a single run
 // One tick of the playback: the run turns or stops at the ends of [start, end] by its
-// `runtype`, counts down `timestep` and shows `current`. 0 once a single run has stopped
-// (`playing` is then 0).
+// `runtype`, counts down `timestep` and shows `current`. 0 once a single run has stopped or
+// the trajectory is gone (`playing` is then 0).
 int playback_tick(void);
 // "first", "last", "next >|", "next |<" (PLAY_FIRST ... PLAY_PREVIOUS).
 void playback_jump(int code);

@@ -274,6 +274,18 @@ TEST_F(AnimateTest, SingleRunStopsOnTheLastStepAndPlaysBackToTheFirst)
     EXPECT_EQ(playing, 0);
 }
 
+TEST_F(AnimateTest, PlaybackStopsWhenItsMoleculeIsDeleted)
+{
+    Mol *mol = numbered_trajectory(3);
+    dynamics.runtype = 1;
+    start_playback(1, 100);
+    EXPECT_EQ(playback_tick(), 1);
+    free_mol(mol);
+    EXPECT_EQ(playback_tick(), 0);
+    EXPECT_EQ(playing, 0);
+    EXPECT_EQ(dynamics.isrunning, 0);
+}
+
 TEST_F(AnimateTest, FramesFasterThanTenMillisecondsCountAsTen)
 {
     numbered_trajectory(2);

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Cross-checks `orvalis-cli info -gau FILE` against cclib on the real Gaussian outputs, and
-`orvalis-cli info -gam FILE` on the real GAMESS (US) and Firefly outputs.
+`orvalis-cli info -gam FILE` on the real GAMESS (US) and Firefly outputs, and
+`orvalis-cli info -adf FILE` on the real ADF outputs.
 
-Usage: compare.py ORVALIS_CLI DATA_DIR [gaussian|gamess]. Exits 77 (skipped) when cclib or the
+Usage: compare.py ORVALIS_CLI DATA_DIR [gaussian|gamess|adf]. Exits 77 (skipped) when cclib or the
 data are missing.
 Where the two readers differ by a rule of our reader, the file and the reason are named in
 EXPECTED_DIFFERENCES and the quantity is not compared.
@@ -43,6 +44,9 @@ EXPECTED_DIFFERENCES = {
     ("g98_NIST_CCCBDB_1himidaz_m21b0.out", "geometry"):
         "a compound job: the molecule shows the last orientation table of the file (that of the "
         "last job step), cclib's last geometry is that of the MP2 optimisation in step 3",
+    ("adf2004_dvb_un_sp.adfout", "charges"):
+        "an unrestricted run prints a second row per atom (the \"B:\" populations); cclib "
+        "1.6 takes those rows for atoms, the charges we read are those of the file's rows",
 }
 
 
@@ -50,11 +54,62 @@ EXPECTED_DIFFERENCES = {
 PROGRAMS = {
     "gaussian": ("-gau", [("gaussian", "*"), ("gaussian-pairs", "*.log")]),
     "gamess": ("-gam", [("gamess", "*"), ("gamess-pairs", "*.out")]),
+    "adf": ("-adf", [("adf", "*.adfout")]),
 }
 
 
 def expected(name, what):
     return EXPECTED_DIFFERENCES.get((name, what))
+
+
+def compare_adf(name, ours, theirs):
+    """ADF output holds no basis or coefficients: atoms, the last geometry, Mulliken charges,
+    modes, the dipole and the orbital energies (in eV, as printed) are compared."""
+    problems = []
+    if ours["natoms"] != theirs.natom:
+        return ["natoms %d, cclib %d" % (ours["natoms"], theirs.natom)]
+    last = theirs.atomcoords[-1]
+    for i, atom in enumerate(ours["atoms"]):
+        if atom["ord"] != int(theirs.atomnos[i]):
+            problems.append("atom %d element %d, cclib %d" % (i + 1, atom["ord"],
+                                                             theirs.atomnos[i]))
+        for k, axis in enumerate("xyz"):
+            if abs(atom[axis] - last[i][k]) > COORD_TOL:
+                problems.append("atom %d %s %.6f, cclib %.6f" % (i + 1, axis, atom[axis],
+                                                                last[i][k]))
+    mulliken = getattr(theirs, "atomcharges", {}).get("mulliken")
+    if mulliken is not None and not expected(name, "charges"):
+        for i, atom in enumerate(ours["atoms"]):
+            if abs(atom["charge"] - mulliken[i]) > CHARGE_TOL:
+                problems.append("atom %d charge %.6f, cclib %.6f" % (i + 1, atom["charge"],
+                                                                    mulliken[i]))
+    theirs_freqs = list(getattr(theirs, "vibfreqs", []))
+    ours_freqs = [f["frequency"] for f in ours["frequencies"]]
+    if len(ours_freqs) != len(theirs_freqs):
+        problems.append("%d frequencies, cclib %d" % (len(ours_freqs), len(theirs_freqs)))
+    else:
+        for i, (a, b) in enumerate(zip(ours_freqs, theirs_freqs)):
+            if abs(a - b) > FREQ_TOL:
+                problems.append("frequency %d %.4f, cclib %.4f" % (i + 1, a, b))
+    moments = getattr(theirs, "moments", None)
+    if moments is not None and len(moments) > 1 and "dipole" in ours:
+        size = sum(v * v for v in moments[1]) ** 0.5
+        if abs(ours["dipole"]["absolute"] - size) > 1e-4:
+            problems.append("dipole %.6f, cclib %.6f" % (ours["dipole"]["absolute"], size))
+    energies = getattr(theirs, "moenergies", [])
+    if len(energies) and ours["nMolecularOrbitals"] == 0:
+        problems.append("no orbitals read")
+    spins = [("alpha", 0)] + ([("beta", 1)] if ours["alphaBeta"] else [])
+    for key, spin in spins if len(energies) else []:
+        # Every level we read is one of cclib's; the table prints the energy to 1e-3 eV.
+        theirs_ev = energies[min(spin, len(energies) - 1)]
+        for orbital in ours["orbitals"][key]:
+            if orbital["number"] == 0:
+                continue  # an entry beyond the shorter spin's levels
+            if not any(abs(orbital["eigenvalue"] - e) <= 2e-3 for e in theirs_ev):
+                problems.append("%s orbital %s %d energy %.4f eV not in cclib's" % (
+                    key, orbital["type"], orbital["number"], orbital["eigenvalue"]))
+    return problems
 
 
 def compare(cli, path, option="-gau"):
@@ -72,6 +127,8 @@ def compare(cli, path, option="-gau"):
         return []
     if theirs is None:
         return ["cclib cannot read it"]
+    if option == "-adf":
+        return compare_adf(name, ours, theirs)
 
     # Atoms and the last geometry.
     if ours["natoms"] != theirs.natom:

@@ -23,6 +23,7 @@
 #include "render/scene.h"
 #include "render/surfaces.h"
 #include "surface/surflist.h"
+#include "ui/color_editor.h"
 #include "ui/dialogs.h"
 #include "ui/mainwin.h"
 #include "ui/menu.h"
@@ -425,18 +426,34 @@ static int pick_and_finish(int key, int x, int y)
                 finish_picking();
             }
             return 1;
-        // The colour and texture editors are not part of this version: their picks only end
-        // the mode.
         case PICK_COLOR_TO_SURFACE:
         case PICK_COLOR_FROM_SURFACE:
+            if (Surface *sp = surface_at(x, y)) {
+                actualsurf = sp;
+                if (key == PICK_COLOR_TO_SURFACE)
+                    assign_color_to_actualsurf();
+                else
+                    get_color_from_actualsurf();
+                finish_picking();
+            }
+            return 1;
+        case PICK_COLOR_TO_ATOM:
+        case PICK_COLOR_FROM_ATOM:
+            if (AtoM *ap = atom_at(x, y)) {
+                if (key == PICK_COLOR_TO_ATOM)
+                    assign_color_to_atom(ap);
+                else
+                    get_color_from_atom(ap);
+                finish_picking();
+            }
+            return 1;
+        // The texture editor is not part of this version: its picks only end the mode.
         case PICK_TEXTURE_TO_SURFACE:
         case PICK_REFLECT_ON_SURFACE:
         case PICK_PHONG_SURFACE:
             if (surface_at(x, y))
                 finish_picking();
             return 1;
-        case PICK_COLOR_TO_ATOM:
-        case PICK_COLOR_FROM_ATOM:
         case PICK_TEXTURE_TO_ATOM:
         case PICK_REFLECT_ON_ATOM:
             if (atom_at(x, y))

@@ -75,6 +75,12 @@ static void compile_material(unsigned int list, const Material *mat)
     glEndList();
 }
 
+void compile_material_list(unsigned int list, const Material *mat)
+{
+    if (list)
+        compile_material(list, mat);
+}
+
 void gen_def_materials(void)
 {
     if (!def_mat_base)

@@ -25,4 +25,6 @@ void gen_def_materials(void); // the 11 default materials and the four named one
 void gen_materials(void);     // all material lists
 // Rebuild the list of one element from its colour in the element table.
 void gen_element_material(int ord);
+// Recompile one material list (front faces) with `mat`, in the current GL context.
+void compile_material_list(unsigned int list, const Material *mat);
 void set_light(void); // three directional lights fixed to the viewer

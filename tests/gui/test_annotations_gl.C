@@ -167,6 +167,47 @@ TEST_F(AnnotationsGlTest, DistanceShowsAYellowLineAndItsValueUnlessHidden)
     EXPECT_EQ(hidden.count(tx0, ty0, tx1, ty1, yellow), 0);
 }
 
+TEST_F(AnnotationsGlTest, LabelsOnTopShowThroughTheAtomInFront)
+{
+    Mol *mol = two_hydrogens();
+    add_atom(8, 0.0f, 0.0f, 1.5f); // a space-filling oxygen before the distance's middle
+    finish_molecule();
+    choose_model(3);
+    sfac = 0.3f;
+    add_distance(mol->firstatom, mol->firstatom->next);
+    float mid[2];
+    window_of_point(0.0f, 0.0f, 0.0f, mid);
+    const float tx0 = mid[0] + 12.0f, tx1 = mid[0] + 45.0f, ty0 = mid[1] - 2.0f,
+                ty1 = mid[1] + 14.0f;
+    bit.lbl_on_top = 0; // on by default
+    EXPECT_EQ(Frame().count(tx0, ty0, tx1, ty1, yellow), 0);
+    bit.lbl_on_top = 1;
+    Frame on_top;
+    save_screenshot("annotation-on-top");
+    EXPECT_GT(on_top.count(tx0, ty0, tx1, ty1, yellow), 15);
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST)); // the depth test is back after each text
+}
+
+TEST_F(AnnotationsGlTest, SmoothedMeasurementsLeaveNoBlendingBehind)
+{
+    Mol *mol = two_hydrogens();
+    add_distance(mol->firstatom, mol->lastatom);
+    mol->labels = 1;
+    bit.smoothline = 1;
+    float low[2];
+    window_of_point(0.0f, -1.0f, 0.0f, low);
+    Frame f;
+    EXPECT_GT(f.count(low[0] - 3, low[1] - 10, low[0] + 3, low[1] + 10, yellow), 10);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_LINE_SMOOTH));
+    GLint source = 0, destination = 0;
+    glGetIntegerv(GL_BLEND_SRC, &source);
+    glGetIntegerv(GL_BLEND_DST, &destination);
+    EXPECT_EQ(source, GL_ONE);
+    EXPECT_EQ(destination, GL_ZERO);
+    bit.smoothline = 0;
+}
+
 TEST_F(AnnotationsGlTest, IntermolecularDistanceKeepsItsValueWhenMeasureLabelsAreHidden)
 {
     Mol *a = add_mol("a");

@@ -17,10 +17,12 @@
 #include "interact/view_math.h"
 #include "render/models.h"
 #include "render/scene.h"
+#include "render/tiles.h"
 #include "surface/colorscale.h"
 #include "surface/cutplane.h"
 #include "surface/surflist.h"
 #include "surface/trinorm.h"
+#include "ui/mainwin.h"
 
 double clipping_plane[4] = {0.0, 0.0, -1.0, 0.0};
 
@@ -615,7 +617,15 @@ void draw_mapscale(Mol *mp)
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    glOrtho(0.0, LEGEND_HEIGHT * (float)viewport[2] / height, 0.0, LEGEND_HEIGHT, -1.0, 1.0);
+    if (bit.render && tr) {
+        // Inside a tile: the part of the whole image's frame that this tile covers, so the
+        // legend lands where it is on screen.
+        double f[4];
+        tile_frame(tr, output_width, output_height, (int)LEGEND_HEIGHT, f);
+        glOrtho(f[0], f[1], f[2], f[3], -1.0, 1.0);
+    } else {
+        glOrtho(0.0, LEGEND_HEIGHT * (float)viewport[2] / height, 0.0, LEGEND_HEIGHT, -1.0, 1.0);
+    }
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();

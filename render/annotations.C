@@ -333,6 +333,8 @@ void draw_coord_system(Mol *)
         smoothing_off();
         glEnable(GL_LIGHTING);
     }
+    // The scalable font leaves the dashed style behind; nothing after the glyph wants it.
+    line_style(LINE_NORMAL);
     free_arrow_parts(&parts);
 }
 

@@ -27,6 +27,7 @@
 #include "ui/dialogs.h"
 #include "ui/mainwin.h"
 #include "ui/menu.h"
+#include "ui/texture_editor.h"
 
 int pick_key = -1;
 
@@ -447,17 +448,28 @@ static int pick_and_finish(int key, int x, int y)
                 finish_picking();
             }
             return 1;
-        // The texture editor is not part of this version: its picks only end the mode.
         case PICK_TEXTURE_TO_SURFACE:
         case PICK_REFLECT_ON_SURFACE:
         case PICK_PHONG_SURFACE:
-            if (surface_at(x, y))
+            if (Surface *sp = surface_at(x, y)) {
+                actualsurf = sp;
+                texture_to_surface(sp, key == PICK_TEXTURE_TO_SURFACE   ? TEXGEN_OBJECT_LINEAR
+                                       : key == PICK_REFLECT_ON_SURFACE ? TEXGEN_SPHERE_MAP
+                                                                        : TEXGEN_NONE);
+                make_main_window_current();
                 finish_picking();
+            }
             return 1;
         case PICK_TEXTURE_TO_ATOM:
         case PICK_REFLECT_ON_ATOM:
-            if (atom_at(x, y))
+            if (AtoM *ap = atom_at(x, y)) {
+                if (ap->ord >= 0 && ap->ord < N_ELEMENTS)
+                    texture_to_element(&element[ap->ord], key == PICK_TEXTURE_TO_ATOM
+                                                              ? TEXGEN_OBJECT_LINEAR
+                                                              : TEXGEN_SPHERE_MAP);
+                make_main_window_current();
                 finish_picking();
+            }
             return 1;
         default:
             return 0;

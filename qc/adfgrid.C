@@ -1,0 +1,284 @@
+// qc/adfgrid.C: the densf input for a grid of an ADF molecule, and the run of densf on it. The
+// input and the utility's files live in a directory of our own under $TMPDIR, never under fixed
+// names in a shared one; the utility is started directly (no command processor) with its
+// working directory set in the child and the input as its standard input, so no name from a
+// file or a setting can change what runs. The grid block is in bohr whatever the UNITS block.
+#include "qc/adfgrid.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/log.h"
+#include "core/orvalis.h"
+#include "core/view_hooks.h"
+#include "io/adf.h"
+#include "qc/evaluate.h"
+#include "surface/grid.h"
+
+static char work_dir[ORVALIS_PATH_MAX];
+static char input_name[ORVALIS_PATH_MAX];
+static char tape21_name[ORVALIS_PATH_MAX]; // link to the selected TAPE21 file
+static char tape41_name[ORVALIS_PATH_MAX]; // the utility's grid
+static char output_name[ORVALIS_PATH_MAX]; // the utility's printed output
+static char result_name[ORVALIS_PATH_MAX];
+
+static const size_t MAX_KEYWORD = 32;
+
+const char *adf_input_path(void) { return input_name; }
+const char *adf_result_path(void) { return result_name; }
+
+static int join(char *out, size_t size, const char *dir, const char *name)
+{
+    int n = snprintf(out, size, "%s/%s", dir, name);
+    return n > 0 && (size_t)n < size;
+}
+
+void remove_adf_files(void)
+{
+    if (!work_dir[0])
+        return;
+    unlink(input_name);
+    unlink(tape21_name);
+    unlink(tape41_name);
+    unlink(output_name);
+    rmdir(work_dir);
+    work_dir[0] = '\0';
+    input_name[0] = '\0';
+}
+
+// Made once per run of Orvalis, readable by the user only; null when it cannot be made.
+static const char *adf_directory(void)
+{
+    if (work_dir[0])
+        return work_dir;
+    const char *tmp = getenv("TMPDIR");
+    if (!tmp || !*tmp)
+        tmp = "/tmp";
+    char pattern[ORVALIS_PATH_MAX];
+    if (!join(pattern, sizeof pattern, tmp, "orvalis-adf-XXXXXX") || !mkdtemp(pattern))
+        return nullptr;
+    snprintf(work_dir, sizeof work_dir, "%s", pattern);
+    static int cleanup_registered = 0;
+    if (!cleanup_registered) {
+        cleanup_registered = 1;
+        atexit(remove_adf_files);
+    }
+    if (!join(input_name, sizeof input_name, work_dir, "input") ||
+        !join(tape21_name, sizeof tape21_name, work_dir, "TAPE21") ||
+        !join(tape41_name, sizeof tape41_name, work_dir, "TAPE41") ||
+        !join(output_name, sizeof output_name, work_dir, "densf.out")) {
+        rmdir(work_dir);
+        work_dir[0] = '\0';
+        input_name[0] = '\0';
+        return nullptr;
+    }
+    return work_dir;
+}
+
+// The keyword of the alpha spin: the first word of ORVALIS_ADF_ALPHA_KEY, else "ALPHA". Only
+// printable characters are taken, so the setting cannot add lines to the input.
+static void alpha_keyword(char *out, size_t size)
+{
+    const char *key = getenv("ORVALIS_ADF_ALPHA_KEY");
+    size_t n = 0;
+    for (; key && n + 1 < size && isgraph((unsigned char)key[n]); n++)
+        out[n] = key[n];
+    out[n] = '\0';
+    if (n == 0)
+        snprintf(out, size, "%s", "ALPHA");
+}
+
+// What densf is to compute; 0 for a calculation it cannot do.
+static int task_text(int key, char *out, size_t size)
+{
+    switch (key) {
+        case CALC_DENSITY:
+        case CALC_SPIN:
+            snprintf(out, size, "DENSITY scf");
+            return 1;
+        case CALC_MEP:
+            snprintf(out, size, "POTENTIAL coul scf");
+            return 1;
+        case CALC_ORBITAL: {
+            if (!molOrb || !molOrb->type[0])
+                return 0;
+            char alpha[MAX_KEYWORD];
+            alpha_keyword(alpha, sizeof alpha);
+            snprintf(out, size, "ORBITALS SCF\n%s\n%s %d\nEND",
+                     molOrb->flag == WF_ADF_BETA ? "BETA" : alpha, molOrb->type, molOrb->number);
+            return 1;
+        }
+        default:
+            return 0;
+    }
+}
+
+static int write_input(const float *extent, const int *counts, const char *task)
+{
+    FILE *f = fopen(input_name, "w");
+    if (!f) {
+        fprintf(stderr, "can't open input file for densf %s\n", input_name);
+        return 0;
+    }
+    if (!getenv("ORVALIS_ADF2x"))
+        fprintf(f, "UNITS\nLENGTH Bohr\nEND\n");
+    const float b = GRID_ANGSTROM_TO_BOHR;
+    fprintf(f,
+            "GRID\n%f, %f, %f\n%d, %d, %d\n1.0, 0.0, 0.0, %f\n0.0, 1.0, 0.0, %f\n"
+            "0.0, 0.0, 1.0, %f\nEND\n%s\nEND INPUT\n",
+            extent[0] * b, extent[2] * b, extent[4] * b, counts[0], counts[1], counts[2],
+            (extent[1] - extent[0]) * b, (extent[3] - extent[2]) * b, (extent[5] - extent[4]) * b,
+            task);
+    int ok = ferror(f) == 0;
+    if (fclose(f) != 0)
+        ok = 0;
+    if (!ok)
+        fprintf(stderr, "can't write input file for densf %s\n", input_name);
+    return ok;
+}
+
+// The utility's path: the directory named by ORVALIS, else the start directory, and "densf".
+static int program_path(char *out, size_t size)
+{
+    const char *dir = getenv("ORVALIS");
+    if (!dir || !*dir)
+        dir = starting_directory;
+    return join(out, size, dir, "densf");
+}
+
+// Runs the utility in the work directory on the input and waits for it; 1 when it ended well.
+static int run_program(const char *path)
+{
+    fflush(stdout);
+    fflush(stderr);
+    pid_t pid = fork();
+    if (pid < 0)
+        return 0;
+    if (pid == 0) {
+        if (chdir(work_dir) != 0)
+            _exit(127);
+        int in = open(input_name, O_RDONLY);
+        int out = open(output_name, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0)
+            _exit(127);
+        close(in);
+        close(out);
+        execl(path, path, (char *)nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return 0;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+static int copy_file(const char *from, const char *to)
+{
+    FILE *in = fopen(from, "rb");
+    if (!in)
+        return 0;
+    FILE *out = fopen(to, "wb");
+    if (!out) {
+        fclose(in);
+        return 0;
+    }
+    char buffer[8192];
+    size_t n;
+    int ok = 1;
+    while (ok && (n = fread(buffer, 1, sizeof buffer, in)) > 0)
+        ok = fwrite(buffer, 1, n, out) == n;
+    if (ferror(in))
+        ok = 0;
+    fclose(in);
+    if (fclose(out) != 0)
+        ok = 0;
+    if (!ok)
+        unlink(to);
+    return ok;
+}
+
+// `file` with its extension (if any) replaced by ".t41".
+static int result_path(const char *file, char *out, size_t size)
+{
+    const char *base = strrchr(file, '/');
+    base = base ? base + 1 : file;
+    const char *dot = strrchr(base, '.');
+    size_t stem = dot && dot != base ? (size_t)(dot - file) : strlen(file);
+    int n = snprintf(out, size, "%.*s.t41", (int)stem, file);
+    return n > 0 && (size_t)n < size;
+}
+
+// Runs densf on the selected TAPE21 file when it is installed; its grid goes beside `file`.
+static void run_densf(const char *file)
+{
+    char program[ORVALIS_PATH_MAX];
+    if (!program_path(program, sizeof program) || access(program, X_OK) != 0) {
+        logprint("run densf on it");
+        return;
+    }
+    char tape21[PATH_MAX];
+    if (!tape21file[0] || !realpath(tape21file, tape21)) {
+        logprint("no tape21 file selected:");
+        logprint("   densf not run");
+        return;
+    }
+    unlink(tape21_name);
+    unlink(tape41_name);
+    if (symlink(tape21, tape21_name) != 0) {
+        fprintf(stderr, "can't link %s to %s\n", tape21_name, tape21);
+        return;
+    }
+    logprint("running densf");
+    update_logs();
+    int ran = run_program(program);
+    unlink(tape21_name);
+    char result[ORVALIS_PATH_MAX];
+    if (!ran || access(tape41_name, R_OK) != 0) {
+        logprint("densf made no grid; see");
+        log_long(output_name);
+        return;
+    }
+    if (!result_path(file, result, sizeof result) || !copy_file(tape41_name, result)) {
+        logprint("can't save the densf grid");
+        return;
+    }
+    unlink(tape41_name);
+    snprintf(result_name, sizeof result_name, "%s", result);
+    logprint("densf grid saved in");
+    log_long(result_name);
+}
+
+void executeAdfUtilities(const char *file, const float *extent, const int *counts, int key)
+{
+    result_name[0] = '\0';
+    // The grid file is not written here; a stale one would be taken for the new grid.
+    if (file)
+        remove(file);
+    char task[160];
+    if (!task_text(key, task, sizeof task)) {
+        showinfobox("densf can't compute this\nfor an ADF molecule");
+        return;
+    }
+    if (!adf_directory()) {
+        fprintf(stderr, "can't open input file for densf %s\n", "(no temporary directory)");
+        return;
+    }
+    if (!write_input(extent, counts, task))
+        return;
+    logprint("");
+    logprint("the input has been saved in");
+    log_long(input_name);
+    if (file)
+        run_densf(file);
+    update_logs();
+}

@@ -1,0 +1,17 @@
+// qc/adfgrid.h: grids of ADF molecules. Their orbitals carry no coefficients, so a grid is not
+// evaluated here: an input file for the program's grid utility "densf" is written, and the
+// utility is run on the selected TAPE21 file when it is installed beside Orvalis.
+#pragma once
+
+// The grid calculation `key` (CALC_ORBITAL for molOrb, CALC_DENSITY, CALC_SPIN, CALC_MEP) on the
+// lattice of `extent` (x1, x2, y1, y2, z1, z2, Angstrom) with `counts` nodes. The grid file
+// `file` is deleted; the utility's grid, when it made one, is saved beside it with the
+// extension ".t41" for the surface panel. Called by process_calc (qc/calc.h).
+void executeAdfUtilities(const char *file, const float *extent, const int *counts, int key);
+
+// The input file written by the last call; empty before the first.
+const char *adf_input_path(void);
+// The grid the utility wrote in the last call; empty when none.
+const char *adf_result_path(void);
+// Removes the input file, the utility's files and their directory (at quit).
+void remove_adf_files(void);

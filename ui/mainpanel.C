@@ -150,7 +150,6 @@ static void choose_model_by_radio(void)
     }
 }
 
-
 void mainglui_cb(int id)
 {
     switch (id) {

@@ -320,8 +320,7 @@ TEST_F(DispatchTest, GridReadLogsTheFileKindThenRunsItsReader)
         std::vector<std::string> lines = log_lines();
         ASSERT_GE(lines.size(), 2u); // the reader ran: without a molecule it refuses
         EXPECT_EQ(lines[0], c.kind);
-        EXPECT_TRUE(recorded('i').empty() ||
-                    recorded('i')[0] != "not available in this version");
+        EXPECT_TRUE(recorded('i').empty() || recorded('i')[0] != "not available in this version");
     }
 }
 

@@ -4,8 +4,8 @@
 #include "surface/connolly.h"
 
 #include "core/log.h"
-#include "tests/support/model_test.h"
 #include "surface/dots.h"
+#include "tests/support/model_test.h"
 
 #include <algorithm>
 #include <cmath>

@@ -174,19 +174,31 @@ void get_color_from_actualsurf(void)
 
 // ---- the editor window ----
 
-void reshape_colorinterf(int w, int h)
+// Viewport and projection of the preview: the part of the window the sub-windows leave free,
+// which changes once they know their sizes, so every frame sets it again.
+static void set_preview_view(void)
 {
-    if (w != COLORINTERF_WIDTH || h != COLORINTERF_HEIGHT)
-        glutReshapeWindow(COLORINTERF_WIDTH, COLORINTERF_HEIGHT);
     int x, y, vw, vh;
     GLUI_Master.get_viewport_area(&x, &y, &vw, &vh);
     glViewport(x, y, vw, vh);
     ratio = vh > 0 ? (float)vw / (float)vh : 1.0f;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(-ratio, ratio, -1.0, 1.0, -3.5, 17.0);
+    // A narrow area keeps the whole sphere: x over +-1 and y over +-1/ratio, as the
+    // background quad is drawn.
+    if (ratio >= 1.0f)
+        glOrtho(-ratio, ratio, -1.0, 1.0, -3.5, 17.0);
+    else
+        glOrtho(-1.0, 1.0, -1.0 / ratio, 1.0 / ratio, -3.5, 17.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+}
+
+void reshape_colorinterf(int w, int h)
+{
+    if (w != COLORINTERF_WIDTH || h != COLORINTERF_HEIGHT)
+        glutReshapeWindow(COLORINTERF_WIDTH, COLORINTERF_HEIGHT);
+    set_preview_view();
 }
 
 static void draw_preview_background(void)
@@ -217,6 +229,7 @@ static void draw_preview_background(void)
 
 void draw_colorinterf(void)
 {
+    set_preview_view();
     glDisable(GL_LIGHTING);
     draw_preview_background();
 

@@ -1,0 +1,14 @@
+// fuzz/fuzz_adf.C: read_adf on arbitrary text: every section truncated, reordered or garbled
+// must end in a message and a consistent molecule, never past a buffer or in a hang.
+#include "fuzz/support.h"
+
+#include "core/orvalis.h"
+#include "io/adf.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz_start();
+    read_adf(fuzz_input_file(data, size));
+    fuzz_reset();
+    return 0;
+}

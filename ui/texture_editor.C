@@ -20,6 +20,7 @@
 
 #include <GL/freeglut.h>
 #include <GL/glu.h>
+#include <cstdlib>
 
 int textureinterfwin = 0;
 GLUI *textureinterfglui_right = nullptr, *textureinterfglui_bottom = nullptr;
@@ -325,7 +326,8 @@ static void make_contour_textures(void)
     add_contour_textures();
 }
 
-// Closed from the window manager: the window and its controls go; the list stays.
+// Closed from the window manager: the window and its controls go; the list stays. GLUT has
+// destroyed the control sub-windows already, so closing them only forgets them.
 static void textureinterf_closed(void)
 {
     for (GLUI **g : {&textureinterfglui_right, &textureinterfglui_bottom}) {
@@ -337,6 +339,15 @@ static void textureinterf_closed(void)
     }
     textureinterfwin = 0;
     preview_texture = 0; // it went with the window's context
+}
+
+// At exit GLUT destroys every window: the editor's goes without its close function then.
+static void forget_close_at_exit(void)
+{
+    if (textureinterfwin <= 0)
+        return;
+    glutSetWindow(textureinterfwin);
+    glutCloseFunc(nullptr);
 }
 
 void textureinterf(void)
@@ -365,6 +376,12 @@ void textureinterf(void)
     GLUI_Master.set_glutKeyboardFunc(ignore_key);
     GLUI_Master.set_glutSpecialFunc(ignore_special);
     glutCloseFunc(textureinterf_closed);
+    static int exit_hook = 0;
+    if (!exit_hook) {
+        // Registered after glutInit, so it runs before GLUT's own clean-up.
+        atexit(forget_close_at_exit);
+        exit_hook = 1;
+    }
     build_right();
     build_bottom();
     glutSetWindow(textureinterfwin);

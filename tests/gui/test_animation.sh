@@ -3,7 +3,8 @@
 # "animate" before choosing logs "No vibration selected"; "choose" lists the modes and one is
 # taken; "animate" moves the molecule (the picture changes over time) and "stop" gives back
 # exactly the picture from before. Then a multi-structure XYZ file (a reaction path) is played
-# with "play >" in a single run, which stops on its last structure, and "first" shows the first.
+# with "play >" in a single run, which stops on its last structure, and "first" shows the first;
+# a loop run goes on, its "cancel" does nothing while it plays, and "stop" ends it.
 . "$(dirname "$0")/lib.sh" "$@"
 . "$(dirname "$0")/test_browser_common.inc"
 export ORVALIS_GLUI_GEOMETRY=1
@@ -49,6 +50,19 @@ changes_over_time() {
         [ "$(differing rest "moving$i")" -gt 50 ] && return 0
     done
     return 1
+}
+
+# changes_from NAME: whether pictures taken over a second keep differing from NAME and from
+# each other.
+changes_from() {
+    local i previous=$1 changes=0
+    for i in 1 2 3 4; do
+        sleep 0.3
+        view "loop$i"
+        [ "$(differing "$previous" "loop$i")" -gt 50 ] && changes=$((changes + 1))
+        previous=loop$i
+    done
+    [ "$changes" -ge 2 ]
 }
 
 start_orvalis 120000 -mldf dvb.molf
@@ -106,6 +120,19 @@ press play 'play >'
 sleep 4
 view played
 check "a single run stops on the last structure" same last_step played
+press play loop
+press play 'play <'
+check "a loop run keeps changing the picture" changes_from played
+press play cancel
+sleep 0.5
+view cancel_while_playing
+check "cancel is disabled while playing" window_appears play
+press play stop
+sleep 0.5
+view stopped_loop
+sleep 0.6
+view still_loop
+check "stop ends the loop run" same stopped_loop still_loop
 press play cancel
 check "cancel closes the player" wait_gone play
 

@@ -293,8 +293,8 @@ TEST_F(DispatchTest, PathOf200CharactersIsRefusedWithAMessage)
 
 TEST_F(DispatchTest, TimerStepWithoutReaderOrWriterSaysSo)
 {
-    // Images are written by the view side, and no HONDO reader is linked in this build.
-    const int codes[] = {SNAPSHOT_JPEG, RENDER_RGB, LOAD_HONDO};
+    // Images and textures belong to the view side, which registers them; headless, nobody has.
+    const int codes[] = {SNAPSHOT_JPEG, RENDER_RGB, LOAD_TEXTURE};
     for (int code : codes) {
         SCOPED_TRACE(code);
         clear_recorded_messages();

@@ -11,6 +11,7 @@
 #include "io/gaussian.h"
 #include "io/molden.h"
 #include "io/xyz.h"
+#include "qc/adfgrid.h"
 #include "qc/box.h"
 #include "qc/calc.h"
 #include "qc/evaluate.h"
@@ -361,10 +362,20 @@ TEST_F(CalcTest, AdfOrbitalsWithoutCoefficientsGoToTheAdfUtilities)
     OutFile out(".macu");
     const float extent[6] = {-1, 1, -1, 1, -1, 1};
     const int counts[3] = {3, 3, 3};
+    // Not evaluated here: the grid goes to the ADF grid utility, which gets an input file (the
+    // orbital has no label, so there is nothing to ask it for).
     for (int key : {CALC_ORBITAL, CALC_DENSITY, CALC_MEP}) {
+        SCOPED_TRACE(key);
         clear_recorded_messages();
         EXPECT_EQ(process_calc(out.path.c_str(), extent, counts, key), 1);
         EXPECT_FALSE(file_present(out.path));
-        EXPECT_EQ(info_boxes(), std::vector<std::string>{"the ADF utilities are not available"});
+        if (key == CALC_ORBITAL) {
+            EXPECT_EQ(info_boxes(),
+                      std::vector<std::string>{"densf can't compute this\nfor an ADF molecule"});
+        } else {
+            EXPECT_TRUE(info_boxes().empty());
+            EXPECT_TRUE(file_present(adf_input_path()));
+        }
     }
+    remove_adf_files();
 }

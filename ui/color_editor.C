@@ -334,8 +334,9 @@ static void build_bottom(void)
     g->add_button("cancel", DIALOG_CANCEL, control_cb)->set_alignment(GLUI_ALIGN_CENTER);
 }
 
-// Closing the editor from the window manager destroys its window with the sub-windows: forget
-// them, so the next "Color" builds it again (the edited material stays).
+// Closing the editor from the window manager destroys its window with the sub-windows (GLUT
+// has already destroyed those when this runs, and says so when they are closed here): forget
+// them, so the next "Color" builds the editor again. The edited material stays.
 static void colorinterf_closed(void)
 {
     GLUI *right = colorinterfglui_right, *bottom = colorinterfglui_bottom;

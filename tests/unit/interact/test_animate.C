@@ -9,6 +9,7 @@
 #include "core/alloc.h"
 #include "core/codes.h"
 #include "interact/animate_math.h"
+#include "io/gaussian.h"
 #include "io/molden.h"
 #include "io/trajectory.h"
 #include "io/xyz.h"
@@ -158,29 +159,45 @@ TEST_F(AnimateTest, VibrationEndsWhenItsMoleculeIsDeleted)
     EXPECT_EQ(vibrating, 0);
 }
 
-TEST_F(AnimateTest, MoldenModeMovesEachAtomByItsDisplacementAtAQuarterPeriod)
+TEST_F(AnimateTest, ModesReadFromFilesMoveEachAtomByItsDisplacement)
 {
-    const std::string path = shared_data("molden/molden5.7_dvb_ir.molden");
-    if (!file_present(path))
-        GTEST_SKIP() << path << " is absent";
-    read_molden_freq(path.c_str());
-    Mol *mol = actualmol;
-    ASSERT_NE(mol, nullptr);
-    ASSERT_EQ(mol->natoms, 20);
-    ASSERT_GT(mol->n_frequencies, 0);
-    // The first mode of divinylbenzene is out of plane: the first carbon moves along -z.
-    EXPECT_NEAR(mol->vibration[0].coord[0].z, -0.04456069, 1e-7);
-    actualvib = &mol->vibration[0];
-    const std::vector<Vector> rest = positions(mol);
-    ASSERT_EQ(start_vibration(), 1);
-    for (int k = 0; k < 6; k++) // phase pi / 2 at speed 1
-        vibration_tick();
-    expect_displaced(mol, rest, mol->vibration[0].coord, mol->sc_freq_ar / 2.5);
-    for (int k = 0; k < 10; k++) // phase 3 pi / 2
-        vibration_tick();
-    expect_displaced(mol, rest, mol->vibration[0].coord, -mol->sc_freq_ar / 2.5);
-    stop_vibration();
-    expect_displaced(mol, rest, mol->vibration[0].coord, 0.0);
+    // One mode of each file, with one displacement as the file prints it: the first mode of
+    // divinylbenzene moves the first carbon along -z; the first of imidazole moves its N-H
+    // hydrogen (atom 2) by 0.96 along z.
+    struct Case {
+        const char *file;
+        void (*reader)(const char *);
+        int natoms;
+        int atom;
+        double z;
+    };
+    const Case cases[] = {{"molden/molden5.7_dvb_ir.molden", read_molden_freq, 20, 0, -0.04456069},
+                          {"gaussian/g98_NIST_CCCBDB_1himidaz_m21b0.out", read_gauss, 9, 1, 0.96}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = shared_data(c.file);
+        if (!file_present(path))
+            GTEST_SKIP() << path << " is absent";
+        reset_all_globals();
+        reset_animation_globals();
+        c.reader(path.c_str());
+        Mol *mol = actualmol;
+        ASSERT_NE(mol, nullptr);
+        ASSERT_EQ(mol->natoms, c.natoms);
+        ASSERT_GT(mol->n_frequencies, 0);
+        EXPECT_NEAR(mol->vibration[0].coord[c.atom].z, c.z, 1e-7);
+        actualvib = &mol->vibration[0];
+        const std::vector<Vector> rest = positions(mol);
+        ASSERT_EQ(start_vibration(), 1);
+        for (int k = 0; k < 6; k++) // phase pi / 2 at speed 1
+            vibration_tick();
+        expect_displaced(mol, rest, mol->vibration[0].coord, mol->sc_freq_ar / 2.5);
+        for (int k = 0; k < 10; k++) // phase 3 pi / 2
+            vibration_tick();
+        expect_displaced(mol, rest, mol->vibration[0].coord, -mol->sc_freq_ar / 2.5);
+        stop_vibration();
+        expect_displaced(mol, rest, mol->vibration[0].coord, 0.0);
+    }
 }
 
 // ---- trajectories ----

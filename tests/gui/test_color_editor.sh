@@ -4,8 +4,8 @@
 # make the oxygen blue and leave the hydrogens white; "get material from" "atom type" on a
 # hydrogen brings its material into the preview; a material assigned to the fast surface shows
 # on the surface; with alpha 0.3, "enable alpha blending" makes the surface translucent (the
-# oxygen shows through) and unticking it makes it opaque again; "cancel" hides the editor and
-# "Color" shows it again with the material it had.
+# oxygen shows through, and the preview its inner sphere) and unticking it makes it opaque
+# again; "cancel" hides the editor and "Color" shows it again with the material it had.
 . "$(dirname "$0")/lib.sh" "$@"
 . "$(dirname "$0")/test_browser_common.inc"
 export ORVALIS_GLUI_GEOMETRY=1
@@ -161,6 +161,10 @@ changed=$(changed_pixels "$OUT/alpha_no_blending.png" "$OUT/alpha_blending.png" 
 check "alpha blending makes the surface translucent ($changed pixels)" [ "${changed:-0}" -gt 2000 ]
 read -r r g b <<< "$(rgb "$OUT/alpha_blending.png" "$OXYGEN")"
 check "the blue oxygen shows through the yellow ($r $g $b)" [ "$b" -gt 40 ]
+read -r r g b <<< "$(rgb "$OUT/alpha_blending.png" "$PREVIEW")"
+check "the preview shows its red inner sphere through the translucent one ($r $g $b)" \
+    [ $((r - g)) -gt 30 ]
+check "the preview had no inner sphere before" is_colour "$OUT/alpha_no_blending.png" "$PREVIEW" yellow
 changed=$(changed_pixels "$OUT/surface_yellow.png" "$OUT/alpha_no_blending.png" 500x500+118+118)
 check "without blending the alpha changes nothing ($changed pixels)" [ "${changed:-1}" -lt 50 ]
 press right 'enable alpha blending'

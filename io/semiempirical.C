@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/alloc.h"
 #include "core/bonds.h"
@@ -616,5 +617,693 @@ void read_zindo(const char *path)
     read_zindo_body(path);
     close_reader(&in);
     building = nullptr;
+    update_logs();
+}
+
+// ==== PRDDO ====
+
+// Columns of the atom table (offsets into the line): coordinates, element number, and the
+// three basis entries with the exponent (and coefficient) columns of the later two.
+static const int PRDDO_COORD_COLUMN = 18;
+static const int PRDDO_ELEMENT_COLUMN = 14;
+static const int PRDDO_ENTRY1 = 49, PRDDO_ENTRY1_VALUES = 7; // values after the word
+static const int PRDDO_ENTRY2 = 69, PRDDO_ENTRY2_EXPONENT = 78;
+static const int PRDDO_ENTRY3 = 92, PRDDO_ENTRY3_EXPONENT = 101, PRDDO_ENTRY3_COEFF = 109;
+static const int PRDDO_BASIS_COUNT_COLUMN = 11;
+static const int PRDDO_COLUMNS = 12; // orbitals per eigenvector block
+static const float BOHR_TO_ANGSTROM_F = 0.529177249f;
+
+// The next line of a table; a page break ("1" in the first column) and the three heading lines
+// after it are passed over. The rest of the buffer is cleared, so a column past the end of a
+// short line reads as empty.
+static char *getNextLine(void)
+{
+    if (!next_line())
+        return nullptr;
+    if (in.line[0] == '1')
+        for (int i = 0; i < 4; i++)
+            if (!next_line())
+                return nullptr;
+    size_t n = strlen(in.line);
+    memset(in.line + n, 0, sizeof in.line - n);
+    return in.line;
+}
+
+static const char *column(int offset)
+{
+    size_t n = strlen(in.line);
+    return (size_t)offset < n ? in.line + offset : in.line + n;
+}
+
+// The word at `offset` (nothing there: 0).
+static int word_at(int offset, char word[16]) { return sscanf(column(offset), "%15s", word) == 1; }
+
+// A "2P" style entry: the principal quantum number and the type letter.
+static int entry_kind(const char *word, int *n, char *type)
+{
+    if (!isdigit((unsigned char)word[0]) || word[1] == '\0' || word[2] != '\0')
+        return 0;
+    *n = word[0] - '0';
+    *type = word[1];
+    return (*type == 'S' || *type == 'P' || *type == 'D') && *n > 0;
+}
+
+// A d function given as two exponents: when the next line holds exactly two numbers (zeta2 and
+// c2) it is merged into one exponent and consumed; otherwise the reading position goes back.
+static void merge_double_zeta(Slater *s, double c1)
+{
+    long here = ftell(in.fp);
+    char saved[sizeof in.line];
+    memcpy(saved, in.line, sizeof saved);
+    double v[3];
+    char extra;
+    if (next_line() && sscanf(in.line, "%lf %lf %lf", &v[0], &v[1], &v[2]) == 2 &&
+        sscanf(in.line, "%*f %*f %c", &extra) != 1 && v[0] > 0.0 && std::isfinite(v[0]) &&
+        std::isfinite(v[1])) {
+        s->exponent = (float)dszeta(s->n, c1, s->exponent, v[1], v[0]);
+        return;
+    }
+    fseek(in.fp, here, SEEK_SET);
+    memcpy(in.line, saved, sizeof saved);
+}
+
+// The first basis entry of the current line: its exponent and coefficient stand a fixed
+// distance after the word's first occurrence in the line.
+static int read_first_entry(AtoM *atom, const char *word)
+{
+    int n;
+    char type;
+    if (!entry_kind(word, &n, &type))
+        return 0;
+    const char *p = strstr(in.line, word);
+    float exponent, c1 = 0.0f;
+    if (strlen(p) <= (size_t)PRDDO_ENTRY1_VALUES ||
+        sscanf(p + PRDDO_ENTRY1_VALUES, "%f%f", &exponent, &c1) < 1 || !std::isfinite(exponent) ||
+        !std::isfinite(c1) || exponent < 0.0f)
+        return 0;
+    if (!atom)
+        return 1;
+    Slater *s = add_slater(atom);
+    if (!s)
+        return 0;
+    s->n = (short)n;
+    s->type[0] = type;
+    s->exponent = exponent;
+    if (type == 'D')
+        merge_double_zeta(s, c1);
+    return 1;
+}
+
+static int read_atomic_parameters(void)
+{
+    Mol *mol = actualmol;
+    if (!find_string("ATOM  NAME/CHG       X         Y         Z") || !next_line())
+        return 0;
+    AtoM *atom = nullptr;
+    while (getNextLine() && !is_blank(in.line)) {
+        float x, y, z;
+        int ord;
+        if (sscanf(column(PRDDO_COORD_COLUMN), "%f%f%f", &x, &y, &z) == 3) {
+            if (sscanf(column(PRDDO_ELEMENT_COLUMN), "%d", &ord) != 1 || ord < 0 ||
+                ord >= N_ELEMENTS || !finite3(x, y, z))
+                return 0;
+            atom = add_atom(ord, x, y, z);
+        }
+        // Entries of a dummy atom (element 0) are read but not kept.
+        AtoM *owner = atom && atom->ord != 0 ? atom : nullptr;
+        char word[16];
+        if (!word_at(PRDDO_ENTRY1, word))
+            return 0;
+        // The third entry's columns are taken before a double-zeta line replaces the buffer.
+        char second[16], third[16];
+        int has_second = word_at(PRDDO_ENTRY2, second), has_third = word_at(PRDDO_ENTRY3, third);
+        float e2 = 0, e3 = 0, c3 = 0;
+        int e2_ok = has_second && sscanf(column(PRDDO_ENTRY2_EXPONENT), "%f", &e2) == 1;
+        int e3_ok = has_third && sscanf(column(PRDDO_ENTRY3_EXPONENT), "%f", &e3) == 1;
+        if (has_third)
+            sscanf(column(PRDDO_ENTRY3_COEFF), "%f", &c3);
+        if (!read_first_entry(owner, word))
+            return 0;
+        int kind_n;
+        char kind;
+        if (has_second) {
+            if (!entry_kind(second, &kind_n, &kind) || !e2_ok || !std::isfinite(e2) || e2 < 0)
+                return 0;
+            if (owner) {
+                Slater *s = add_slater(owner);
+                if (!s)
+                    return 0;
+                s->n = (short)kind_n;
+                s->type[0] = kind;
+                s->exponent = e2;
+            }
+        }
+        if (has_third) {
+            if (!entry_kind(third, &kind_n, &kind) || !e3_ok || !std::isfinite(e3) || e3 < 0 ||
+                !std::isfinite(c3))
+                return 0;
+            if (owner) {
+                Slater *s = add_slater(owner);
+                if (!s)
+                    return 0;
+                s->n = (short)kind_n;
+                s->type[0] = kind;
+                s->exponent = e3;
+                if (kind == 'D')
+                    merge_double_zeta(s, c3);
+            }
+        }
+    }
+    if (!find_string("BASIS FUNCTIONS"))
+        return 0;
+    int nbasis;
+    if (sscanf(column(PRDDO_BASIS_COUNT_COLUMN), "%d", &nbasis) != 1 || nbasis <= 0 ||
+        (double)nbasis > (double)file_size())
+        return 0;
+    mol->nBasisFunctions = mol->nMolecularOrbitals = nbasis;
+    if (!find_string("COORDINATES ABOVE ARE IN"))
+        return 0;
+    if (strstr(in.line, "ATOMIC UNITS"))
+        for (AtoM *a = mol->firstatom; a; a = a->next)
+            for (float &c : a->coord)
+                c *= BOHR_TO_ANGSTROM_F;
+    return 1;
+}
+
+static int read_prddo_coordinates(void)
+{
+    Mol *mol = actualmol;
+    if (!find_last_line(&in, "ATOMIC COORDINATES FOR THIS CALCULATION") ||
+        !find_string("X         Y         Z"))
+        return 0;
+    std::vector<Vector> rows;
+    long row_at = ftell(in.fp);
+    while (getNextLine()) {
+        if (is_blank(in.line)) {
+            row_at = ftell(in.fp);
+            continue;
+        }
+        int number;
+        float ord, x, y, z;
+        if (sscanf(in.line, "%d%f%f%f%f", &number, &ord, &x, &y, &z) != 5 || !finite3(x, y, z)) {
+            // The line after the table may hold the next section's keyword.
+            fseek(in.fp, row_at, SEEK_SET);
+            break;
+        }
+        row_at = ftell(in.fp);
+        AtoM *atom = mol->firstatom;
+        for (size_t i = 0; atom && i < rows.size(); i++)
+            atom = atom->next;
+        if (!atom || (int)lroundf(ord) != atom->ord)
+            return 0;
+        rows.push_back({x, y, z});
+    }
+    if ((int)rows.size() != mol->natoms)
+        return 0;
+    int i = 0;
+    for (AtoM *a = mol->firstatom; a; a = a->next, i++) {
+        a->coord[0] = BOHR_TO_ANGSTROM_F * rows[i].x;
+        a->coord[1] = BOHR_TO_ANGSTROM_F * rows[i].y;
+        a->coord[2] = BOHR_TO_ANGSTROM_F * rows[i].z;
+    }
+    return 1;
+}
+
+// ---- PRDDO energy levels ----
+
+static MolecularOrbital *prddo_orbitals(const char *message)
+{
+    MolecularOrbital *orbitals = allocOrbital(actualmol->nMolecularOrbitals, 0, WF_PRDDO);
+    if (!orbitals) {
+        showinfobox(message);
+        return nullptr;
+    }
+    for (int i = 0; i < actualmol->nMolecularOrbitals; i++)
+        orbitals[i].number = i + 1;
+    return orbitals;
+}
+
+static void set_orbitals(MolecularOrbital *alpha, MolecularOrbital *beta)
+{
+    Mol *mol = actualmol;
+    if (mol->alphaOrbital != alpha)
+        free_mo(mol->alphaOrbital, mol->nMolecularOrbitals);
+    if (mol->betaOrbital != beta)
+        free_mo(mol->betaOrbital, mol->nMolecularOrbitals);
+    mol->alphaOrbital = alpha;
+    mol->betaOrbital = beta;
+}
+
+static int read_energy_levels3(void)
+{
+    int n = actualmol->nMolecularOrbitals;
+    MolecularOrbital *alpha = prddo_orbitals("can't allocate the alpha MO-structures");
+    if (!alpha)
+        return 0;
+    MolecularOrbital *beta = prddo_orbitals("can't allocate the beta MO-structures");
+    if (!beta || !getNextLine()) {
+        free_mo(alpha, n);
+        free_mo(beta, n);
+        return 0;
+    }
+    for (int i = 0; i < n; i++) {
+        int number;
+        double ea, eb;
+        if (!getNextLine() || sscanf(in.line, "%d%lf%lf", &number, &ea, &eb) != 3 ||
+            number != i + 1) {
+            free_mo(alpha, n);
+            free_mo(beta, n);
+            return 0;
+        }
+        alpha[i].eigenvalue = ea;
+        beta[i].eigenvalue = eb;
+    }
+    set_orbitals(alpha, beta);
+    return 1;
+}
+
+// Occupation digits, one per orbital, from the start of the next line; their sum.
+static int occupation_digits(MolecularOrbital *orbitals, int n)
+{
+    if (!next_line())
+        return -1;
+    int sum = 0;
+    for (int i = 0; i < n && in.line[i] && in.line[i] != '\n'; i++) {
+        int d = isdigit((unsigned char)in.line[i]) ? in.line[i] - '0' : 0;
+        orbitals[i].occ = (float)d;
+        sum += d;
+    }
+    return sum;
+}
+
+// Eigenvalues " %lf" after every "=" of the lines up to an empty one.
+static void eigenvalues_after_equals(MolecularOrbital *orbitals, int n)
+{
+    int stored = 0;
+    while (getNextLine() && !is_blank(in.line))
+        for (const char *p = strchr(in.line, '='); p && stored < n; p = strchr(p + 1, '=')) {
+            double e;
+            if (sscanf(p + 1, " %lf", &e) == 1)
+                orbitals[stored++].eigenvalue = e;
+        }
+}
+
+static int read_energy_levels4(void)
+{
+    Mol *mol = actualmol;
+    int n = mol->nMolecularOrbitals;
+    rewind_file();
+    if (!find_string(" ALPHA OCCUPATIONS"))
+        return 0;
+    MolecularOrbital *alpha = prddo_orbitals("can't allocate the alpha MO-structures");
+    if (!alpha)
+        return 0;
+    MolecularOrbital *beta = prddo_orbitals("can't allocate the beta MO-structures");
+    int na = beta ? occupation_digits(alpha, n) : -1, nb = -1;
+    if (na >= 0 && find_string(" BETA OCCUPATIONS"))
+        nb = occupation_digits(beta, n);
+    if (nb < 0 || !find_string(" EIGENVALUES IN AU FOR ALPHA SPIN") || !getNextLine()) {
+        free_mo(alpha, n);
+        free_mo(beta, n);
+        return 0;
+    }
+    eigenvalues_after_equals(alpha, n);
+    if (find_string(" EIGENVALUES IN AU FOR BETA SPIN") && getNextLine())
+        eigenvalues_after_equals(beta, n);
+    set_orbitals(alpha, beta);
+    mol->nAlpha = na;
+    mol->nBeta = nb;
+    mol->nElectrons = na + nb;
+    return 1;
+}
+
+static int read_energy_levels2(void)
+{
+    Mol *mol = actualmol;
+    int n = mol->nMolecularOrbitals;
+    rewind_file();
+    if (!find_string(" EIGENVALUES (AU)"))
+        return read_energy_levels4();
+    do {
+        if (!getNextLine())
+            return 0;
+    } while (is_blank(in.line));
+    if (strstr(in.line, "MO       ALPHA SPIN    BETA SPIN"))
+        return read_energy_levels3();
+    MolecularOrbital *alpha = prddo_orbitals("can't allocate the MO-structures");
+    if (!alpha)
+        return 0;
+    float total = 0.0f;
+    for (int i = 0; i < n; i++) {
+        const char *eq = strchr(in.line, '=');
+        const char *paren = eq ? strchr(eq, '(') : nullptr;
+        double e;
+        float occ;
+        if (!paren || sscanf(eq + 1, " %lf", &e) != 1 || sscanf(paren + 1, "%f", &occ) != 1 ||
+            !std::isfinite(occ)) {
+            free_mo(alpha, n);
+            return 0;
+        }
+        alpha[i].eigenvalue = e;
+        alpha[i].occ = occ;
+        total = roundf(total + occ);
+        if (i + 1 < n && !getNextLine()) {
+            free_mo(alpha, n);
+            return 0;
+        }
+    }
+    set_orbitals(alpha, nullptr);
+    mol->nElectrons = (int)total;
+    return 1;
+}
+
+static int read_energy_levels(void)
+{
+    Mol *mol = actualmol;
+    int n = mol->nMolecularOrbitals;
+    if (!find_string("EIGENVALUES (AU)......"))
+        return read_energy_levels2();
+    if (!getNextLine())
+        return 0;
+    MolecularOrbital *alpha = prddo_orbitals("can't allocate the MO-structures");
+    if (!alpha)
+        return 0;
+    int stored = 0;
+    float total = 0.0f;
+    while (getNextLine() && !is_blank(in.line))
+        for (const char *p = strchr(in.line, '='); p && stored < n; p = strchr(p + 1, '=')) {
+            double e;
+            float occ;
+            if (sscanf(p + 1, " %lf%*c%f", &e, &occ) != 2 || !std::isfinite(occ))
+                continue;
+            alpha[stored].eigenvalue = e;
+            alpha[stored++].occ = occ;
+            total = roundf(total + occ);
+        }
+    set_orbitals(alpha, nullptr);
+    mol->nElectrons = (int)total;
+    return 1;
+}
+
+// ---- PRDDO occupations ----
+
+static int read_occupations2(void)
+{
+    Mol *mol = actualmol;
+    int doubly, charge;
+    if (!find_string("NUMBER OF DOUBLY OCCUPIED ORBITALS")) {
+        rewind_file();
+        return 0;
+    }
+    const char *p = strstr(in.line, "ORBITALS") + strlen("ORBITALS");
+    while (*p && !isdigit((unsigned char)*p) && *p != '-')
+        p++;
+    if (sscanf(p, "%d", &doubly) != 1 || doubly < 0)
+        return 0;
+    p = strstr(in.line, "IONIC CHARGE");
+    if (!p)
+        return 0;
+    p += strlen("IONIC CHARGE");
+    while (*p && !isdigit((unsigned char)*p) && *p != '-' && *p != '+')
+        p++;
+    if (sscanf(p, "%d", &charge) != 1)
+        return 0;
+    mol->charge = (float)charge;
+    mol->nElectrons = 2 * doubly;
+    mol->nAlpha = mol->nBeta = doubly;
+    for (int i = 0; i < mol->nMolecularOrbitals; i++)
+        mol->alphaOrbital[i].occ = i < doubly ? 2.0f : 0.0f;
+    return 1;
+}
+
+// Occupation digits 0, 1 and 2 anywhere on the found line, in orbital order.
+static void scan_occupation_line(MolecularOrbital *orbitals)
+{
+    Mol *mol = actualmol;
+    int i = 0;
+    for (const char *c = in.line; *c && i < mol->nMolecularOrbitals; c++) {
+        if (*c == '0') {
+            orbitals[i++].occ = 0.0f;
+        } else if (*c == '1' || *c == '2') {
+            orbitals[i++].occ = (float)(*c - '0');
+            mol->nElectrons += *c - '0';
+        }
+    }
+}
+
+static int read_prddo_occupations(void)
+{
+    Mol *mol = actualmol;
+    if (!mol->alphaOrbital)
+        return 0;
+    rewind_file();
+    if (!find_string(" OCCUPATIONS ")) {
+        rewind_file();
+        return read_occupations2();
+    }
+    scan_occupation_line(mol->alphaOrbital);
+    mol->nAlpha = mol->nElectrons;
+    if (mol->alphaBeta) {
+        if (!mol->betaOrbital || !find_string("BETA OCCUPATIONS")) {
+            rewind_file();
+            return 0;
+        }
+        scan_occupation_line(mol->betaOrbital);
+        mol->nBeta = mol->nElectrons - mol->nAlpha;
+    }
+    return 1;
+}
+
+// ---- PRDDO eigenvectors ----
+
+// Coefficient arrays for the orbitals of the energy levels, or a new set.
+static MolecularOrbital *coefficient_set(MolecularOrbital *orbitals)
+{
+    int n = actualmol->nMolecularOrbitals;
+    // Every orbital takes a row per basis function in some block.
+    if ((double)n * ((n + PRDDO_COLUMNS - 1) / PRDDO_COLUMNS) * 2 > (double)file_size())
+        return nullptr;
+    MolecularOrbital *set =
+        orbitals ? orbitals : prddo_orbitals("can't allocate the MO-structures");
+    if (!set)
+        return nullptr;
+    for (int i = 0; i < n; i++) {
+        mem_free(set[i].coefficient);
+        set[i].coefficient = (double *)mem_calloc((size_t)n, sizeof(double));
+        if (!set[i].coefficient) {
+            showinfobox("can't allocate the MO-structures");
+            if (!orbitals)
+                free_mo(set, n);
+            return nullptr;
+        }
+    }
+    return set;
+}
+
+// The column blocks of one set; `trailer` reads one line after each block. Result 1, or 2
+// when the file ends right after the last block's trailer line, 0 on failure.
+static int read_column_blocks(MolecularOrbital *set, int trailer)
+{
+    int n = actualmol->nMolecularOrbitals;
+    for (int first = 0; first < n; first += PRDDO_COLUMNS) {
+        do {
+            if (!getNextLine())
+                return 0;
+        } while (is_blank(in.line));
+        if (!getNextLine())
+            return 0;
+        int columns = n - first < PRDDO_COLUMNS ? n - first : PRDDO_COLUMNS;
+        for (int k = 1; k <= n; k++) {
+            if (!getNextLine())
+                return 0;
+            int row, used = 0;
+            if (sscanf(in.line, " %d%n", &row, &used) != 1 || row != k) {
+                fprintf(stderr, "out of sync 1\n");
+                return 0;
+            }
+            const char *p = in.line + used;
+            for (int j = 0; j < columns; j++) {
+                char *end;
+                double v = strtod(p, &end);
+                if (end == p || !std::isfinite(v))
+                    return 0;
+                set[first + j].coefficient[k - 1] = v;
+                p = end;
+            }
+        }
+        if (trailer && !getNextLine())
+            return first + PRDDO_COLUMNS >= n ? 2 : 0;
+    }
+    return 1;
+}
+
+static int read_wavefunctions2(void)
+{
+    Mol *mol = actualmol;
+    rewind_file();
+    if (!find_string("EIGENVECTORS (BY COLUMNS)"))
+        return 0;
+    mol->alphaBeta = strstr(in.line, "FOR ALPHA-SPIN MOS") != nullptr;
+    MolecularOrbital *alpha = coefficient_set(mol->alphaOrbital);
+    if (!alpha)
+        return 0;
+    if (alpha != mol->alphaOrbital)
+        set_orbitals(alpha, mol->betaOrbital);
+    int done = read_column_blocks(alpha, 1);
+    if (done == 0)
+        return 0;
+    if (done == 2)
+        return 1;
+    rewind_file();
+    if (mol->alphaBeta) {
+        if (!find_string("EIGENVECTORS (BY COLUMNS) FOR BETA -SPIN MOS"))
+            return 0;
+        MolecularOrbital *beta = coefficient_set(mol->betaOrbital);
+        if (!beta)
+            return 0;
+        if (beta != mol->betaOrbital)
+            set_orbitals(alpha, beta);
+        done = read_column_blocks(beta, 1);
+        if (done == 0)
+            return 0;
+        if (done == 2)
+            return 1;
+    }
+    if (mol->nElectrons == 0)
+        read_prddo_occupations();
+    return 1;
+}
+
+static int read_wavefunctions(void)
+{
+    Mol *mol = actualmol;
+    if (!find_string("CANONICAL MOS (BY COLUMNS, OVER SLATER AOS)"))
+        return read_wavefunctions2();
+    MolecularOrbital *alpha = coefficient_set(mol->alphaOrbital);
+    if (!alpha)
+        return 0;
+    if (alpha != mol->alphaOrbital)
+        set_orbitals(alpha, mol->betaOrbital);
+    if (!read_column_blocks(alpha, 0))
+        return 0;
+    rewind_file();
+    if (mol->nElectrons == 0)
+        read_prddo_occupations();
+    return 1;
+}
+
+// ---- PRDDO charges ----
+
+static int read_atomic_charges(void)
+{
+    Mol *mol = actualmol;
+    mol->charges = 0;
+    if (find_string("ATOM      ATOM CHG")) {
+        if (!getNextLine() || !getNextLine())
+            return 0;
+        for (AtoM *a = mol->firstatom; a; a = a->next) {
+            if (a->ord == 0)
+                continue;
+            int number;
+            float q, other;
+            if (!getNextLine() || sscanf(in.line, "%d%f%f", &number, &q, &other) != 3 ||
+                !std::isfinite(q)) {
+                showinfobox("read_atomic_charges: not enough entries!");
+                return 0;
+            }
+            a->charge = q;
+        }
+        mol->charges = 1;
+    } else {
+        rewind_file();
+    }
+    if (find_string("ATOMIC CHARGES")) {
+        if (!getNextLine() || !getNextLine())
+            return 0;
+        if (strchr(in.line, '=')) {
+            const char *p = in.line;
+            for (AtoM *a = mol->firstatom; a; a = a->next) {
+                p = strchr(p, '=');
+                if (!p) {
+                    if (!getNextLine())
+                        return 0;
+                    p = strchr(in.line, '=');
+                    if (!p)
+                        return 0;
+                }
+                float q;
+                if (sscanf(p + 1, "%f", &q) != 1 || !std::isfinite(q)) {
+                    showinfobox("read_atomic_charges: not enough entries!");
+                    return 0;
+                }
+                a->charge = q;
+                p++;
+            }
+        } else {
+            for (AtoM *a = mol->firstatom; a; a = a->next) {
+                if (a->ord != 0) {
+                    int number;
+                    float q;
+                    if (sscanf(in.line, "%d%f", &number, &q) != 2 || number != a->name ||
+                        !std::isfinite(q))
+                        return 0;
+                    a->charge = q;
+                }
+                if (a->next && !getNextLine())
+                    return 0;
+            }
+        }
+        mol->charges = 1;
+    }
+    return mol->charges == 1;
+}
+
+static void read_prddo_body(const char *file)
+{
+    if (!find_string("<<<<<< P R D D O / M >>>>>>")) {
+        rewind_file();
+        if (!find_string("******P R D D O******")) {
+            showinfobox("read PRDDO : PRDDO output only !");
+            return;
+        }
+    }
+    Mol *mol = add_mol(file);
+    if (!read_atomic_parameters()) {
+        showinfobox("can't read the atomic parameters");
+        free_mol(mol);
+        return;
+    }
+    if (mol->natoms == 0) {
+        show_with_path("No atoms in %s!", file);
+        free_mol(mol);
+        return;
+    }
+    if (!read_prddo_coordinates())
+        rewind_file();
+    create_bonds();
+    find_multiplebonds();
+    new_mole(file);
+    if (!read_energy_levels())
+        showinfobox("can't read the energy levels");
+    if (read_wavefunctions()) {
+        prddo_norm();
+    } else {
+        showinfobox("can't read the wave_functions");
+        rewind_file();
+    }
+    if (!read_atomic_charges())
+        showinfobox("can't read the atomic charges");
+}
+
+void read_prddo(const char *path)
+{
+    if (!open_reader(&in, path)) {
+        show_with_path("can't open file\n%s !", path);
+        return;
+    }
+    read_prddo_body(path);
+    close_reader(&in);
+    if (actualmol && actualmol->filename && strcmp(actualmol->filename, path) == 0)
+        log_printf("%d PRDDO wavefunctions", actualmol->nMolecularOrbitals);
     update_logs();
 }

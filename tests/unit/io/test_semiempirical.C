@@ -3,7 +3,9 @@
 // of an atom squared integrates to 1) and match the analytic 2s and 2p functions; then axis
 // orders, basis records from the AO table, eigenvalue and eigenvector blocks, occupations,
 // electron counts, and broken and hostile files.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,30 @@ double orbital_norm(void)
         }
     }
     return sum;
+}
+
+// An atom row of the PRDDO atom table: element at offset 14, coordinates from 18, the first
+// entry's word at 49 and its exponent and coefficient from 56.
+std::string prddo_row(int number, int ord, float z, const char *word, float zeta, float c)
+{
+    char head[64], row[160];
+    snprintf(head, sizeof head, "%5d X%-2d", number, ord);
+    snprintf(row, sizeof row, "%-14s%-4d%10.5f%10.5f%10.5f %-7s%6.3f%6.3f", head, ord, 0.0, 0.0,
+             (double)z, word, (double)zeta, (double)c);
+    return std::string(row) + "\n";
+}
+
+// A PRDDO output of `rows` (atom table), `nbasis` functions, one line of energy levels with
+// `levels` and the eigenvector rows `mos` (one block), then `tail`.
+std::string prddo_text(const std::string &rows, int nbasis, const std::string &levels,
+                       const std::string &mos, const std::string &tail = "")
+{
+    char count[64];
+    snprintf(count, sizeof count, "%12d BASIS FUNCTIONS\n", nbasis);
+    return " ******P R D D O******\n ATOM  NAME/CHG       X         Y         Z\n\n" + rows + "\n" +
+           count + " COORDINATES ABOVE ARE IN ANGSTROM\n\n EIGENVALUES (AU)......\n\n" + levels +
+           "\n\n CANONICAL MOS (BY COLUMNS, OVER SLATER AOS)\n\n   heading 1\n   heading 2\n" +
+           mos + "\n" + tail;
 }
 
 class SemiempiricalTest : public ModelTest
@@ -325,4 +351,182 @@ TEST_F(SemiempiricalTest, CliInfoReadsMosAndZindoFiles)
         EXPECT_NE(out.find("\"nMolecularOrbitals\""), std::string::npos) << out;
         EXPECT_EQ(out.find("\"nMolecularOrbitals\": 0"), std::string::npos) << out;
     }
+}
+
+TEST_F(SemiempiricalTest, PrddoHydrogenMoleculeOrbitalsAreNormalised)
+{
+    read_prddo(test_data("prddo/h2.prddo").c_str());
+    Mol *mol = actualmol;
+    ASSERT_NE(mol, nullptr);
+    EXPECT_TRUE(recorded('i').empty());
+    ASSERT_EQ(mol->natoms, 2);
+    EXPECT_EQ(mol->nbonds, 1);
+    EXPECT_NEAR(mol->lastatom->coord[2], 0.7 * BOHR, 1e-6);
+    EXPECT_EQ(mol->nBasisFunctions, 2);
+    ASSERT_EQ(mol->nMolecularOrbitals, 2);
+    EXPECT_EQ(mol->nElectrons, 2);
+    EXPECT_EQ(mol->alphaOrbital[0].flag, WF_PRDDO);
+    EXPECT_DOUBLE_EQ(mol->alphaOrbital[1].eigenvalue, 0.67);
+    EXPECT_FLOAT_EQ(mol->alphaOrbital[0].occ, 2.0f);
+    EXPECT_FLOAT_EQ(mol->alphaOrbital[1].occ, 0.0f);
+    EXPECT_EQ(mol->charges, 1);
+    EXPECT_TRUE(has('l', "2 PRDDO wavefunctions"));
+    const Slater *s = mol->firstatom->firstslater;
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->n, 1);
+    EXPECT_STREQ(s->type, "S");
+    EXPECT_FLOAT_EQ(s->norm[0], (float)sqrt(pow(1.2, 3) / M_PI));
+    // sigma_g at the midpoint: 2 c N exp(-0.7 zeta).
+    molOrb = &mol->alphaOrbital[0];
+    EXPECT_NEAR(calc_prddo_point(0, 0, 0),
+                2 * mol->alphaOrbital[0].coefficient[0] * sqrt(pow(1.2, 3) / M_PI) * exp(-0.84),
+                1e-6);
+    for (int k = 0; k < 2; k++) {
+        SCOPED_TRACE(k);
+        molOrb = &mol->alphaOrbital[k];
+        EXPECT_NEAR(orbital_norm(), 1.0, 5e-3);
+    }
+}
+
+TEST_F(SemiempiricalTest, PrddoDoubleZetaDFunctions)
+{
+    const std::string mos = "    1 1.0\n";
+    // Two numbers on the next line: one merged d exponent between the two; else the next row
+    // is an atom of its own.
+    TempFile merged(prddo_text(prddo_row(1, 22, 0, "3D", 2.0f, 0.6f) + "   0.90000   0.40000\n", 5,
+                               "  E( 1)= -0.5,2.0", mos),
+                    ".prddo");
+    read_prddo(merged.path());
+    ASSERT_NE(actualmol, nullptr);
+    EXPECT_EQ(actualmol->natoms, 1);
+    const Slater *d = actualmol->firstatom->firstslater;
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(d->type, "D");
+    EXPECT_EQ(d->next, nullptr);
+    EXPECT_GT(d->exponent, 0.9f);
+    EXPECT_LT(d->exponent, 2.0f);
+    reset_all_globals();
+    TempFile single(
+        prddo_text(prddo_row(1, 22, 0, "3D", 2.0f, 0.6f) + prddo_row(2, 1, 1.8f, "1S", 1.2f, 1.0f),
+                   6, "  E( 1)= -0.5,2.0", mos),
+        ".prddo");
+    read_prddo(single.path());
+    ASSERT_NE(actualmol, nullptr);
+    EXPECT_EQ(actualmol->natoms, 2);
+    EXPECT_FLOAT_EQ(actualmol->firstatom->firstslater->exponent, 2.0f);
+}
+
+TEST_F(SemiempiricalTest, PrddoRowsOutOfSyncLeaveTheOrbitalsUnnormalised)
+{
+    std::string rows =
+        prddo_row(1, 1, 0, "1S", 1.2f, 1.0f) + prddo_row(2, 1, 0.74f, "1S", 1.2f, 1.0f);
+    TempFile file(
+        prddo_text(rows, 2, "  E( 1)= -0.5,2.0  E( 2)= 0.6,0.0", "    1 0.5 1.2\n    3 0.5 -1.2\n"),
+        ".prddo");
+    testing::internal::CaptureStderr();
+    read_prddo(file.path());
+    // The information box also writes to the error stream here, after it.
+    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("out of sync 1\n", 0), 0u);
+    ASSERT_NE(actualmol, nullptr);
+    EXPECT_TRUE(has('i', "can't read the wave_functions"));
+    EXPECT_FLOAT_EQ(actualmol->firstatom->firstslater->norm[0], 1.0f);
+}
+
+TEST_F(SemiempiricalTest, PrddoOccupationLineAndPageBreaks)
+{
+    // Oxygen 2s 2p and a hydrogen 1s: five orbitals, no occupations with the levels.
+    std::string rows = prddo_row(1, 8, 0, "2S", 2.2f, 1.0f) + prddo_row(0, 0, 0, "2P", 2.2f, 1.0f) +
+                       prddo_row(2, 1, 0.97f, "1S", 1.2f, 1.0f);
+    // The continuation row has no coordinates: blank them out.
+    std::string cont = prddo_row(0, 0, 0, "2P", 2.2f, 1.0f);
+    rows.replace(rows.find(cont), 49, std::string(49, ' '));
+    std::string mos;
+    for (int k = 1; k <= 5; k++) {
+        if (k == 3)
+            mos += "1 PAGE 2\n   PRDDO header\n   heading 1\n   heading 2\n";
+        mos += "    " + std::to_string(k);
+        for (int j = 1; j <= 5; j++)
+            mos += " " + std::to_string(k == j ? 1.0 : 0.0);
+        mos += "\n";
+    }
+    TempFile file(prddo_text(rows, 5,
+                             "  E( 1)= -1,0.0 E( 2)= -0.6,0.0 E( 3)= -0.5,0.0 E( 4)= -0.4,0.0 "
+                             "E( 5)= 0.3,0.0",
+                             mos, " OCCUPATIONS  2 2 2 1 0\n"),
+                  ".prddo");
+    read_prddo(file.path());
+    Mol *mol = actualmol;
+    ASSERT_NE(mol, nullptr);
+    EXPECT_EQ(mol->natoms, 2);
+    const Slater *o = mol->firstatom->firstslater;
+    ASSERT_NE(o, nullptr);
+    ASSERT_NE(o->next, nullptr);
+    EXPECT_STREQ(o->next->type, "P");
+    ASSERT_EQ(mol->nMolecularOrbitals, 5);
+    EXPECT_EQ(recorded('i'), std::vector<std::string>{"can't read the atomic charges"});
+    EXPECT_DOUBLE_EQ(mol->alphaOrbital[3].coefficient[3], 1.0);
+    EXPECT_DOUBLE_EQ(mol->alphaOrbital[4].coefficient[4], 1.0);
+    const float expected[] = {2, 2, 2, 1, 0};
+    for (int i = 0; i < 5; i++)
+        EXPECT_FLOAT_EQ(mol->alphaOrbital[i].occ, expected[i]) << i;
+    EXPECT_EQ(mol->nElectrons, 7);
+    EXPECT_EQ(mol->nAlpha, 7);
+}
+
+TEST_F(SemiempiricalTest, BadPrddoFilesEndInTheirMessage)
+{
+    std::string h2 = read_file(test_data("prddo/h2.prddo"));
+    std::string bad_word = h2;
+    bad_word.replace(bad_word.find("1S"), 2, "1X");
+    std::string no_levels = h2;
+    no_levels.replace(no_levels.find("EIGENVALUES"), 11, "EIGENVECTOR");
+    struct Case {
+        const char *name;
+        std::string text;
+        const char *message;
+        int molecules;
+    } cases[] = {
+        {"empty", "", "read PRDDO : PRDDO output only !", 0},
+        {"no table", " ******P R D D O******\n", "can't read the atomic parameters", 0},
+        {"entry word", bad_word, "can't read the atomic parameters", 0},
+        {"no atoms",
+         " ******P R D D O******\n ATOM  NAME/CHG       X         Y         Z\n\n\n"
+         "           2 BASIS FUNCTIONS\n COORDINATES ABOVE ARE IN ANGSTROM\n",
+         "No atoms in %s!", 0},
+        {"no levels", no_levels, "can't read the energy levels", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFile file(c.text, ".prddo");
+        read_prddo(file.path());
+        std::string message = c.message;
+        if (message.find("%s") != std::string::npos)
+            message.replace(message.find("%s"), 2, file.path());
+        EXPECT_TRUE(has('i', message));
+        EXPECT_EQ(molecules(), c.molecules);
+        reset_all_globals();
+    }
+    std::string binary;
+    for (int i = 0; i < 4096; i++)
+        binary += (char)((i * 131 + 7) % 256);
+    for (size_t n = 0; n < h2.size(); n += 7) {
+        SCOPED_TRACE(n);
+        TempFile file(h2.substr(0, n) + (n % 2 ? binary : ""));
+        testing::internal::CaptureStderr();
+        read_prddo(file.path());
+        testing::internal::GetCapturedStderr();
+        for (Mol *m = firstmol; m; m = m->next)
+            EXPECT_GT(m->natoms, 0);
+        reset_all_globals();
+    }
+}
+
+TEST_F(SemiempiricalTest, CliInfoReadsPrddoFiles)
+{
+    std::string out;
+    ASSERT_EQ(run_command(std::string(cli_path()) + " info -prd " + test_data("prddo/h2.prddo") +
+                              " 2>/dev/null",
+                          &out),
+              0);
+    EXPECT_NE(out.find("\"nMolecularOrbitals\": 2"), std::string::npos) << out;
 }

@@ -1,8 +1,9 @@
-// io/semiempirical.C: MOS and ZINDO outputs. Both put one Slater record per shell type on every
-// atom and one coefficient per real component (1 for S, 3 for P, 5 for D) in atom order. MOS
-// prints (a, b, c) for the axes (z, x, y) and ZINDO (X, Y, Z) for (z, x, y): both are turned
-// to (x, y, z) as they are read. MOS takes its exponents from a built-in PM3 table and is
-// normalised; ZINDO orbitals are evaluated with unit normalisation constants.
+// io/semiempirical.C: MOS, ZINDO and PRDDO outputs. All three put one Slater record per shell type
+// on every atom and one coefficient per real component (1 for S, 3 for P, 5 for D) in atom order.
+// MOS prints (a, b, c) for the axes (z, x, y) and ZINDO (X, Y, Z) for (z, x, y): both are turned to
+// (x, y, z) as they are read. MOS takes its exponents from a built-in PM3 table and is normalised;
+// ZINDO orbitals are evaluated with unit normalisation constants; PRDDO reads its atom table by
+// column and is normalised once its vectors are in.
 #include "io/semiempirical.h"
 
 #include <cctype>

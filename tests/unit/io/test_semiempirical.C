@@ -1,6 +1,6 @@
-// tests/unit/io/test_semiempirical.C: MOS and ZINDO outputs (tests/data/mos, tests/data/zindo,
-// written from the documented layouts). MOS Slater functions must be normalised (each orbital
-// of an atom squared integrates to 1) and match the analytic 2s and 2p functions; then axis
+// tests/unit/io/test_semiempirical.C: MOS, ZINDO and PRDDO outputs (tests/data/mos, zindo and
+// prddo, written from the documented layouts). MOS Slater functions must be normalised (each
+// orbital of an atom squared integrates to 1) and match the analytic 2s and 2p functions; then axis
 // orders, basis records from the AO table, eigenvalue and eigenvector blocks, occupations,
 // electron counts, and broken and hostile files.
 #include <algorithm>
@@ -471,6 +471,49 @@ TEST_F(SemiempiricalTest, PrddoOccupationLineAndPageBreaks)
         EXPECT_FLOAT_EQ(mol->alphaOrbital[i].occ, expected[i]) << i;
     EXPECT_EQ(mol->nElectrons, 7);
     EXPECT_EQ(mol->nAlpha, 7);
+}
+
+TEST_F(SemiempiricalTest, PrddoEnergyLevelLayouts)
+{
+    std::string h2 = read_file(test_data("prddo/h2.prddo"));
+    size_t from = h2.find(" ORBITAL EIGENVALUES"), to = h2.find(" CANONICAL");
+    struct Case {
+        const char *name, *levels;
+        int unrestricted, electrons;
+        float occ0;
+    } cases[] = {
+        {"one orbital a line",
+         " EIGENVALUES (AU)\n\n  MO 1 = -0.57800 ( 2.0 )\n  MO 2 =  0.67000 ( 0.0 )\n\n", 0, 2,
+         2.0f},
+        {"alpha and beta",
+         " EIGENVALUES (AU)\n\n  MO       ALPHA SPIN    BETA SPIN\n  --\n    1  -0.578  -0.570\n"
+         "    2   0.670   0.680\n\n NUMBER OF DOUBLY OCCUPIED ORBITALS   1   IONIC CHARGE   0\n\n",
+         1, 2, 2.0f},
+        {"occupation digits",
+         " ALPHA OCCUPATIONS\n10\n BETA OCCUPATIONS\n10\n EIGENVALUES IN AU FOR ALPHA SPIN\n\n"
+         "  = -0.578  = 0.670\n\n EIGENVALUES IN AU FOR BETA SPIN\n\n  = -0.570  = 0.680\n\n",
+         1, 2, 1.0f},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFile file(h2.substr(0, from) + c.levels + h2.substr(to), ".prddo");
+        read_prddo(file.path());
+        Mol *mol = actualmol;
+        ASSERT_NE(mol, nullptr);
+        EXPECT_TRUE(recorded('i').empty());
+        ASSERT_NE(mol->alphaOrbital, nullptr);
+        EXPECT_EQ(mol->betaOrbital != nullptr, c.unrestricted == 1);
+        EXPECT_DOUBLE_EQ(mol->alphaOrbital[0].eigenvalue, -0.578);
+        EXPECT_DOUBLE_EQ(mol->alphaOrbital[1].eigenvalue, 0.67);
+        if (mol->betaOrbital) {
+            EXPECT_DOUBLE_EQ(mol->betaOrbital[1].eigenvalue, 0.68);
+        }
+        EXPECT_EQ(mol->nElectrons, c.electrons);
+        EXPECT_FLOAT_EQ(mol->alphaOrbital[0].occ, c.occ0);
+        EXPECT_FLOAT_EQ(mol->alphaOrbital[1].occ, 0.0f);
+        EXPECT_NE(mol->alphaOrbital[0].coefficient, nullptr);
+        reset_all_globals();
+    }
 }
 
 TEST_F(SemiempiricalTest, BadPrddoFilesEndInTheirMessage)

@@ -298,6 +298,16 @@ TEST_F(SemiempiricalTest, BadZindoFilesEndInTheirMessage)
         {"no vectors", no_vectors, "can't read the MO-coefficients", 1},
         {"basis letter", bad_type, "can't read the basis-set", 1},
     };
+    // Six AOs but five listed orbitals: the evaluation may take no more coefficients than an
+    // orbital holds.
+    std::string five = text;
+    five.replace(five.find("         6\n"), 11, "\n");
+    TempFile fewer(five, ".zindo");
+    read_zindo(fewer.path());
+    ASSERT_NE(actualmol, nullptr);
+    EXPECT_EQ(actualmol->nMolecularOrbitals, 5);
+    EXPECT_EQ(actualmol->nBasisFunctions, 5);
+    reset_all_globals();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TempFile file(c.text, ".zindo");

@@ -1,5 +1,5 @@
 // tests/unit/io/test_semiempirical.C: MOS, ZINDO and PRDDO outputs (tests/data/mos, zindo and
-// prddo, written from the documented layouts). MOS Slater functions must be normalised (each
+// prddo, written by hand in the programs' layouts). MOS Slater functions must be normalised (each
 // orbital of an atom squared integrates to 1) and match the analytic 2s and 2p functions; then axis
 // orders, basis records from the AO table, eigenvalue and eigenvector blocks, occupations,
 // electron counts, and broken and hostile files.

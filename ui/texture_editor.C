@@ -201,10 +201,29 @@ void textureinterfglui_cb(int code)
 
 // ---- the window ----
 
+// The area the control sub-windows leave free, with x from -ratio to ratio and y from -1 to 1.
+static void preview_projection(void)
+{
+    int x = 0, y = 0, vw = 0, vh = 0;
+    GLUI_Master.get_viewport_area(&x, &y, &vw, &vh);
+    if (vw <= 0 || vh <= 0)
+        return;
+    glViewport(x, y, vw, vh);
+    ratio = (float)vw / (float)vh;
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-ratio, ratio, -1.0, 1.0, -3.5, 17.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
 void draw_textureinterf(void)
 {
     glClearColor(200.0f / 255.0f, 200.0f / 255.0f, 200.0f / 255.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The sub-windows take their size from their controls once these are drawn, which may be
+    // after the last reshape: the free area is measured again for every preview.
+    preview_projection();
     const Texture *t = actual_texture;
     if (t && t->image) {
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
@@ -245,17 +264,7 @@ void reshape_textureinterf(int w, int h)
 {
     if (w != TEXTURE_EDITOR_WIDTH || h != TEXTURE_EDITOR_HEIGHT)
         glutReshapeWindow(TEXTURE_EDITOR_WIDTH, TEXTURE_EDITOR_HEIGHT);
-    int x = 0, y = 0, vw = 0, vh = 0;
-    GLUI_Master.get_viewport_area(&x, &y, &vw, &vh);
-    if (vw <= 0 || vh <= 0)
-        return;
-    glViewport(x, y, vw, vh);
-    ratio = (float)vw / (float)vh;
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-ratio, ratio, -1.0, 1.0, -3.5, 17.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    preview_projection();
 }
 
 static void ignore_mouse(int, int, int, int) {}
@@ -265,14 +274,19 @@ static void ignore_special(int, int, int) {}
 static void add_list(GLUI *g, GLUI_Panel *panel, const char *name, int *live, const ListItem *items,
                      int n)
 {
+    // The first item added becomes the box's value and is written to the live variable.
+    const int value = *live;
     GLUI_Listbox *box = g->add_listbox_to_panel(panel, name, live);
     for (int i = 0; i < n; i++)
         box->add_item(items[i].value, items[i].name);
-    box->set_int_val(*live);
+    box->set_int_val(value);
 }
 
 #define N_ITEMS(a) ((int)(sizeof(a) / sizeof((a)[0])))
 
+// The widget kit lays the bottom sub-window out across the whole width and the right one in
+// the height left above it, so the range spinners sit in the bottom one, beside the property
+// list boxes: every control then fits the fixed window.
 static void build_right(void)
 {
     GLUI *g = GLUI_Master.create_glui_subwindow(textureinterfwin, GLUI_SUBWINDOW_RIGHT);
@@ -289,17 +303,11 @@ static void build_right(void)
     g->add_button_to_panel(add, "bond", TEXTURE_TO_BOND, textureinterfglui_cb);
     g->add_button_to_panel(add, "atom type", PICK_TEXTURE_TO_ATOM, textureinterfglui_cb);
     g->add_button_to_panel(add, "background", TEXTURE_TO_BACKGROUND, textureinterfglui_cb);
-    g->add_statictext("");
     GLUI_Panel *reflect = g->add_panel("reflect texture from");
     g->add_button_to_panel(reflect, "surface", PICK_REFLECT_ON_SURFACE, textureinterfglui_cb);
     g->add_button_to_panel(reflect, "bond", REFLECT_ON_BOND, textureinterfglui_cb);
     g->add_button_to_panel(reflect, "atom type", PICK_REFLECT_ON_ATOM, textureinterfglui_cb);
     g->add_button_to_panel(reflect, "surface phong", PICK_PHONG_SURFACE, textureinterfglui_cb);
-    g->add_statictext("");
-    GLUI_Spinner *start = g->add_spinner("start texture", GLUI_SPINNER_FLOAT, &start_texture);
-    start->set_float_limits(0.0f, 1.0f, GLUI_LIMIT_CLAMP);
-    GLUI_Spinner *end = g->add_spinner("end texture", GLUI_SPINNER_FLOAT, &end_texture);
-    end->set_float_limits(0.0f, 1.0f, GLUI_LIMIT_CLAMP);
 }
 
 static void build_bottom(void)
@@ -309,15 +317,20 @@ static void build_bottom(void)
     g->title = "texture interface bottom";
     g->add_checkbox("assign no texture", &assign_no_tex);
     g->add_statictext("");
+    GLUI_Spinner *start = g->add_spinner("start texture", GLUI_SPINNER_FLOAT, &start_texture);
+    start->set_float_limits(0.0f, 1.0f, GLUI_LIMIT_CLAMP);
+    GLUI_Spinner *end = g->add_spinner("end texture", GLUI_SPINNER_FLOAT, &end_texture);
+    end->set_float_limits(0.0f, 1.0f, GLUI_LIMIT_CLAMP);
+    g->add_statictext("");
+    GLUI_Button *cancel = g->add_button("cancel", DIALOG_CANCEL, textureinterfglui_cb);
+    cancel->set_alignment(GLUI_ALIGN_LEFT);
+    g->add_column(0);
     GLUI_Panel *props = g->add_panel("texture properties");
     add_list(g, props, "MAG_FILTER", &texprop_live[2], filters_mag, N_ITEMS(filters_mag));
     add_list(g, props, "MIN_FILTER", &texprop_live[3], filters_min, N_ITEMS(filters_min));
     add_list(g, props, "WRAP_S", &texprop_live[0], wraps, N_ITEMS(wraps));
     add_list(g, props, "WRAP_T", &texprop_live[1], wraps, N_ITEMS(wraps));
     add_list(g, props, "ENV_MOD", &texenv_live, environments, N_ITEMS(environments));
-    g->add_statictext("");
-    GLUI_Button *cancel = g->add_button("cancel", DIALOG_CANCEL, textureinterfglui_cb);
-    cancel->set_alignment(GLUI_ALIGN_LEFT);
 }
 
 static void make_contour_textures(void)

@@ -270,6 +270,18 @@ TEST_F(TexturesGlTest, TheEditorStartsFromTheDefaultTextureAndAddsTheOtherThree)
     }
     for (int k = 0; k < 4; k++)
         EXPECT_EQ(texprop_live[k], (int)texprop2[k]);
+    // Building the list boxes leaves the environment mode as it was, and the box shows it.
+    EXPECT_EQ(texenv_live, GL_MODULATE);
+    std::vector<GLUI_Control *> controls;
+    ASSERT_NE(textureinterfglui_bottom, nullptr);
+    textureinterfglui_bottom->all_controls(&controls);
+    int boxes = 0;
+    for (const GLUI_Control *c : controls)
+        if (c->kind == GLUI_KIND_LISTBOX && c->name == "ENV_MOD") {
+            EXPECT_EQ(c->get_int_val(), GL_MODULATE);
+            boxes++;
+        }
+    EXPECT_EQ(boxes, 1);
 
     // The preview: the default texture's bands from red to blue. The quad is wider than the
     // area beside the controls, which shows s from about 0.1 to 0.9.

@@ -51,6 +51,20 @@ static const char *base_name(const char *path)
 
 static long long node_count(const GridHeader *h) { return h->n[0] * h->n[1] * h->n[2]; }
 
+// How many numbers of a text grid the rest of the file can hold at most: each takes a digit and
+// a blank (the last may lack its blank). A short file claiming a huge grid is read through
+// without storing, and refused, before its grid is allocated.
+static long long values_left(FILE *fp)
+{
+    long here = ftell(fp);
+    if (here < 0 || fseek(fp, 0, SEEK_END) != 0)
+        return -1;
+    long end = ftell(fp);
+    if (end < 0 || fseek(fp, here, SEEK_SET) != 0)
+        return -1;
+    return (end - here + 1) / 2;
+}
+
 // Counts outside 2 ... 32767 would divide by zero or not fit the box; refused before anything
 // is allocated.
 static int counts_acceptable(const GridHeader *h)
@@ -419,7 +433,7 @@ static int gcube_values(float ***values, const GridHeader *h)
     const int cx = (int)h->n[0], cy = (int)h->n[1], cz = (int)h->n[2];
     int ix = 0, iy = 0, iz = 0;
     long long count = 0;
-    float *v = values[0][0];
+    float *v = values ? values[0][0] : nullptr; // null: count only
     float value;
     for (;;) {
         int got = fscanf(in.fp, "%f", &value);
@@ -433,7 +447,8 @@ static int gcube_values(float ***values, const GridHeader *h)
                 break;
             continue;
         }
-        v[((long long)iz * cy + iy) * cx + ix] = value;
+        if (v)
+            v[((long long)iz * cy + iy) * cx + ix] = value;
         count++;
         if (iz < cz - 1) {
             iz++;
@@ -476,6 +491,13 @@ static int gcube_body(Mol *mol, const char *fname, int mode)
             return 0;
         }
         log_printf(" this is orbital number %d\n", number);
+    }
+    // A file too short for its counts is counted through before anything is allocated.
+    const long long fit = values_left(in.fp);
+    if (fit >= 0 && fit < node_count(&h)) {
+        long values_start = ftell(in.fp);
+        if (!gcube_values(nullptr, &h) || fseek(in.fp, values_start, SEEK_SET) != 0)
+            return 0;
     }
     log_header(fname, &h);
     float ***values = new_grid(&h, mode);
@@ -583,7 +605,7 @@ static int t41_values(float ***values, const GridHeader *h, FILE *beta, bool spi
     const int cx = (int)h->n[0], cy = (int)h->n[1], cz = (int)h->n[2];
     for (int iz = 0; iz < cz; iz++) {
         for (int iy = 0; iy < cy; iy++) {
-            float *row = values[iz][iy];
+            float *row = values ? values[iz][iy] : nullptr; // null: read through only
             for (int ix = 0; ix < cx; ix++) {
                 float a = 0.0f, b = 0.0f;
                 if (fscanf(in.fp, "%f", &a) != 1 || (beta && fscanf(beta, "%f", &b) != 1)) {
@@ -592,7 +614,8 @@ static int t41_values(float ***values, const GridHeader *h, FILE *beta, bool spi
                     showinfobox(text);
                     return 0;
                 }
-                row[ix] = beta ? (spin ? a - b : a + b) : a;
+                if (row)
+                    row[ix] = beta ? (spin ? a - b : a + b) : a;
             }
         }
     }
@@ -650,6 +673,17 @@ static int t41_body(Mol *mol, const char *fname, int mode, const char *content)
         }
     } else {
         read_line(&in);
+    }
+    // A dump too short for its counts is read through before anything is allocated.
+    const long long fit = values_left(in.fp);
+    if (fit >= 0 && fit < node_count(&h)) {
+        long alpha_start = ftell(in.fp), beta_start = beta ? ftell(beta) : 0;
+        if (!t41_values(nullptr, &h, beta, spin) || fseek(in.fp, alpha_start, SEEK_SET) != 0 ||
+            (beta && fseek(beta, beta_start, SEEK_SET) != 0)) {
+            if (beta)
+                fclose(beta);
+            return 0;
+        }
     }
     float ***values = new_grid(&h, mode);
     int ok = values && t41_values(values, &h, beta, spin);

@@ -565,3 +565,29 @@ TEST_F(SurfaceTest, BadTape41DumpsLeaveThePreviousGrid)
         expect_unchanged(mol, before);
     }
 }
+
+TEST_F(SurfaceTest, ShortTextGridsClaimingHugeCountsAllocateNothing)
+{
+    // A few bytes announcing 1000 x 1000 x 1000 nodes (4 GB of values) are found too short
+    // before the grid is allocated: with every allocation failing the message is still the one
+    // about the values, and a long enough file of the same counts would be read.
+    const std::string huge = "    1000 0.1 0.0 0.0\n    1000 0.0 0.1 0.0\n    1000 0.0 0.0 0.1\n";
+    std::string t41 = t41_text("SCF\nDensity \n 8 2 2\n 1 2 3\n");
+    for (const char *axis : {"x", "y", "z"}) {
+        const std::string count = std::string("nr of points ") + axis + "\n 1 1 1\n";
+        t41.replace(t41.find(count + " 2\n"), count.size() + 3, count + " 1000\n");
+    }
+    Mol *mol = molecule_with_grid(cube_grid(2.0f, 3), ramp, "kept.macu");
+    GridSnapshot before = snapshot(mol);
+    TempFile cube(cube_text(huge, "1 2 3\n"), ".cube"), dump(t41, ".t41");
+    clear_recorded_messages();
+    mem_fail_after(0);
+    EXPECT_EQ(read_gcube(cube.path(), GRID_LOAD), 0);
+    mem_fail_after(0);
+    EXPECT_EQ(read_t41(dump.path(), GRID_LOAD, "Density"), 0);
+    mem_fail_after(-1);
+    EXPECT_EQ(recorded('i'), (std::vector<std::string>{"can't read the cube-file:\n3 values of "
+                                                       "1000000000",
+                                                       "can't read value 0 in plane 0\n"}));
+    expect_unchanged(mol, before);
+}

@@ -317,10 +317,13 @@ void GLUI_Control::reset(void)
 int GLUI_Control::add_item(int id, const char *item_text)
 {
     items.push_back({id, item_text ? item_text : ""});
-    if (items.size() == 1) {
+    // Without a live variable the first item is chosen; with one, the list box shows the
+    // variable's value and never overwrites it while it is being filled.
+    if (!ptr_val && items.size() == 1) {
         int_val = id;
         text = items[0].text;
-        output_live();
+    } else if (ptr_val && id == int_val) {
+        text = items.back().text;
     }
     return 1;
 }

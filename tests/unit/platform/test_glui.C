@@ -260,14 +260,23 @@ TEST_F(GluiTest, CallbackMayChangeItsWindowBeforeTheRedraw)
     EXPECT_EQ(redraws, std::vector<int>{9});
 }
 
-TEST_F(GluiTest, ListboxTakesTheFirstItemAndTheChosenId)
+TEST_F(GluiTest, ListboxKeepsItsLiveValueAndTakesTheChosenId)
 {
-    int env = 0;
+    // Filling a list box leaves its live variable alone: it shows the item of that value.
+    int env = 7681;
     GLUI_Listbox *l = glui->add_listbox("env", &env, 5, record_call);
     l->add_item(8448, "modulate");
-    EXPECT_EQ(env, 8448);
+    EXPECT_EQ(env, 7681);
     l->add_item(7681, "replace");
     l->add_item(3042, "blend");
+    EXPECT_EQ(env, 7681);
+    EXPECT_EQ(l->get_int_val(), 7681);
+    EXPECT_STREQ(l->get_text(), "replace");
+    // Without a live variable the first item is chosen.
+    GLUI_Listbox *plain = glui->add_listbox("plain");
+    plain->add_item(4, "four");
+    plain->add_item(5, "five");
+    EXPECT_EQ(plain->get_int_val(), 4);
     l->user_set_int(3042);
     EXPECT_EQ(env, 3042);
     EXPECT_EQ(l->delete_item(7681), 1);

@@ -4,6 +4,7 @@
 // fails anywhere leaves the grid, its box and the module state as they were.
 #include "surface/grid.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -343,8 +344,10 @@ int readmacu(const char *fname, int mode)
 static int count_line(const char *line, long long *count, float v[3])
 {
     char *end;
+    errno = 0;
     *count = strtoll(line, &end, 10);
-    if (end == line)
+    // A count past the range of long long is no count (and its negation would overflow).
+    if (end == line || errno == ERANGE)
         return 0;
     for (int i = 0; i < 3; i++) {
         const char *start = end;

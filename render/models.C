@@ -16,6 +16,7 @@
 #include "qc/box.h"
 #include "render/materials.h"
 #include "render/scene.h"
+#include "render/textures.h"
 
 float bond_factor = 0.15f;
 float vdW_factor = 0.2f;
@@ -355,7 +356,11 @@ void drawAllAtoms(Mol *mol)
     for (AtomType *type = mol->firstAtomType; type; type = type->next) {
         if (type->natoms <= 0)
             continue;
-        glCallList(element_mat_base + (type->ord >= 0 && type->ord < N_ELEMENTS ? type->ord : 0));
+        const int ord = type->ord >= 0 && type->ord < N_ELEMENTS ? type->ord : 0;
+        Texture *texture = bit.texture ? element[ord].texture : nullptr;
+        if (texture)
+            enable_texture(texture, element[ord].texenv, element[ord].textype);
+        glCallList(element_mat_base + ord);
         for (int i = 0; i < type->natoms; i++) {
             AtoM *atom = type->atomList[i];
             if (!atom_shown(mol, atom) || (skip_bonded && atom->nbonds > 0))
@@ -365,6 +370,8 @@ void drawAllAtoms(Mol *mol)
                                                       : 0.5f * bond_factor;
             place_sphere(atom, r, sphere);
         }
+        if (texture)
+            disable_texture();
     }
     end_atoms();
     if (stipple)
@@ -529,16 +536,25 @@ void draw_solidmodel(Mol *mol)
     set_scale_factor();
     drawAllAtoms(mol);
     const int model = model_of(mol);
+    const int sticks = model == MODEL_STICKS || mol->transparent;
+    Texture *texture =
+        bit.texture && (model == MODEL_BALL_AND_STICK || sticks) ? bond_texture : nullptr;
     if (model == MODEL_BALL_AND_STICK) {
         glCallList(bond_mat);
+        if (texture)
+            enable_texture(texture, bond_texenv, bond_textype);
         for (Bond *b = mol->firstbond; b; b = b->next)
             if (bond_shown(mol, b))
                 draw_bond(mol, b);
-    } else if (model == MODEL_STICKS || mol->transparent) {
+    } else if (sticks) {
+        if (texture)
+            enable_texture(texture, bond_texenv, bond_textype);
         for (Bond *b = mol->firstbond; b; b = b->next)
             if (bond_shown(mol, b))
                 draw_color_stick(mol, b);
     }
+    if (texture)
+        disable_texture();
     if (mol->box_on) {
         glCallList(box_mat);
         draw_solidbox();

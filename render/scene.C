@@ -14,6 +14,7 @@
 #include "render/models.h"
 #include "render/projection.h"
 #include "render/surfaces.h"
+#include "render/textures.h"
 #include "surface/cutplane.h"
 #include "surface/surflist.h"
 #include "ui/mainwin.h"
@@ -105,7 +106,13 @@ void reshape(int w, int h)
 void draw_back(void)
 {
     glDisable(GL_FOG);
-    if (backcolor1 == backcolor2) {
+    Texture *texture = bit.texture ? back_texture : nullptr;
+    if (texture) {
+        enable_texture(texture, back_texenv, back_textype);
+        glDisable(GL_TEXTURE_GEN_S);
+        glDisable(GL_TEXTURE_GEN_T);
+    }
+    if (backcolor1 == backcolor2 && !texture) {
         set_clear_color(backcolor1);
         glClear(GL_COLOR_BUFFER_BIT);
         return;
@@ -134,6 +141,8 @@ void draw_back(void)
     glPopMatrix();
     glDepthMask(GL_TRUE);
     glEnable(GL_LIGHTING);
+    if (texture)
+        disable_texture();
     if (bit.depthcue)
         glEnable(GL_FOG);
 }

@@ -665,3 +665,63 @@ TEST_F(TexturesGlTest, SgiImagesBecomeTexturesThroughTheLoadOperation)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(TexturesGlTest, TexturesReachTheBackgroundTheAtomsAndTheBonds)
+{
+    init_texture();
+    ASSERT_NE(firsttexture, nullptr);
+    // Both background colours black: a plain clear, unless a background texture is set, which
+    // puts the textured quadrilateral over the view (its colours from the texture).
+    std::vector<unsigned char> plain = read_frame();
+    EXPECT_EQ(brightness(at(plain, SIZE, 5, 5)), 0);
+    back_texture = firsttexture;
+    back_texenv = GL_REPLACE;
+    back_textype = TEXGEN_OBJECT_LINEAR;
+    std::vector<unsigned char> textured = read_frame();
+    int coloured = 0;
+    for (int x = 0; x < SIZE; x += 16)
+        coloured += brightness(at(textured, SIZE, x, 5)) > 60;
+    EXPECT_GT(coloured, SIZE / 32);
+    bit.texture = 0; // textures off: the plain clear again
+    EXPECT_EQ(brightness(at(read_frame(), SIZE, 5, 5)), 0);
+    bit.texture = 1;
+    back_texture = nullptr;
+
+    // An oxygen and a hydrogen in ball and stick: the element's texture changes the oxygen,
+    // the bond texture the bond.
+    const Element saved_o = element[8];
+    add_mol("oh");
+    AtoM *o = add_atom(8, -0.6f, 0.0f, 0.0f);
+    AtoM *h = add_atom(1, 0.6f, 0.0f, 0.0f);
+    Bond *bond = add_bond(o, h);
+    ASSERT_NE(bond, nullptr);
+    actualmol->nbonds++;
+    reset();
+    sfac = 0.6f;
+    choose_model(2);
+    float wo[2], wb[2];
+    window_of(o->coord, wo);
+    const float mid[3] = {0.0f, 0.0f, 0.0f};
+    window_of(mid, wb);
+    const Pixel atom_before = probe(wo[0], wo[1]), bond_before = probe(wb[0], wb[1]);
+    element[8].texture = firsttexture;
+    element[8].texenv = GL_REPLACE;
+    element[8].textype = TEXGEN_OBJECT_LINEAR;
+    bond_texture = firsttexture;
+    bond_texenv = GL_REPLACE;
+    bond_textype = TEXGEN_OBJECT_LINEAR;
+    const Pixel atom_after = probe(wo[0], wo[1]), bond_after = probe(wb[0], wb[1]);
+    save_screenshot("texture-atom-and-bond");
+    EXPECT_NE(brightness(atom_before) * 1000 + atom_before.b,
+              brightness(atom_after) * 1000 + atom_after.b);
+    EXPECT_NE(brightness(bond_before) * 1000 + bond_before.b,
+              brightness(bond_after) * 1000 + bond_after.b);
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    bond_texture = nullptr;
+    element[8] = saved_o;
+}
+
+} // namespace

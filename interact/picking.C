@@ -315,6 +315,14 @@ static int collect_atom(AtoM *ap, AtoM **slots, int *n, int size)
     return 1;
 }
 
+static int bonded(const Mol *mol, const AtoM *a, const AtoM *b)
+{
+    for (const Bond *bp = mol->firstbond; bp; bp = bp->next)
+        if ((bp->a == a && bp->b == b) || (bp->a == b && bp->b == a))
+            return 1;
+    return 0;
+}
+
 static void pick_add_bond(AtoM *ap)
 {
     if (!apd1) {
@@ -328,8 +336,11 @@ static void pick_add_bond(AtoM *ap)
         not_same_molecule(ap);
         return;
     }
-    actualmol->nbonds++;
-    add_bond(apd1, ap);
+    // A second bond on a bonded pair would hide under the first and survive "del bond".
+    if (!bonded(actualmol, apd1, ap)) {
+        actualmol->nbonds++;
+        add_bond(apd1, ap);
+    }
     apd1->picked = ap->picked = 0;
     apd1 = nullptr;
     post_redisplay();

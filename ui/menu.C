@@ -326,6 +326,22 @@ static int has_orbitals(const Mol *mol)
     return mol && mol->alphaOrbital && mol->nMolecularOrbitals > 0;
 }
 
+// Whether the basis the orbitals are written in was read: an output whose basis listing is
+// missing (a semi-empirical GAMESS run prints none) still gives orbitals, which would evaluate
+// to zero everywhere. ADF orbitals are evaluated outside, so they need none here.
+static int has_basis(const Mol *mol)
+{
+    const int kind = mol->alphaOrbital[0].flag;
+    const int gaussian = kind == WF_GAUSSIAN || kind == WF_GAMESS || kind == WF_HONDO;
+    const int slater = kind == WF_SLATER || kind == WF_PRDDO || kind == WF_MOS || kind == WF_ZINDO;
+    if (!gaussian && !slater)
+        return 1;
+    for (const AtoM *a = mol->firstatom; a; a = a->next)
+        if (gaussian ? a->firstshell != nullptr : a->firstslater != nullptr)
+            return 1;
+    return 0;
+}
+
 const char *compute_precondition(int code, const Mol *mol)
 {
     if (!mol)
@@ -338,6 +354,8 @@ const char *compute_precondition(int code, const Mol *mol)
         case CALC_MEP:
             if (!has_orbitals(mol))
                 return "Load an output-file first";
+            if (!has_basis(mol))
+                return "No basis set for the orbitals";
             if ((code == CALC_SPIN || code == CALC_SPIN_ON_ATOM) && !mol->betaDensity &&
                 !(mol->alphaBeta && mol->betaOrbital) && mol->nAlpha == mol->nBeta)
                 return "No spin density";

@@ -9,6 +9,8 @@
 #include "core/log.h"
 #include "core/vecmath.h"
 #include "core/view_hooks.h"
+#include "surface/dots.h"
+#include "surface/surflist.h"
 
 float sfac = 0.1f;
 float global_trans[3] = {0.0f, 0.0f, 0.0f};
@@ -406,8 +408,12 @@ Mol *next_molecule(void)
 
 void update_interface_flags(void)
 {
-    got_dots = 0;
     Mol *mol = actualmol;
+    // A dot surface read for this molecule stays ready for the triangulation; one of another
+    // molecule (or one since removed) does not.
+    Surface *dots = current_dot_surface();
+    if (!mol || !dots || surface_owner(dots) != mol)
+        got_dots = 0;
     if (mol) {
         bit.wire_model = mol->wire_model;
         bit.sticks = mol->sticks;

@@ -377,6 +377,17 @@ static int numbers_after_word(const char *text, double *values)
     return n;
 }
 
+// Index of the orbital numbered `number` at the head of a column block. A number beyond the
+// orbitals places nothing, however large (it need not fit an int).
+static int orbital_base(double number, const Mol *mol)
+{
+    if (!(number >= -ZINDO_COLUMNS))
+        number = -ZINDO_COLUMNS;
+    else if (number > mol->lastOrbital)
+        number = mol->lastOrbital + 1;
+    return (int)number - mol->firstOrbital;
+}
+
 static int read_zindo_eigenvalues(void)
 {
     Mol *mol = actualmol;
@@ -419,7 +430,7 @@ static int read_zindo_eigenvalues(void)
         double values[ZINDO_COLUMNS];
         if (strstr(in.line, " NO.")) {
             if (numbers_after_word(in.line, values) > 0)
-                base = (int)values[0] - mol->firstOrbital;
+                base = orbital_base(values[0], mol);
         } else if (strstr(in.line, " VALUE(A.U.)") && !strstr(in.line, " SYMMETRY")) {
             int n = numbers_after_word(in.line, values);
             for (int k = 0; k < n; k++)
@@ -445,9 +456,9 @@ static int zindo_fill_mos(int n, MolecularOrbital *orbitals)
         const char *values_at =
             length > (size_t)ZINDO_VALUE_COLUMN ? in.line + ZINDO_VALUE_COLUMN : in.line + length;
         if (strstr(in.line, "M.O.")) {
-            int first;
-            if (sscanf(values_at, "%d", &first) == 1)
-                base = first - mol->firstOrbital;
+            double first;
+            if (sscanf(values_at, "%lf", &first) == 1)
+                base = orbital_base(first, mol);
             continue;
         }
         int ao;

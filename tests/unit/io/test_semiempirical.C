@@ -318,6 +318,35 @@ TEST_F(SemiempiricalTest, BadZindoFilesEndInTheirMessage)
     }
 }
 
+TEST_F(SemiempiricalTest, ZindoBlocksNumberedBeyondTheOrbitalsPlaceNothing)
+{
+    // Block heads numbered past any orbital (and past an int) leave the values of their block
+    // unplaced; the other block is still read.
+    std::string text = read_file(test_data("zindo/water.zindo"));
+    struct Case {
+        const char *name;
+        std::string from, to;
+        bool eigenvalues, vectors;
+    } cases[] = {
+        {"eigenvalues from 1111111111111", "NO.           1", "NO. 1111111111111", false, true},
+        {"vectors from 2147483647", "M.O.      1", "M.O.      2147483647", true, false},
+        {"vectors from -2147483648", "M.O.      1", "M.O.      -2147483648", true, false},
+        {"vectors from nan", "M.O.      1", "M.O.      nan", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string t = text;
+        t.replace(t.find(c.from), c.from.size(), c.to);
+        TempFile file(t, ".zindo");
+        read_zindo(file.path());
+        ASSERT_NE(actualmol, nullptr);
+        ASSERT_EQ(actualmol->nMolecularOrbitals, 6);
+        EXPECT_DOUBLE_EQ(actualmol->alphaOrbital[5].eigenvalue, c.eigenvalues ? 0.33 : 0.0);
+        EXPECT_DOUBLE_EQ(actualmol->alphaOrbital[2].coefficient[4], c.vectors ? 0.35 : 0.0);
+        reset_all_globals();
+    }
+}
+
 TEST_F(SemiempiricalTest, TruncatedAndBinaryFilesNeverCrash)
 {
     std::string binary;

@@ -949,6 +949,10 @@ static int read_energy_levels4(void)
     return 1;
 }
 
+// The electron count of a sum of occupations; 0 (none read) when the sum is no count at all,
+// as after occupations of 1e30.
+static int electron_count(float total) { return std::fabs(total) < 1e9f ? (int)total : 0; }
+
 static int read_energy_levels2(void)
 {
     Mol *mol = actualmol;
@@ -985,7 +989,7 @@ static int read_energy_levels2(void)
         }
     }
     set_orbitals(alpha, nullptr);
-    mol->nElectrons = (int)total;
+    mol->nElectrons = electron_count(total);
     return 1;
 }
 
@@ -1013,7 +1017,7 @@ static int read_energy_levels(void)
             total = roundf(total + occ);
         }
     set_orbitals(alpha, nullptr);
-    mol->nElectrons = (int)total;
+    mol->nElectrons = electron_count(total);
     return 1;
 }
 

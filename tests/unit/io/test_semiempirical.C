@@ -555,6 +555,29 @@ TEST_F(SemiempiricalTest, PrddoEnergyLevelLayouts)
     }
 }
 
+TEST_F(SemiempiricalTest, PrddoOccupationsOfNoSizeCountNoElectrons)
+{
+    // An occupation of 3e30 makes a sum that is no electron count: none is taken from the
+    // energy levels, in either layout that reads occupations there.
+    std::string h2 = read_file(test_data("prddo/h2.prddo"));
+    size_t from = h2.find(" ORBITAL EIGENVALUES"), to = h2.find(" CANONICAL");
+    const char *layouts[] = {
+        " ORBITAL EIGENVALUES (AU)......  AND OCCUPATIONS\n\n"
+        "   E( 1)= -0.57800,3e30  E( 2)=  0.67000,0.0\n\n",
+        " EIGENVALUES (AU)\n\n  MO 1 = -0.57800 ( 3e30 )\n  MO 2 =  0.67000 ( 0.0 )\n\n",
+    };
+    for (const char *levels : layouts) {
+        SCOPED_TRACE(levels);
+        TempFile file(h2.substr(0, from) + levels + h2.substr(to), ".prddo");
+        read_prddo(file.path());
+        ASSERT_NE(actualmol, nullptr);
+        ASSERT_NE(actualmol->alphaOrbital, nullptr);
+        EXPECT_DOUBLE_EQ(actualmol->alphaOrbital[1].eigenvalue, 0.67);
+        EXPECT_EQ(actualmol->nElectrons, 0);
+        reset_all_globals();
+    }
+}
+
 TEST_F(SemiempiricalTest, BadPrddoFilesEndInTheirMessage)
 {
     std::string h2 = read_file(test_data("prddo/h2.prddo"));

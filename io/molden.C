@@ -478,6 +478,10 @@ static int read_coefficients(void)
         if (beta)
             sum_beta += beta[i].occ;
     }
+    // Occupations that sum past any molecule's electrons (2147483648) give no count; the
+    // differences and halves below then stay in range.
+    if (!(std::fabs(sum_alpha) < 1e6) || !(std::fabs(sum_beta) < 1e6))
+        sum_alpha = sum_beta = 0.0;
     long electrons_alpha = lround(sum_alpha), electrons_beta = lround(sum_beta);
     int z = 0;
     for (AtoM *a = mol->firstatom; a; a = a->next)

@@ -297,6 +297,26 @@ TEST_F(ModelTest, MoldenElectronCountsAreRounded)
     EXPECT_EQ(actualmol->multiplicity, 1);
 }
 
+TEST_F(ModelTest, MoldenOccupationsPastAnyElectronCountGiveNone)
+{
+    // 2147483648 electrons in one orbital: the counts derived from the sum (charge, alpha and
+    // beta, multiplicity) stay those of no electrons instead of wrapping around.
+    for (double occ : {2147483648.0, -2147483648.0, 1e30}) {
+        SCOPED_TRACE(occ);
+        TempFile file(
+            water_file(orbital("Alpha", -1.0, occ, 7, 1) + orbital("Alpha", 0.5, 0.0, 7, 2)));
+        read_molden(file.path());
+        ASSERT_NE(actualmol, nullptr);
+        ASSERT_EQ(actualmol->nMolecularOrbitals, 2);
+        EXPECT_EQ(actualmol->nElectrons, 0);
+        EXPECT_EQ(actualmol->nAlpha, 0);
+        EXPECT_EQ(actualmol->nBeta, 0);
+        EXPECT_EQ(actualmol->multiplicity, 1);
+        EXPECT_FLOAT_EQ(actualmol->charge, 10.0f);
+        reset_all_globals();
+    }
+}
+
 TEST_F(ModelTest, MoldenUnrestrictedOrbitals)
 {
     std::string mo = orbital("Alpha", -1.0, 1.0, 7, 1) + orbital("Alpha", -0.5, 1.0, 7, 2) +

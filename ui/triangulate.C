@@ -29,6 +29,7 @@
 #define CUBESIZE_HIGH_FACTOR 5.0f
 
 GLUI *triangglui = nullptr;
+static GLUI_Spinner *cubesize_spinner = nullptr;
 
 // ---- progress drawing ----
 
@@ -109,8 +110,24 @@ static void close_dialog(void)
     if (triangglui) {
         GLUI *g = triangglui;
         triangglui = nullptr;
+        cubesize_spinner = nullptr;
         g->close();
     }
+}
+
+// The cube size spinner's limits around the current dotcubesize. Each dot file read sets a new
+// size, which may lie outside the limits the spinner was built with: clamped there, it would
+// show one size while the triangulation uses another.
+static void fit_cubesize_limits(void)
+{
+    if (!cubesize_spinner)
+        return;
+    const float size = dotcubesize;
+    if (size >= cubesize_spinner->float_low && size <= cubesize_spinner->float_high)
+        return;
+    // Setting limits writes the spinner's old value to dotcubesize: the size goes back after.
+    cubesize_spinner->set_float_limits(CUBESIZE_LOW_FACTOR * size, CUBESIZE_HIGH_FACTOR * size);
+    cubesize_spinner->set_float_val(size);
 }
 
 void triangglui_interf(void)
@@ -121,6 +138,7 @@ void triangglui_interf(void)
         return;
     }
     if (triangglui) {
+        fit_cubesize_limits();
         triangglui->sync_live(); // a dot file read since sets all three
         triangglui->show();
         glutSetWindow(triangglui->get_glut_window_id());
@@ -133,6 +151,7 @@ void triangglui_interf(void)
     GLUI_Spinner *s =
         triangglui->add_spinner_to_panel(panel, "dot cubesize", GLUI_SPINNER_FLOAT, &dotcubesize);
     s->set_float_limits(CUBESIZE_LOW_FACTOR * dotcubesize, CUBESIZE_HIGH_FACTOR * dotcubesize);
+    cubesize_spinner = s;
     s = triangglui->add_spinner_to_panel(panel, "angle", GLUI_SPINNER_FLOAT, &angle_degrees);
     s->set_float_limits(ANGLE_MIN_DEGREES, ANGLE_MAX_DEGREES);
     s = triangglui->add_spinner_to_panel(panel, "dihedral", GLUI_SPINNER_FLOAT, &dihedral_degrees);
@@ -151,8 +170,10 @@ void triang_interf_cb(int code)
             if (mainwin > 0)
                 glutSetWindow(mainwin);
             tridot();
-            if (triangglui)
+            if (triangglui) {
+                fit_cubesize_limits();
                 triangglui->sync_live(); // the values a dot file read since set
+            }
             post_redisplay();
             return;
         case DIALOG_CANCEL:

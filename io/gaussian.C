@@ -38,28 +38,9 @@ static const int VALUE_COLUMN = 21;
 static const int VALUE_WIDTH = 10;
 
 // Lines end in "\n" also where the file was written with "\r\n".
-static char *next_line(void)
-{
-    char *text = read_line(&in);
-    if (text) {
-        size_t n = strlen(text);
-        if (n >= 2 && text[n - 2] == '\r' && text[n - 1] == '\n') {
-            text[n - 2] = '\n';
-            text[n - 1] = '\0';
-        } else if (n >= 1 && text[n - 1] == '\r') {
-            text[n - 1] = '\0';
-        }
-    }
-    return text;
-}
+static char *next_line(void) { return read_text_line(&in); }
 
-static char *find_string(const char *pattern)
-{
-    while (next_line())
-        if (strstr(in.line, pattern))
-            return in.line;
-    return nullptr;
-}
+static char *find_string(const char *pattern) { return find_text_line(&in, pattern); }
 
 // The last line from here on that contains `pattern`; the position is after it. Null, with the
 // position unchanged, when there is none.

@@ -30,28 +30,11 @@ static const int COEFFS_PER_LINE = 5;    // punch vectors
 static const int EIGENVALUES_PER_LINE = 4;
 
 // Lines end in "\n" also where the file was written with "\r\n".
-static char *next_line(void)
-{
-    char *text = read_line(&in);
-    if (text) {
-        size_t n = strlen(text);
-        if (n >= 2 && text[n - 2] == '\r') {
-            text[n - 2] = '\n';
-            text[n - 1] = '\0';
-        } else if (n >= 1 && text[n - 1] == '\r') {
-            text[n - 1] = '\0';
-        }
-    }
-    return text;
-}
+static char *next_line(void) { return read_text_line(&in); }
 
 static char *find_string(const char *pattern) { return find_line(&in, pattern); }
 
-static void rewind_file(void)
-{
-    fseek(in.fp, 0L, SEEK_SET);
-    in.previous_line = in.preprevious = in.preprepre = 0;
-}
+static void rewind_file(void) { rewind_reader(&in); }
 
 static long file_size(void)
 {

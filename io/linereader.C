@@ -44,6 +44,36 @@ char *read_line(LineReader *in)
     return in->line;
 }
 
+char *read_text_line(LineReader *in)
+{
+    char *text = read_line(in);
+    if (text) {
+        size_t n = strlen(text);
+        if (n >= 2 && text[n - 2] == '\r' && text[n - 1] == '\n') {
+            text[n - 2] = '\n';
+            text[n - 1] = '\0';
+        } else if (n >= 1 && text[n - 1] == '\r') {
+            text[n - 1] = '\0';
+        }
+    }
+    return text;
+}
+
+char *find_text_line(LineReader *in, const char *pattern)
+{
+    while (read_text_line(in))
+        if (strstr(in->line, pattern))
+            return in->line;
+    return nullptr;
+}
+
+void rewind_reader(LineReader *in)
+{
+    if (in->fp)
+        fseek(in->fp, 0L, SEEK_SET);
+    in->previous_line = in->preprevious = in->preprepre = 0;
+}
+
 char *find_line(LineReader *in, const char *pattern)
 {
     while (read_line(in))

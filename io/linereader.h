@@ -18,8 +18,15 @@ void close_reader(LineReader *in);
 // Next line into in->line; nullptr at the end of the file. Characters past the buffer are
 // dropped, so an over-long line never scans as a second line. The newline is kept.
 char *read_line(LineReader *in);
+// read_line for files written on other systems: a line ending in CR LF ends in LF, and a CR
+// at the end of the text is dropped.
+char *read_text_line(LineReader *in);
 // Reads on until a line contains `pattern`; nullptr at the end of the file.
 char *find_line(LineReader *in, const char *pattern);
+// find_line through read_text_line.
+char *find_text_line(LineReader *in, const char *pattern);
+// Back to the start of the file, with the remembered line positions cleared.
+void rewind_reader(LineReader *in);
 // The last line (from the current position on) that contains `pattern`: the reader stands
 // after it; nullptr when there is none, with the position unchanged.
 char *find_last_line(LineReader *in, const char *pattern);

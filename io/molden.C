@@ -40,11 +40,7 @@ static const int MOLDEN_F10_ORDER[10] = {0, 1, 2, 5, 3, 4, 7, 8, 6, 9};
 static char *next_line(void) { return read_line(&in); }
 static char *find_string(const char *pattern) { return find_line(&in, pattern); }
 
-static void rewind_file(void)
-{
-    fseek(in.fp, 0L, SEEK_SET);
-    in.previous_line = in.preprevious = in.preprepre = 0;
-}
+static void rewind_file(void) { rewind_reader(&in); }
 
 static int isEmptyLine(const char *line)
 {

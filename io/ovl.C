@@ -27,34 +27,11 @@ static const int BLOCK = 5;      // orbitals (and occupations) per block
 static const int MODE_GROUP = 3; // normal modes per group
 
 // Lines end in "\n" also where the file was written with "\r\n".
-static char *next_line(void)
-{
-    char *text = read_line(&in);
-    if (text) {
-        size_t n = strlen(text);
-        if (n >= 2 && text[n - 2] == '\r') {
-            text[n - 2] = '\n';
-            text[n - 1] = '\0';
-        } else if (n >= 1 && text[n - 1] == '\r') {
-            text[n - 1] = '\0';
-        }
-    }
-    return text;
-}
+static char *next_line(void) { return read_text_line(&in); }
 
-static char *find_string(const char *pattern)
-{
-    while (next_line())
-        if (strstr(in.line, pattern))
-            return in.line;
-    return nullptr;
-}
+static char *find_string(const char *pattern) { return find_text_line(&in, pattern); }
 
-static void rewind_file(void)
-{
-    fseek(in.fp, 0L, SEEK_SET);
-    in.previous_line = in.preprevious = in.preprepre = 0;
-}
+static void rewind_file(void) { rewind_reader(&in); }
 
 static long file_size(void)
 {

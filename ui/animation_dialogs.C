@@ -25,25 +25,6 @@ GLUI *freqglui = nullptr, *playglui = nullptr;
 GLUI_Control *freqtext = nullptr, *freq_choose = nullptr;
 GLUI_Control *play_no = nullptr, *coord_cancel = nullptr;
 
-static void close_window(GLUI **glui)
-{
-    if (*glui) {
-        GLUI *g = *glui;
-        *glui = nullptr;
-        g->close();
-    }
-}
-
-static int raise_window(GLUI *glui)
-{
-    if (!glui)
-        return 0;
-    glui->show();
-    glutSetWindow(glui->get_glut_window_id());
-    glutPopWindow();
-    return 1;
-}
-
 static int need_molecule(void)
 {
     if (actualmol)
@@ -86,7 +67,7 @@ void freq_interf(void)
 {
     if (!need_molecule())
         return;
-    if (raise_window(freqglui)) {
+    if (raise_dialog(freqglui)) {
         show_selected_mode();
         freqglui->sync_live();
         return;
@@ -165,7 +146,7 @@ void freq_interf_cb(int code)
             }
             break;
         case DIALOG_CANCEL:
-            close_window(&freqglui);
+            close_dialog(&freqglui);
             freqtext = freq_choose = nullptr;
             break;
     }
@@ -206,7 +187,7 @@ void play_interf(void)
     }
     set_main_panel_enabled(0);
     attach_menu(truncC_menu_id);
-    if (raise_window(playglui)) {
+    if (raise_dialog(playglui)) {
         show_step_number();
         playglui->sync_live();
         return;
@@ -244,7 +225,7 @@ void play_interf_cb(int code)
             stop_playback();
             update_animation_idle();
         }
-        close_window(&playglui);
+        close_dialog(&playglui);
         play_no = coord_cancel = nullptr;
         set_main_panel_enabled(1);
         attach_menu(main_menu_id);

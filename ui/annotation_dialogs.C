@@ -9,6 +9,7 @@
 #include "core/view_hooks.h"
 #include "platform/glui/glui.h"
 #include "ui/browser.h"
+#include "ui/dialogs.h"
 #include "ui/mainwin.h"
 #include "ui/menu.h"
 
@@ -19,25 +20,6 @@
 GLUI *labelglui = nullptr;
 GLUI *dipoleglui = nullptr;
 GLUI_Control *dipoletext = nullptr;
-
-static void close_window(GLUI **glui)
-{
-    if (*glui) {
-        GLUI *g = *glui;
-        *glui = nullptr;
-        g->close();
-    }
-}
-
-static int raise_window(GLUI *glui)
-{
-    if (!glui)
-        return 0;
-    glui->show();
-    glutSetWindow(glui->get_glut_window_id());
-    glutPopWindow();
-    return 1;
-}
 
 static int need_molecule(void)
 {
@@ -54,7 +36,7 @@ void label_interf(void)
 {
     if (!need_molecule())
         return;
-    if (raise_window(labelglui)) {
+    if (raise_dialog(labelglui)) {
         labelglui->sync_live();
         return;
     }
@@ -95,7 +77,7 @@ void label_interf_cb(int code)
                 mol->atm_spin = bit.atm_spin;
             break;
         case DIALOG_CANCEL:
-            close_window(&labelglui);
+            close_dialog(&labelglui);
             break;
     }
 }
@@ -120,7 +102,7 @@ void dipole_interf(void)
 {
     if (!need_molecule())
         return;
-    if (raise_window(dipoleglui)) {
+    if (raise_dialog(dipoleglui)) {
         // The current molecule may have changed since the window was built.
         set_dipole_text();
         dipoleglui->sync_live();
@@ -156,7 +138,7 @@ void dipole_interf_cb(int code)
             post_redisplay();
             break;
         case DIALOG_CANCEL:
-            close_window(&dipoleglui);
+            close_dialog(&dipoleglui);
             dipoletext = nullptr;
             break;
     }

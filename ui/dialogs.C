@@ -76,7 +76,7 @@ void yes_no(GLUI *glui, void (*callback)(int))
     button_row(glui, "yes", DIALOG_YES, "no", DIALOG_NO, callback);
 }
 
-static void close_dialog(GLUI **glui)
+void close_dialog(GLUI **glui)
 {
     if (*glui) {
         GLUI *g = *glui;
@@ -85,7 +85,7 @@ static void close_dialog(GLUI **glui)
     }
 }
 
-static int raise_dialog(GLUI *glui)
+int raise_dialog(GLUI *glui)
 {
     if (!glui)
         return 0;

@@ -31,6 +31,10 @@ void set_freq_dialog_text(const char *text);
 // The framed button rows: "ok" (DIALOG_OK) and "cancel" (DIALOG_CANCEL); "yes" (DIALOG_YES)
 // and "no" (DIALOG_NO). The codes go to `callback`.
 void ok_cancel(GLUI *glui, void (*callback)(int));
+// Destroys the window *glui points to (if any) and clears the pointer first.
+void close_dialog(GLUI **glui);
+// Shows, selects and raises an open window; 0 when there is none (it has to be built).
+int raise_dialog(GLUI *glui);
 void yes_no(GLUI *glui, void (*callback)(int));
 
 // The column layout of XYZ files, then the browser for `action_key`.

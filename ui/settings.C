@@ -31,25 +31,6 @@ static int box_on_live = 0; // "show box", written to the current molecule
 static GLUI_Spinner *box_spinners[6] = {};
 enum { BOX_SHOW = 1 }; // the check box's own id (it has no code of its own)
 
-static void close_window(GLUI **glui)
-{
-    if (*glui) {
-        GLUI *g = *glui;
-        *glui = nullptr;
-        g->close();
-    }
-}
-
-static int raise_window(GLUI *glui)
-{
-    if (!glui)
-        return 0;
-    glui->show();
-    glutSetWindow(glui->get_glut_window_id());
-    glutPopWindow();
-    return 1;
-}
-
 static void redraw_main(void)
 {
     if (mainwin > 0)
@@ -60,7 +41,7 @@ static void redraw_main(void)
 
 void select_option(void)
 {
-    if (raise_window(optionglui))
+    if (raise_dialog(optionglui))
         return;
     GLUI *g = GLUI_Master.create_glui("option", 0, winposition[0], winposition[1]);
     optionglui = g;
@@ -154,7 +135,7 @@ void option_cb(int code)
             update_logs();
             break;
         case OPT_CANCEL:
-            close_window(&optionglui);
+            close_dialog(&optionglui);
             return;
     }
     redraw_main();
@@ -169,7 +150,7 @@ static void bond_pick_button(GLUI *g, GLUI_Panel *panel, const char *name, int c
 
 void bond_interf(void)
 {
-    if (raise_window(bondglui))
+    if (raise_dialog(bondglui))
         return;
     GLUI *g = GLUI_Master.create_glui("bond attributes", 0, winposition[0], winposition[1]);
     bondglui = g;
@@ -258,7 +239,7 @@ void bond_interf_cb(int code)
             }
             break;
         case DIALOG_CANCEL:
-            close_window(&bondglui);
+            close_dialog(&bondglui);
             return;
     }
     redraw_main();
@@ -282,7 +263,7 @@ void box_interf(void)
     set_main_panel_enabled(0);
     attach_menu(truncB_menu_id);
     box_on_live = actualmol->box_on;
-    if (raise_window(boxglui)) {
+    if (raise_dialog(boxglui)) {
         refresh_box_controls();
         return;
     }
@@ -338,7 +319,7 @@ void box_interf_cb(int code)
             refresh_box_controls();
             break;
         case DIALOG_CANCEL:
-            close_window(&boxglui);
+            close_dialog(&boxglui);
             set_main_panel_enabled(1);
             attach_menu(main_menu_id);
             return;
@@ -355,7 +336,7 @@ void connolly_interf(void)
         update_logs();
         return;
     }
-    if (raise_window(connollyglui))
+    if (raise_dialog(connollyglui))
         return;
     GLUI *g = GLUI_Master.create_glui("connolly", 0, winposition[0], winposition[1]);
     connollyglui = g;
@@ -383,7 +364,7 @@ void connolly_interf_cb(int code)
             triangglui_interf();
             break;
         case DIALOG_CANCEL:
-            close_window(&connollyglui);
+            close_dialog(&connollyglui);
             return;
     }
     redraw_main();

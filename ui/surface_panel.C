@@ -38,26 +38,7 @@ static float plane_alpha_live = 0.0f, plane_beta_live = 0.0f;
 
 static void not_available(void) { showinfobox("not available in this version"); }
 
-static void close_panel(GLUI **glui)
-{
-    if (*glui) {
-        GLUI *g = *glui;
-        *glui = nullptr;
-        g->close();
-    }
-}
-
 // Shows a panel that exists, makes it current and raises it; 0 when it has to be built.
-static int raise_panel(GLUI *glui)
-{
-    if (!glui)
-        return 0;
-    glui->show();
-    glutSetWindow(glui->get_glut_window_id());
-    glutPopWindow();
-    return 1;
-}
-
 static void back_to_main_window(void)
 {
     if (mainwin > 0)
@@ -87,7 +68,7 @@ void refresh_surface_panels(void)
 
 void makesurfaceglui(void)
 {
-    if (raise_panel(surfaceglui))
+    if (raise_dialog(surfaceglui))
         return;
     GLUI *g = GLUI_Master.create_glui("surface", 0, winposition[0], winposition[1]);
     surfaceglui = g;
@@ -156,22 +137,22 @@ void surfaceglui_cb(int code)
 {
     switch (code) {
         case DIALOG_CANCEL:
-            close_panel(&planeglui);
-            close_panel(&dotsldglui);
-            close_panel(&projectglui);
-            close_panel(&surf_optglui);
+            close_dialog(&planeglui);
+            close_dialog(&dotsldglui);
+            close_dialog(&projectglui);
+            close_dialog(&surf_optglui);
             clip_move_rot = 0;
             format_rbgrp = nullptr;
-            close_panel(&surfaceglui);
+            close_dialog(&surfaceglui);
             return;
         case PLANE_CANCEL:
-            close_panel(&planeglui);
+            close_dialog(&planeglui);
             return;
         case DOTSLD_CANCEL:
-            close_panel(&dotsldglui);
+            close_dialog(&dotsldglui);
             return;
         case SURF_OPT_CANCEL:
-            close_panel(&surf_optglui);
+            close_dialog(&surf_optglui);
             return;
     }
     if (!actualmol) {
@@ -271,7 +252,7 @@ void surfaceglui_cb(int code)
 
 void makedotsldglui(void)
 {
-    if (raise_panel(dotsldglui))
+    if (raise_dialog(dotsldglui))
         return;
     GLUI *g = GLUI_Master.create_glui("dot/sld", 0, winposition[0] + 350, winposition[1] + 450);
     dotsldglui = g;
@@ -290,7 +271,7 @@ void makedotsldglui(void)
 
 void makesurf_optglui(void)
 {
-    if (raise_panel(surf_optglui))
+    if (raise_dialog(surf_optglui))
         return;
     GLUI *g =
         GLUI_Master.create_glui("surface options", 0, winposition[0] + 350, winposition[1] + 450);
@@ -331,7 +312,7 @@ void surf_optglui_cb(int code)
 void makeplaneglui(void)
 {
     load_plane_copies();
-    if (raise_panel(planeglui))
+    if (raise_dialog(planeglui))
         return;
     GLUI *g = GLUI_Master.create_glui("plane", 0, winposition[0] + 200, winposition[1] + 350);
     planeglui = g;
@@ -451,7 +432,7 @@ void planeglui_cb(int code)
 
 void makeprojectglui(void)
 {
-    if (raise_panel(projectglui))
+    if (raise_dialog(projectglui))
         return;
     GLUI *g = GLUI_Master.create_glui("project", 0, winposition[0] + 350, winposition[1] + 450);
     projectglui = g;
@@ -467,7 +448,7 @@ void makeprojectglui(void)
 void projectglui_cb(int code)
 {
     if (code == DIALOG_CANCEL) {
-        close_panel(&projectglui);
+        close_dialog(&projectglui);
         return;
     }
     if (code != SURF_PROJECT)

@@ -187,16 +187,18 @@ void computeOccupations(Mol *mol)
         return;
     int first = mol->firstOrbital;
     int n = mol->nMolecularOrbitals;
-    // Orbital i sits at index i - firstOrbital; orbitals outside the array are not held.
-    for (int i = 1; i <= mol->nAlpha; i++)
+    // Orbital i sits at index i - firstOrbital; orbitals outside the array are not held, and
+    // counting stops at the last one held (a file may claim billions of electrons).
+    const long long last = (long long)first + n - 1;
+    for (int i = 1; i <= mol->nAlpha && i <= last; i++)
         if (i >= first && i - first < n)
             mol->alphaOrbital[i - first].occ = 1.0f;
     if (!mol->alphaBeta) {
-        for (int i = 1; i <= mol->nBeta; i++)
+        for (int i = 1; i <= mol->nBeta && i <= last; i++)
             if (i >= first && i - first < n)
                 mol->alphaOrbital[i - first].occ += 1.0f;
     } else if (mol->betaOrbital) {
-        for (int i = 1; i <= mol->nBeta; i++)
+        for (int i = 1; i <= mol->nBeta && i <= last; i++)
             if (i >= first && i - first < n)
                 mol->betaOrbital[i - first].occ = 1.0f;
     }

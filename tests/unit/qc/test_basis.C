@@ -1,5 +1,6 @@
 // Basis sets: contraction normalisation, occupations from electron counts, Slater
 // normalisation constants and the fit of one exponent to a double-zeta pair.
+#include <climits>
 #include <cmath>
 
 #include "core/alloc.h"
@@ -130,6 +131,9 @@ TEST_F(ModelTest, OccupationsFromElectronCounts)
         {1, 4, 3, 2, 0, {2, 2, 1, 0}, {}},
         // more electrons than orbitals held: the array bound holds
         {1, 3, 10, 10, 0, {2, 2, 2}, {}},
+        // a count no molecule has (a hostile file): counting stops at the last orbital
+        {1, 3, INT_MAX, INT_MAX, 0, {2, 2, 2}, {}},
+        {1, 3, INT_MAX, INT_MAX, 1, {1, 1, 1}, {1, 1, 1}},
     };
     for (const Case &c : cases) {
         Mol *mol = add_mol(nullptr);

@@ -4,6 +4,7 @@
 #include "qc/evaluate.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -14,6 +15,24 @@
 
 MolecularOrbital *molOrb = nullptr;
 double *chi = nullptr;
+
+// The chosen orbital goes with its molecule.
+static bool holds(const MolecularOrbital *orbitals, int n, const MolecularOrbital *orbital)
+{
+    if (!orbitals || n <= 0)
+        return false;
+    uintptr_t p = (uintptr_t)orbital, first = (uintptr_t)orbitals, end = (uintptr_t)(orbitals + n);
+    return p >= first && p < end;
+}
+
+static void forget_orbital_of(Mol *mol)
+{
+    if (molOrb && (holds(mol->alphaOrbital, mol->nMolecularOrbitals, molOrb) ||
+                   holds(mol->betaOrbital, mol->nMolecularOrbitals, molOrb)))
+        molOrb = nullptr;
+}
+
+static const bool orbital_listener = (on_free_mol(forget_orbital_of), true);
 float **density = nullptr;
 int datasource = DS_COEFFICIENTS;
 

@@ -419,3 +419,22 @@ TEST_F(EvaluateTest, SpinOnAtomsOfASlaterBasisUsesTheSlaterEvaluator)
     EXPECT_FLOAT_EQ(mol->firstatom->spin, 4.0f); // (norm * exp(0))^2 on the nucleus
     EXPECT_TRUE(recorded('i').empty());
 }
+
+TEST_F(EvaluateTest, TheChosenOrbitalGoesWithItsMolecule)
+{
+    Mol *kept = add_mol("kept");
+    kept->alphaOrbital = allocOrbital(2, 1, 0);
+    kept->nMolecularOrbitals = 2;
+    Mol *gone = add_mol("gone");
+    gone->alphaOrbital = allocOrbital(3, 1, 0);
+    gone->nMolecularOrbitals = 3;
+    molOrb = &kept->alphaOrbital[1];
+    free_mol(gone);
+    EXPECT_EQ(molOrb, &kept->alphaOrbital[1]); // another molecule's orbital stays chosen
+    gone = add_mol("gone");
+    gone->alphaOrbital = allocOrbital(3, 1, 0);
+    gone->nMolecularOrbitals = 3;
+    molOrb = &gone->alphaOrbital[2];
+    free_mol(gone);
+    EXPECT_EQ(molOrb, nullptr);
+}

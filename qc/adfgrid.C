@@ -13,11 +13,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/log.h"
 #include "core/orvalis.h"
+#include "core/outside.h"
 #include "core/view_hooks.h"
 #include "io/adf.h"
 #include "qc/evaluate.h"
@@ -34,12 +34,6 @@ static const size_t MAX_KEYWORD = 32;
 
 const char *adf_input_path(void) { return input_name; }
 const char *adf_result_path(void) { return result_name; }
-
-static int join(char *out, size_t size, const char *dir, const char *name)
-{
-    int n = snprintf(out, size, "%s/%s", dir, name);
-    return n > 0 && (size_t)n < size;
-}
 
 void remove_adf_files(void)
 {
@@ -59,22 +53,17 @@ static const char *adf_directory(void)
 {
     if (work_dir[0])
         return work_dir;
-    const char *tmp = getenv("TMPDIR");
-    if (!tmp || !*tmp)
-        tmp = "/tmp";
-    char pattern[ORVALIS_PATH_MAX];
-    if (!join(pattern, sizeof pattern, tmp, "orvalis-adf-XXXXXX") || !mkdtemp(pattern))
+    if (!make_scratch_dir(work_dir, sizeof work_dir, "orvalis-adf"))
         return nullptr;
-    snprintf(work_dir, sizeof work_dir, "%s", pattern);
     static int cleanup_registered = 0;
     if (!cleanup_registered) {
         cleanup_registered = 1;
         atexit(remove_adf_files);
     }
-    if (!join(input_name, sizeof input_name, work_dir, "input") ||
-        !join(tape21_name, sizeof tape21_name, work_dir, "TAPE21") ||
-        !join(tape41_name, sizeof tape41_name, work_dir, "TAPE41") ||
-        !join(output_name, sizeof output_name, work_dir, "densf.out")) {
+    if (!join_path(input_name, sizeof input_name, work_dir, "input") ||
+        !join_path(tape21_name, sizeof tape21_name, work_dir, "TAPE21") ||
+        !join_path(tape41_name, sizeof tape41_name, work_dir, "TAPE41") ||
+        !join_path(output_name, sizeof output_name, work_dir, "densf.out")) {
         rmdir(work_dir);
         work_dir[0] = '\0';
         input_name[0] = '\0';
@@ -145,43 +134,6 @@ static int write_input(const float *extent, const int *counts, const char *task)
     return ok;
 }
 
-// The utility's path: the directory named by ORVALIS, else the start directory, and "densf".
-static int program_path(char *out, size_t size)
-{
-    const char *dir = getenv("ORVALIS");
-    if (!dir || !*dir)
-        dir = starting_directory;
-    return join(out, size, dir, "densf");
-}
-
-// Runs the utility in the work directory on the input and waits for it; 1 when it ended well.
-static int run_program(const char *path)
-{
-    fflush(stdout);
-    fflush(stderr);
-    pid_t pid = fork();
-    if (pid < 0)
-        return 0;
-    if (pid == 0) {
-        if (chdir(work_dir) != 0)
-            _exit(127);
-        int in = open(input_name, O_RDONLY);
-        int out = open(output_name, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0)
-            _exit(127);
-        close(in);
-        close(out);
-        execl(path, path, (char *)nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return 0;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 static int copy_file(const char *from, const char *to)
 {
     FILE *in = fopen(from, "rb");
@@ -222,7 +174,7 @@ static int result_path(const char *file, char *out, size_t size)
 static void run_densf(const char *file)
 {
     char program[ORVALIS_PATH_MAX];
-    if (!program_path(program, sizeof program) || access(program, X_OK) != 0) {
+    if (!outside_program_path(program, sizeof program, "densf") || access(program, X_OK) != 0) {
         logprint("run densf on it");
         return;
     }
@@ -240,7 +192,7 @@ static void run_densf(const char *file)
     }
     logprint("running densf");
     update_logs();
-    int ran = run_program(program);
+    int ran = run_outside_program(program, work_dir, input_name, output_name);
     unlink(tape21_name);
     char result[ORVALIS_PATH_MAX];
     if (!ran || access(tape41_name, R_OK) != 0) {

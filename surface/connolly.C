@@ -5,6 +5,7 @@
 #include "surface/connolly.h"
 
 #include "core/log.h"
+#include "core/outside.h"
 #include "core/view_hooks.h"
 #include "surface/dotfiles.h"
 
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 float dot_density = 6.0f;
@@ -35,31 +35,20 @@ void reset_connolly_globals(void)
     conflag = {0, 0, 0};
 }
 
-static int join(char *out, size_t size, const char *dir, const char *name)
-{
-    int n = snprintf(out, size, "%s/%s", dir, name);
-    return n > 0 && (size_t)n < size;
-}
-
 const char *connolly_directory(void)
 {
     if (work_dir[0])
         return work_dir;
-    const char *tmp = getenv("TMPDIR");
-    if (!tmp || !*tmp)
-        tmp = "/tmp";
-    char pattern[ORVALIS_PATH_MAX];
-    if (!join(pattern, sizeof pattern, tmp, "orvalis-XXXXXX") || !mkdtemp(pattern))
+    if (!make_scratch_dir(work_dir, sizeof work_dir, "orvalis"))
         return nullptr;
-    snprintf(work_dir, sizeof work_dir, "%s", pattern);
     static int cleanup_registered = 0;
     if (!cleanup_registered) {
         cleanup_registered = 1;
         atexit(remove_connolly_files);
     }
-    if (!join(param_name, sizeof param_name, work_dir, "fort.1") ||
-        !join(surface_name, sizeof surface_name, work_dir, "SURFACE") ||
-        !join(ms_name, sizeof ms_name, work_dir, "connolly.ms")) {
+    if (!join_path(param_name, sizeof param_name, work_dir, "fort.1") ||
+        !join_path(surface_name, sizeof surface_name, work_dir, "SURFACE") ||
+        !join_path(ms_name, sizeof ms_name, work_dir, "connolly.ms")) {
         rmdir(work_dir);
         work_dir[0] = '\0';
         return nullptr;
@@ -168,35 +157,6 @@ int to_molcad_format(void)
 
 void default_read_dots(void) { read_dots(ms_name); }
 
-// The program's path: the directory named by ORVALIS, else the start directory, and "ms".
-static int program_path(char *out, size_t size)
-{
-    const char *dir = getenv("ORVALIS");
-    if (!dir || !*dir)
-        dir = starting_directory;
-    return join(out, size, dir, "ms");
-}
-
-// Runs the program in the work directory and waits for it; its exit status is not looked at.
-static int run_program(const char *path)
-{
-    fflush(stdout);
-    fflush(stderr);
-    pid_t pid = fork();
-    if (pid < 0)
-        return 0;
-    if (pid == 0) {
-        if (chdir(work_dir) != 0)
-            _exit(127);
-        execl(path, path, (char *)nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return 1;
-}
-
 void connolly(void)
 {
     Mol *mol = actualmol;
@@ -217,7 +177,7 @@ void connolly(void)
     }
     fclose(f);
     char path[ORVALIS_PATH_MAX];
-    if (!program_path(path, sizeof path)) {
+    if (!outside_program_path(path, sizeof path, "ms")) {
         showinfobox("Path of the surface program\nis too long");
         return;
     }
@@ -236,7 +196,7 @@ void connolly(void)
     logprint("generating connolly surface");
     update_logs();
     printf("%s\n", path);
-    run_program(path);
+    run_outside_program(path, work_dir, nullptr, nullptr); // its status is not looked at
     to_molcad_format();
     default_read_dots();
     post_redisplay();

@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/orvalis.h"
 #include "core/view_hooks.h"
+#include "interact/animate_math.h"
 #include "interact/view_math.h"
 #include "io/dispatch.h"
 #include "io/images.h"
@@ -426,7 +427,7 @@ void generate_freq_imgs(int compression)
     for (int i = 0; i <= 20; i++) {
         output_width = width;
         output_height = height;
-        const float factor = sc_freq_ar * sinf(freq_pos) / 2.5f;
+        const float factor = vibration_factor(mol, actualvib) * sinf(freq_pos);
         freq_pos += 0.31415927f;
         int k = 0;
         for (AtoM *a = mol->firstatom; a && k < coord_backup_natoms; a = a->next, k++) {

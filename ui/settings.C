@@ -7,7 +7,6 @@
 #include "core/log.h"
 #include "core/orvalis.h"
 #include "core/view_hooks.h"
-#include "interact/picking.h"
 #include "interact/view_math.h"
 #include "platform/glui/glui.h"
 #include "qc/box.h"
@@ -18,6 +17,7 @@
 #include "ui/dialogs.h"
 #include "ui/mainwin.h"
 #include "ui/menu.h"
+#include "ui/picking.h"
 #include "ui/triangulate.h"
 
 #include <GL/freeglut.h>

@@ -11,10 +11,10 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/box.h"
 #include "core/log.h"
 #include "core/view_hooks.h"
 #include "qc/adfgrid.h"
-#include "qc/box.h"
 #include "qc/evaluate.h"
 #include "qc/fastgrid.h"
 #include "surface/cubes.h"

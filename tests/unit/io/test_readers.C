@@ -7,6 +7,7 @@
 
 #include "core/codes.h"
 #include "io/dispatch.h"
+#include "io/linereader.h"
 #include "io/readers.h"
 #include "tests/support/model_test.h"
 
@@ -131,6 +132,25 @@ TEST(FileTypes, LoadMenuKeepsItsEntriesAndOrder)
     EXPECT_EQ(menu, "xyz;multiple structure xyz;pdb;multiple structure pdb;|gaussian log;"
                     "gaussian cube;nbo orb;|gamess (us) log;hondo;adf;|mos;prddo;zindo;|"
                     "molden format;molden freq format;molden geom format;|ovl;");
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ModelTest, ATableReaderReadsBytesServedFromMemory)
+{
+    const char text[] = "2\nwater fragment\nO 0.0 0.0 0.0\nH 0.0 0.0 0.96\n";
+    serve_from_memory("served.xyz", text, sizeof text - 1);
+    int format = -1;
+    int code = load_code_for_option("-xyz", &format);
+    xyzformat = format;
+    ASSERT_EQ(run_molecule_reader(code, "served.xyz"), 1);
+    serve_from_memory(nullptr, nullptr, 0);
+    ASSERT_NE(actualmol, nullptr);
+    EXPECT_EQ(actualmol->natoms, 2);
+    EXPECT_EQ(actualmol->firstatom->ord, 8);
 }
 
 } // namespace

@@ -383,6 +383,10 @@ void keyboard(unsigned char key, int, int)
         case 'f':
             set_model_by_key(3);
             break;
+        case 'h':
+            if (key_commands.help)
+                key_commands.help();
+            return;
         case 'i':
             if (key_commands.idle)
                 key_commands.idle();
@@ -407,6 +411,11 @@ void keyboard(unsigned char key, int, int)
 
 void spec_keyboard(int key, int, int)
 {
+    if (key == GLUT_KEY_F1) {
+        if (key_commands.help)
+            key_commands.help();
+        return;
+    }
     if (!firstmol)
         return;
     const int mods = glutGetModifiers();

@@ -1175,6 +1175,15 @@ static void read_gauss_body(const char *file)
     seek(0);
     if (read_dipole())
         logprint("dipole moment present");
+    // " SCF Done:  E(RHF) =  -76.0266327341     A.U. after   10 cycles": the last one.
+    seek(0);
+    const char *done = find_last_string("SCF Done:");
+    const char *equals = done ? strchr(done, '=') : nullptr;
+    double energy;
+    if (equals && sscanf(equals + 1, "%lf", &energy) == 1 && std::isfinite(energy)) {
+        actualmol->scf_energy = energy;
+        actualmol->has_energy = 1;
+    }
 }
 
 void read_gauss(const char *file)

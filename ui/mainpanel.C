@@ -1,5 +1,6 @@
 // ui/mainpanel.C: the control panels of the interface window. The upper panel's graphics
 // window is the main window, so every change there redraws the scene.
+#include "ui/help.h"
 #include "ui/mainpanel.h"
 
 #include "core/codes.h"
@@ -207,9 +208,10 @@ void mainglui_cb(int id)
             select_option();
             break;
         case MAIN_HELP:
-            showinfobox("help:\nNot implemented yet!");
+            help_window();
             break;
-        case MAIN_INFO: // the button has no action of its own
+        case MAIN_INFO:
+            info_window();
             break;
         case PICK_MOL: {
             int n = 0;

@@ -1,6 +1,7 @@
 // ui/menu.C: the main pop-up menu, the short menus and the quick actions. Every entry carries
 // its code from core/codes.h; an entry that opens the browser or a dialog leaves its code in
 // `action_key` for the dispatcher. Entries that reach other windows go through `menu_hooks`.
+#include "ui/help.h"
 #include "ui/menu.h"
 
 #include <cstdio>
@@ -122,7 +123,7 @@ void attach_menu(int menu_id)
 
 void make_main_menu(void)
 {
-    key_commands = {set_model, Tgl_fullscreen, Tgl_manip_all, Tgl_depth, Tgl_idle};
+    key_commands = {set_model, Tgl_fullscreen, Tgl_manip_all, Tgl_depth, Tgl_idle, help_window};
     int load_id = glutCreateMenu(load_menu);
     add_load_entries();
     int geom_id = glutCreateMenu(geom_menu);

@@ -724,7 +724,7 @@ static int read_dipole(Mol *mol)
 static void read_gamess_body(const char *file)
 {
     if (!find_string("GAMESS")) {
-        showinfobox("read_gamess : GAMESS (US) output only!");
+        show_with_path("%s is not a GAMESS (US) output file", file);
         return;
     }
     seek(0);

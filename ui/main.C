@@ -2,7 +2,6 @@
 // the browser and the interface window, the file named on the command line, then the GLUT loop.
 // The command line is read from its last word to its first, so a file-type option stands
 // before its file name and the leftmost of several options wins.
-#include "ui/help.h"
 #include "ui/mainwin.h"
 
 #include "core/element.h"
@@ -19,6 +18,7 @@
 #include "ui/browser.h"
 #include "ui/color_editor.h"
 #include "ui/dialogs.h"
+#include "ui/help.h"
 #include "ui/interface.h"
 #include "ui/menu.h"
 #include "ui/picking.h"

@@ -1,6 +1,5 @@
 // ui/mainpanel.C: the control panels of the interface window. The upper panel's graphics
 // window is the main window, so every change there redraws the scene.
-#include "ui/help.h"
 #include "ui/mainpanel.h"
 
 #include "core/codes.h"
@@ -11,6 +10,7 @@
 #include "interact/view_math.h"
 #include "platform/glui/glui.h"
 #include "ui/dialogs.h"
+#include "ui/help.h"
 #include "ui/interface.h"
 #include "ui/mainwin.h"
 #include "ui/menu.h"

@@ -20,7 +20,8 @@ void cli_usage(void)
                     "       orvalis-cli iso GRIDFILE --cutoff V [--both-signs]\n"
                     "       orvalis-cli surface TYPE-OPTION FILE [--probe R] [--density D]"
                     " [--out FILE.ms] [--radii FILE]\n"
-                    "TYPE-OPTION is a file-type option of orvalis, such as -xyz or -gau.\n");
+                    "TYPE-OPTION is a file-type option of orvalis, such as -xyz or -gau:\n");
+    print_file_type_help(stderr);
 }
 
 int cli_usage_error(const char *command, const char *text)

@@ -639,8 +639,10 @@ int ms_check_input(const MsInput *in, char *err, size_t errsize)
         return 0;
     }
     std::vector<V3> c(in->natoms);
+    double estimate = 0; // contact dots of free atoms, and as many again for the rest
     for (int i = 0; i < in->natoms; i++) {
         const MsAtom &a = in->atom[i];
+        estimate += 2 * 4 * PI * a.r * a.r * in->density;
         for (int k = 0; k < 3; k++)
             if (!std::isfinite(a.c[k]) || std::fabs(a.c[k]) > MS_MAX_COORD) {
                 snprintf(err, errsize, "atom %d: coordinate %g outside +-%g", a.number, a.c[k],
@@ -653,6 +655,11 @@ int ms_check_input(const MsInput *in, char *err, size_t errsize)
             return 0;
         }
         c[i] = v3(a.c);
+    }
+    if (estimate > MS_MAX_DOTS) {
+        snprintf(err, errsize, "about %.0f dots, more than %.0f: lower the dot density", estimate,
+                 MS_MAX_DOTS);
+        return 0;
     }
     CellGrid grid;
     grid.build(c, 1.0);

@@ -14,6 +14,7 @@
 #define MS_MAX_RADIUS  20.0   // atom radius, Angstrom
 #define MS_MAX_COORD   1.0e6  // |coordinate|, Angstrom
 #define MS_COINCIDENT  1.0e-3 // atoms closer than this (Angstrom) are refused
+#define MS_MAX_DOTS    2.0e7  // dots one surface may have (about 1.6 GB), estimated beforehand
 
 #define MS_CONTACT 1 // dot kinds, as the surface file flags them
 #define MS_SADDLE  2

@@ -209,6 +209,9 @@ TEST(MolecularSurface, BurialMarksTheDotsAnotherGroupCovers)
 
 TEST(MolecularSurface, RefusedInputsSayWhy)
 {
+    std::vector<MsAtom> big; // 25 atoms of 20 A apart: about a million dots each at 100 per A^2
+    for (int i = 0; i < 25; i++)
+        big.push_back(atom(50.0 * i, 0, 0, 20.0, i + 1));
     struct Case {
         std::vector<MsAtom> atoms;
         double probe, density;
@@ -225,6 +228,7 @@ TEST(MolecularSurface, RefusedInputsSayWhy)
         {{atom(0, 0, 0, 0.0, 1)}, 1.4, 6.0, "atom 1: radius 0 not in (0, 20]"},
         {{atom(0, NAN, 0, 1.7, 3)}, 1.4, 6.0, "atom 3: coordinate nan"},
         {{}, 1.4, 6.0, "no atoms"},
+        {big, 1.4, 100.0, "about 25132741 dots, more than 20000000: lower the dot density"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reason);

@@ -180,6 +180,35 @@ TEST(MolecularSurface, ThreeAtomsHaveAConcavePatchFacingTheProbe)
     EXPECT_LT(v, 3 * 4.0 / 3.0 * PI * 3.1 * 3.1 * 3.1);
 }
 
+TEST(MolecularSurface, AProbeTouchingFourAtomsMakesOnePatch)
+{
+    // A square of four atoms: the probes on its axis touch all four, so each concave patch is a
+    // spherical square, made once (by the lowest three atoms), not by the four triples. Its
+    // area is rp^2 times 2 pi - 4 (pi - A), with A the corner angle of a regular spherical
+    // square of angular radius t: cot(A / 2) = cos(t) tan(pi / 4).
+    const double side = 3.0, r = 1.7, rp = 1.4;
+    const double ring = side / std::sqrt(2.0),
+                 height = std::sqrt(std::pow(r + rp, 2) - ring * ring);
+    std::vector<MsAtom> atoms;
+    for (int k = 0; k < 4; k++)
+        atoms.push_back(
+            atom(ring * std::cos(k * PI / 2), ring * std::sin(k * PI / 2), 0, r, k + 1));
+    Dots s;
+    ASSERT_EQ(surface_of(atoms, rp, 20.0, &s.s), 1);
+    double on_axis = 0;
+    for (int i = 0; i < s.s.ndots; i++) {
+        const MsDot &d = s.s.dot[i];
+        double px = d.pos[0] + rp * d.normal[0], py = d.pos[1] + rp * d.normal[1];
+        if (d.kind != MS_CONCAVE || std::hypot(px, py) > 1e-6)
+            continue;
+        EXPECT_EQ(d.atoms[0] * 100 + d.atoms[1] * 10 + d.atoms[2], 123);
+        on_axis += d.area;
+    }
+    double corner = 2 * std::atan(1.0 / std::cos(std::atan(ring / height)));
+    double square = rp * rp * (2 * PI - 4 * (PI - corner));
+    EXPECT_NEAR(on_axis, 2 * square, 1e-6 * square);
+}
+
 TEST(MolecularSurface, BurialMarksTheDotsAnotherGroupCovers)
 {
     // Two atoms of different groups 4 A apart: each gets a whole sphere; the dots facing the

@@ -209,6 +209,44 @@ TEST(MolecularSurface, AProbeTouchingFourAtomsMakesOnePatch)
     EXPECT_NEAR(on_axis, 2 * square, 1e-6 * square);
 }
 
+TEST(MolecularSurface, NoDotLiesInsideAProbeOfAnotherDot)
+{
+    // The surface is the boundary of the union of the free probes: a dot that another dot's
+    // probe covers is inside. Where the two probes over a tight triangle overlap (they are
+    // 2.26 A apart, closer than two probe radii) and in uracil's ring.
+    const std::vector<std::vector<MsAtom>> structures = {
+        {atom(0, 0, 0, 1.7, 1), atom(5.0, 0, 0, 1.7, 2), atom(2.5, 4.330127, 0, 1.7, 3)},
+        {atom(5.435, 3.248, -0.916, 1.55, 1), atom(4.091, 3.266, -0.635, 1.7, 2),
+         atom(6.109, 3.347, -0.144, 1.2, 3), atom(3.647, 3.394, 0.495, 1.52, 4),
+         atom(3.253, 3.118, -1.717, 1.55, 5), atom(3.636, 2.955, -3.039, 1.7, 6),
+         atom(2.790, 2.842, -3.923, 1.52, 7), atom(5.065, 2.953, -3.239, 1.7, 8),
+         atom(5.906, 3.101, -2.202, 1.7, 9), atom(2.243, 3.138, -1.514, 1.2, 10),
+         atom(5.448, 2.833, -4.258, 1.2, 11), atom(7.003, 3.119, -2.345, 1.2, 12)}};
+    const double rp = 1.4;
+    for (const std::vector<MsAtom> &atoms : structures) {
+        SCOPED_TRACE(atoms.size());
+        Dots s;
+        ASSERT_EQ(surface_of(atoms, rp, 10.0, &s.s), 1);
+        int inside = 0, concave = 0;
+        for (int i = 0; i < s.s.ndots; i++) {
+            const MsDot &d = s.s.dot[i];
+            concave += d.kind == MS_CONCAVE;
+            for (int j = 0; j < s.s.ndots && inside < 5; j++) {
+                const MsDot &e = s.s.dot[j];
+                double dist = 0;
+                for (int k = 0; k < 3; k++)
+                    dist += std::pow(d.pos[k] - (e.pos[k] + rp * e.normal[k]), 2);
+                if (std::sqrt(dist) < rp - 0.02) {
+                    inside++;
+                    ADD_FAILURE() << "dot " << i << " (kind " << d.kind << ") inside the probe of "
+                                  << j << " (kind " << e.kind << ")";
+                }
+            }
+        }
+        EXPECT_GT(concave, 0);
+    }
+}
+
 TEST(MolecularSurface, BurialMarksTheDotsAnotherGroupCovers)
 {
     // Two atoms of different groups 4 A apart: each gets a whole sphere; the dots facing the

@@ -8,7 +8,8 @@
 export ORVALIS_GLUI_GEOMETRY=1
 export -n ORVALIS # the program path in this script; never the environment here
 
-REAL=/work/shared/data/real/gaussian/g09_qp2_h2o_ccpvdz_gfprint.log
+REAL=$SRCDIR/../shared/data/real/gaussian/g09_qp2_h2o_ccpvdz_gfprint.log
+[ -r "$REAL" ] || REAL=/work/shared/data/real/gaussian/g09_qp2_h2o_ccpvdz_gfprint.log
 [ -r "$REAL" ] || { echo "SKIP: $REAL missing"; exit 0; }
 cp "$REAL" "$OUT/water.log"
 CLI=$(dirname "$ORVALIS")/orvalis-cli

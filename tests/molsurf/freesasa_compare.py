@@ -37,7 +37,7 @@ def freesasa_area(atoms, probe, work):
 
 def main():
     if len(sys.argv) != 3:
-        print(__doc__)
+        print("usage: freesasa_compare.py ORVALIS-CLI DATADIR")
         return 2
     cli, data = sys.argv[1], sys.argv[2]
     if not shutil.which("freesasa"):

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -872,6 +873,11 @@ int ms_read_input(const char *path, MsInput *in, char *err, size_t errsize)
 {
     memset(in, 0, sizeof *in);
     const char *base = strrchr(path, '/') ? strrchr(path, '/') + 1 : path;
+    struct stat st;
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        snprintf(err, errsize, "%s is not a regular file", path);
+        return 0;
+    }
     FILE *f = fopen(path, "r");
     if (!f) {
         snprintf(err, errsize, "can't open %s: %s", path, strerror(errno));
@@ -928,6 +934,8 @@ int ms_read_input(const char *path, MsInput *in, char *err, size_t errsize)
             break;
         if (status < 0)
             return fail("line too long");
+        if (lineno > 2 * MS_MAX_ATOMS + MS_MAX_TYPES)
+            return fail("more lines than any parameter file has");
         got = read_numbers(line, v, 7);
         if (got == 0)
             continue; // a blank line

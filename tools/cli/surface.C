@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 
@@ -31,6 +32,11 @@ static int parse_number(const char *text, double *v)
 // "symbol radius" lines into radius[element number]; 0 with a message naming the file and line.
 static int read_radii(const char *path, double *radius)
 {
+    struct stat st;
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+        fprintf(stderr, "orvalis-cli surface: %s is not a regular file\n", path);
+        return 0;
+    }
     FILE *f = fopen(path, "r");
     if (!f) {
         fprintf(stderr, "orvalis-cli surface: can't open %s: %s\n", path, strerror(errno));
@@ -40,6 +46,11 @@ static int read_radii(const char *path, double *radius)
     int lineno = 0, ok = 1;
     while (ok && fgets(line, sizeof line, f)) {
         lineno++;
+        if (lineno > 10000) {
+            fprintf(stderr, "orvalis-cli surface: %s: more than 10000 lines\n", path);
+            ok = 0;
+            break;
+        }
         size_t n = strlen(line);
         if (n == sizeof line - 1 && line[n - 1] != '\n' && !feof(f)) {
             fprintf(stderr, "orvalis-cli surface: %s line %d: too long\n", path, lineno);

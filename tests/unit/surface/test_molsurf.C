@@ -414,6 +414,8 @@ TEST_F(SurfaceProgram, BadParameterFilesGiveAMessageAStatusAndNoSurface)
         {header(6, 1.4, 0, 1) + types + atom_line(0, 0, 0, 0), "ms: fort.1: no atoms\n"},
         {header(6, 1.4, 0, 1) + types + std::string(300, '1') + "\n",
          "ms: fort.1 line 3: line too long\n"},
+        {header(6, 1.4, 0, 1) + types + std::string(2 * MS_MAX_ATOMS + 1000, '\n'),
+         "ms: fort.1 line 401001: more lines than any parameter file has\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.message);
@@ -424,6 +426,13 @@ TEST_F(SurfaceProgram, BadParameterFilesGiveAMessageAStatusAndNoSurface)
         EXPECT_EQ(err, c.message);
         EXPECT_FALSE(file_present(dir_ + "/SURFACE"));
     }
+    // A parameter file that is a device never ends: refused before it is read.
+    unlink((dir_ + "/fort.1").c_str());
+    ASSERT_EQ(symlink("/dev/zero", (dir_ + "/fort.1").c_str()), 0);
+    std::string out;
+    EXPECT_EQ(run_command("cd '" + dir_ + "' && '" + ORVALIS_MS_PATH + "' 2> err", &out), 1);
+    EXPECT_EQ(read_file(dir_ + "/err"), "ms: fort.1 is not a regular file\n");
+    EXPECT_FALSE(file_present(dir_ + "/SURFACE"));
 }
 
 // ---- finding the program ----
@@ -561,6 +570,11 @@ TEST_F(SurfaceProgram, CliPrintsAreaVolumeAndAccessibleArea)
     EXPECT_EQ(read_file(dir_ + "/err"),
               "orvalis-cli surface: " + radii +
                   " line 1: not \"symbol radius\" with a known element and a radius in (0, 20]\n");
+    EXPECT_EQ(run_command(std::string(cli_path()) + " surface -xyz " + xyz +
+                              " --radii /dev/zero 2> " + dir_ + "/err",
+                          &out),
+              1);
+    EXPECT_EQ(read_file(dir_ + "/err"), "orvalis-cli surface: /dev/zero is not a regular file\n");
     EXPECT_EQ(run_command(std::string(cli_path()) + " surface -xyz " + xyz + " --probe 0 2> " +
                               dir_ + "/err",
                           &out),

@@ -5,11 +5,9 @@
 
 #include "core/orvalis.h"
 
-#define MACU_MAGIC            36    // length of the header record, the first word of a .macu file
-#define GRID_MIN_COUNT        2     // nodes per axis: at least one lattice cell ...
-#define GRID_MAX_COUNT        32767 // ... and no more than Box holds
-#define GRID_BOHR_TO_ANGSTROM 0.529177249f
-#define GRID_ANGSTROM_TO_BOHR 1.88972599f
+#define MACU_MAGIC     36    // length of the header record, the first word of a .macu file
+#define GRID_MIN_COUNT 2     // nodes per axis: at least one lattice cell ...
+#define GRID_MAX_COUNT 32767 // ... and no more than Box holds
 
 // Extent (Angstrom) and node counts of the grid read last; marching cubes re-derives them from
 // the current molecule's box before it extracts a surface.

@@ -66,7 +66,8 @@ TEST_F(ModelTest, ContractedShellsOfEveryKindAreNormalisedOnce)
     struct Case {
         short n_base;
         int l;
-    } cases[] = {{1, 0}, {3, 1}, {5, 2}, {6, 2}, {7, 3}, {10, 3}};
+    } cases[] = {{1, 0},  {3, 1}, {5, 2},  {6, 2},  {7, 3},
+                 {10, 3}, {9, 4}, {15, 4}, {11, 5}, {21, 5}};
     for (const Case &c : cases) {
         Shell *shell = shell_on_new_atom(c.n_base);
         primitive(shell, 3.1, 0.3);

@@ -112,6 +112,8 @@ static void normalize_set(Shell *shell, int second, double factor, double power)
     double norm = sqrt(factor * pow(PI, 1.5) * sum);
     if (!(norm > 0.0) || !std::isfinite(norm))
         return; // an all-zero (or broken) set stays as it is
+    double &kept = shell->contraction_norm[second ? 1 : 0];
+    kept = (kept == 0.0 ? 1.0 : kept) * norm;
     for (Gauss *g = shell->firstgauss; g; g = g->next) {
         if (second)
             g->coeff2 /= norm;

@@ -363,6 +363,8 @@ int shell_order_from(int order, int kind, int *map)
         map[i] = i;
     if (n == 0 || shell_is_pure(kind) || kind == SHELL_S || kind == SHELL_P || kind == SHELL_SP)
         return n;
+    if (kind == SHELL_H21 && order == ORDER_MOLDEN)
+        return n; // Molden defines no h order; psi4 writes ours
     static const char *const molden_d[] = {"xx", "yy", "zz", "xy", "xz", "yz"};
     static const char *const molden_f[] = {"xxx", "yyy", "zzz", "xyy", "xxy",
                                            "xxz", "xzz", "yzz", "yyz", "xyz"};
@@ -388,7 +390,7 @@ int shell_order_from(int order, int kind, int *map)
     else if (kind == SHELL_H21 && order == ORDER_GAMESS)
         letters = gamess_h;
     else {
-        // Gaussian's g and h, and Molden's h: x rising slowest, then y (zzzz, yzzz, yyzz ...)
+        // Gaussian's g and h: x rising slowest, then y (zzzz, yzzz, yyzz ...)
         int k = 0;
         for (int a = 0; a <= degree; a++)
             for (int b = 0; b <= degree - a; b++) {

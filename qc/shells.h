@@ -83,7 +83,8 @@ const ShellTerm *shell_terms(int kind, int *count);
 // Orders in which files list the functions of a shell.
 enum ShellOrder {
     ORDER_MOLDEN,   // Molden files (d6: xx yy zz xy xz yz; f10: xxx yyy zzz xyy xxy xxz xzz
-                    // yzz yyz xyz; g15: as SHELL_G15; pure: m = 0, +1, -1, ...)
+                    // yzz yyz xyz; g15: as SHELL_G15; h21, which Molden leaves open: as
+                    // SHELL_H21, as psi4 writes it; pure: m = 0, +1, -1, ...)
     ORDER_GAUSSIAN, // Gaussian output and checkpoint files (Cartesian d, f as Molden; Cartesian
                     // g and h: z falling fastest from zzzz, then y, as ZZZZ YZZZ YYZZ ...;
                     // pure as Molden)

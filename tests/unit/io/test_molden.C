@@ -10,6 +10,7 @@
 #include "io/trajectory.h"
 #include "qc/basis.h"
 #include "qc/evaluate.h"
+#include "qc/shells.h"
 #include "tests/support/model_test.h"
 
 namespace
@@ -39,6 +40,24 @@ bool box_has(const std::string &text)
         if (m == text)
             return true;
     return false;
+}
+
+// A log line, or (`joined`) text within the log read as one line.
+bool logged(const std::string &text, bool joined = false)
+{
+    std::string all;
+    for (const std::string &line : recorded('l')) {
+        if (line == text)
+            return true;
+        all += line;
+    }
+    return joined && all.find(text) != std::string::npos;
+}
+
+// The basis-set message, which names the file and the reason.
+std::string basis_refused(const char *path, const char *reason)
+{
+    return std::string("can't read the basis-set of ") + path + ": " + reason;
 }
 
 // One carbon atom with an s, a d and an f shell and `n_mo` orbitals, after the flag lines.
@@ -81,6 +100,7 @@ struct RealFile {
     const char *name;
     int natoms, nbasis, norbitals, nalpha, nbeta, alpha_beta;
     int d_code; // shell code of the d shells, 0 for none
+    bool warns; // the normalisation check warns (orbitals of water on the O atom alone)
 };
 
 } // namespace
@@ -88,13 +108,13 @@ struct RealFile {
 TEST_F(ModelTest, RealMoldenFilesLoad)
 {
     const RealFile files[] = {
-        {"molden5.7_water_mp2.molden", 3, 7, 7, 5, 5, 0, 0},
-        {"molden5.7_dvb_ir.molden", 20, 60, 60, 35, 35, 0, 0},
-        {"molden5.7_dvb_un_sp.molden", 20, 60, 60, 35, 34, 1, 0},
-        {"benzene.molden", 12, 102, 102, 21, 21, 0, 6},
-        {"h2o_ccpvdz_cfour.molden", 1, 15, 15, 4, 0, 0, 6}, // the file holds the O atom only
-        {"h2o_psi4_1.3.2_6-31G_d_cart.molden", 3, 19, 19, 5, 5, 0, 6},
-        {"nh3_orca.molden", 4, 50, 50, 5, 5, 0, 5},
+        {"molden5.7_water_mp2.molden", 3, 7, 7, 5, 5, 0, 0, false},
+        {"molden5.7_dvb_ir.molden", 20, 60, 60, 35, 35, 0, 0, false},
+        {"molden5.7_dvb_un_sp.molden", 20, 60, 60, 35, 34, 1, 0, false},
+        {"benzene.molden", 12, 102, 102, 21, 21, 0, 6, false},
+        {"h2o_ccpvdz_cfour.molden", 1, 15, 15, 4, 0, 0, 6, true}, // the file holds the O atom only
+        {"h2o_psi4_1.3.2_6-31G_d_cart.molden", 3, 19, 19, 5, 5, 0, 6, false},
+        {"nh3_orca.molden", 4, 50, 50, 5, 5, 0, 5, false},
     };
     int tried = 0;
     for (const RealFile &f : files) {
@@ -112,7 +132,12 @@ TEST_F(ModelTest, RealMoldenFilesLoad)
         EXPECT_EQ(mol->nBeta, f.nbeta) << f.name;
         EXPECT_EQ(mol->alphaBeta, f.alpha_beta) << f.name;
         EXPECT_EQ(mol->betaOrbital != nullptr, f.alpha_beta == 1) << f.name;
-        EXPECT_TRUE(recorded('i').empty()) << f.name << ": " << recorded('i')[0];
+        if (f.warns) {
+            ASSERT_EQ(recorded('i').size(), 1u) << f.name;
+            EXPECT_NE(recorded('i')[0].find("orbitals are not orthonormal"), std::string::npos);
+        } else {
+            EXPECT_TRUE(recorded('i').empty()) << f.name << ": " << recorded('i')[0];
+        }
         for (int i = 1; i < mol->nMolecularOrbitals; i++)
             EXPECT_LE(mol->alphaOrbital[i - 1].eigenvalue, mol->alphaOrbital[i].eigenvalue);
         EXPECT_EQ(mol->alphaOrbital[0].flag, WF_GAUSSIAN);
@@ -128,36 +153,52 @@ TEST_F(ModelTest, RealMoldenFilesLoad)
         GTEST_SKIP() << "real Molden files not present";
 }
 
-TEST_F(ModelTest, RealMoldenFilesWithGShellsOrUnequalSpinsAreRefused)
+TEST_F(ModelTest, RealMoldenFileWithGShellsAndUnequalSpinsLoads)
 {
+    // psi4's UHF manganese atom in cc-pVQZ: spherical g shells, 15 alpha and 10 beta orbitals
+    // (the occupied ones only).
     std::string path = shared_data("molden/psi4_mn_cc_pvqz_pure.molden");
     if (!file_present(path))
         GTEST_SKIP() << path << " not present";
     read_molden(path.c_str());
-    ASSERT_NE(actualmol, nullptr); // the atom stays, without basis and orbitals
-    EXPECT_EQ(actualmol->natoms, 1);
-    EXPECT_EQ(actualmol->nBasisFunctions, 0);
-    EXPECT_EQ(actualmol->firstatom->firstshell, nullptr);
-    EXPECT_EQ(actualmol->alphaOrbital, nullptr);
-    EXPECT_TRUE(box_has("No coefficients in gaussian primitive"));
-    EXPECT_TRUE(box_has("can't read the basis-set"));
+    ASSERT_NE(actualmol, nullptr);
+    Mol *mol = actualmol;
+    EXPECT_EQ(mol->natoms, 1);
+    EXPECT_EQ(mol->nBasisFunctions, 104);
+    ASSERT_NE(mol->alphaOrbital, nullptr);
+    ASSERT_NE(mol->betaOrbital, nullptr);
+    EXPECT_EQ(mol->nMolecularOrbitals, 15);
+    EXPECT_EQ(mol->nAlpha, 15);
+    EXPECT_EQ(mol->nBeta, 10);
+    EXPECT_EQ(mol->multiplicity, 6);
+    int g_shells = 0;
+    for (int code : shell_codes(mol->firstatom))
+        g_shells += code == SHELL_G9;
+    EXPECT_EQ(g_shells, 2);
+    EXPECT_STREQ(mol->norm_convention, "standard");
+    EXPECT_LT(mol->norm_deviation, 1e-6);
+    EXPECT_TRUE(recorded('i').empty());
 }
 
 TEST_F(ModelTest, MoldenUnequalAlphaAndBetaCounts)
 {
-    std::string mo = orbital("Alpha", -1.0, 1.0, 7) + orbital("Alpha", -0.5, 1.0, 7) +
-                     orbital("Beta", -0.9, 1.0, 7);
+    // The beta orbitals the file leaves out are empty ones at the end.
+    std::string mo = orbital("Alpha", -1.0, 1.0, 7, 1) + orbital("Alpha", -0.5, 1.0, 7, 2) +
+                     orbital("Beta", -0.9, 1.0, 7, 1);
     TempFile file(water_file(mo));
-    testing::internal::CaptureStdout();
     read_molden(file.path());
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Numbers of Alpha and Beta orbitals need to be the same\n"),
-              std::string::npos);
     ASSERT_NE(actualmol, nullptr);
-    EXPECT_EQ(actualmol->alphaOrbital, nullptr);
-    EXPECT_EQ(actualmol->betaOrbital, nullptr);
-    EXPECT_EQ(actualmol->nMolecularOrbitals, 0);
-    EXPECT_TRUE(box_has("can't read the MO-coefficients"));
+    Mol *mol = actualmol;
+    ASSERT_NE(mol->alphaOrbital, nullptr);
+    ASSERT_NE(mol->betaOrbital, nullptr);
+    ASSERT_EQ(mol->nMolecularOrbitals, 2);
+    EXPECT_EQ(mol->nAlpha, 2);
+    EXPECT_EQ(mol->nBeta, 1);
+    EXPECT_DOUBLE_EQ(mol->betaOrbital[0].eigenvalue, -0.9);
+    EXPECT_EQ(mol->betaOrbital[1].occ, 0.0f);
+    for (int i = 0; i < 7; i++)
+        EXPECT_EQ(mol->betaOrbital[1].coefficient[i], 0.0);
+    EXPECT_TRUE(logged("2 alpha and 1 beta orbitals"));
 }
 
 TEST_F(ModelTest, MoldenAtomUnits)
@@ -187,7 +228,7 @@ TEST_F(ModelTest, MoldenAtomUnits)
             EXPECT_FLOAT_EQ(actualmol->firstatom->coord[1], -2.0f * c.factor) << c.header;
             EXPECT_EQ(actualmol->natoms, 2);
             // No basis set follows: the molecule stays without one.
-            EXPECT_TRUE(box_has("can't read the basis-set"));
+            EXPECT_TRUE(box_has(basis_refused(file.path(), "no [GTO] or [STO] section")));
         }
         reset_all_globals();
     }
@@ -252,8 +293,7 @@ TEST_F(ModelTest, MoldenShellWordsAreLowerCase)
     ASSERT_NE(actualmol, nullptr);
     EXPECT_EQ(actualmol->nBasisFunctions, 0);
     EXPECT_EQ(actualmol->firstatom->firstshell, nullptr);
-    EXPECT_TRUE(box_has("No coefficients in gaussian primitive"));
-    EXPECT_TRUE(box_has("can't read the basis-set"));
+    EXPECT_TRUE(box_has(basis_refused(file.path(), "\"S\" is no shell type")));
 }
 
 TEST_F(ModelTest, MoldenOrbitalsAreSortedAndCounted)

@@ -21,13 +21,14 @@
 #include "io/linereader.h"
 #include "io/trajectory.h"
 #include "qc/basis.h"
+#include "qc/overlap.h"
 
 unsigned short flagG98 = 0;
 int n_primitive_gaussians = 0;
 
 static LineReader in;
 static int nblocks;
-static int d_type, f_type;
+static int d_type, f_type, g_type, h_type;
 // Set by the basis step: where the orbitals read later belong, and whether the shells' function
 // count agrees with the count the file prints beside the orbitals.
 static long last_orbitals_at;
@@ -359,14 +360,18 @@ static int store_primitive(Shell *shell, int code, double exponent, double c, do
         case 6:
             g->coeff = c * gauss_norm_d(alpha);
             break;
-        default:
+        case 7:
+        case 10:
             g->coeff = c * gauss_norm_f(alpha);
+            break;
+        default:
+            g->coeff = c * gauss_norm(shell_degree(code), alpha);
             break;
     }
     return 1;
 }
 
-// The shell code of a shell name of the newer listings; 0 for g and higher shells.
+// The shell code of a shell name of the newer listings; 0 for shells above h.
 static int shell_code(const char *name)
 {
     if (strcmp(name, "S") == 0)
@@ -379,6 +384,10 @@ static int shell_code(const char *name)
         return d_type;
     if (strcmp(name, "F") == 0)
         return f_type;
+    if (strcmp(name, "G") == 0)
+        return g_type;
+    if (strcmp(name, "H") == 0)
+        return h_type;
     return 0;
 }
 
@@ -390,11 +399,13 @@ static AtoM *atom_number(int n)
     return n >= 1 ? a : nullptr;
 }
 
+static const char *reading = ""; // the file being read, for messages
+
 static int unsupported_shell(const char *name)
 {
-    char text[LOG_WIDTH + 1];
-    snprintf(text, sizeof text, "%.6s shells unsupported", name);
-    logprint(text);
+    char text[ORVALIS_PATH_MAX + 64];
+    snprintf(text, sizeof text, "%.6s shells unsupported (above h) in %s", name, reading);
+    log_long(text);
     return 0;
 }
 
@@ -644,6 +655,9 @@ static int read_basis_set(void)
         showinfobox("weird f-orbital");
         return 0;
     }
+    // g and h shells are pure unless the f shells are Cartesian.
+    g_type = f_type == 7 ? SHELL_G9 : SHELL_G15;
+    h_type = f_type == 7 ? SHELL_H11 : SHELL_H21;
     if (!read_basis_listing()) {
         free_basis();
         return 0;
@@ -735,22 +749,26 @@ static int read_orbital_blocks(MolecularOrbital *orbitals, int count, int first,
     return 1;
 }
 
-// Gaussian prints Cartesian f functions as XXX YYY ZZZ XYY XXY XXZ XZZ YZZ YYZ XYZ; ours run
-// x3 y3 z3 x2y x2z xy2 y2z xz2 yz2 xyz. Its d and spherical orders equal ours.
-static void reorder_cartesian_f(MolecularOrbital *orbitals, int count)
+// Gaussian prints Cartesian f functions as XXX YYY ZZZ XYY XXY XXZ XZZ YZZ YYZ XYZ and
+// Cartesian g and h ones from ZZZZ, YZZZ, YYZZ on (qc/shells.h); ours run x3 y3 z3 x2y x2z
+// ... Its d and spherical orders equal ours.
+static void reorder_cartesian(MolecularOrbital *orbitals, int count)
 {
-    static const int from_gaussian[10] = {0, 1, 2, 4, 5, 3, 8, 6, 7, 9};
     int offset = 0;
     for (AtoM *a = actualmol->firstatom; a; a = a->next)
         for (Shell *s = a->firstshell; s; s = s->next) {
-            if (s->n_base == 10)
+            const int kind = s->n_base;
+            if (kind == SHELL_F10 || kind == SHELL_G15 || kind == SHELL_H21) {
+                int map[SHELL_MAX_FUNCTIONS];
+                const int n = shell_order_from(ORDER_GAUSSIAN, kind, map);
                 for (int i = 0; i < count; i++) {
                     double *c = orbitals[i].coefficient + offset;
-                    double g[10];
-                    memcpy(g, c, sizeof g);
-                    for (int k = 0; k < 10; k++)
-                        c[k] = g[from_gaussian[k]];
+                    double g[SHELL_MAX_FUNCTIONS];
+                    memcpy(g, c, sizeof(double) * n);
+                    for (int k = 0; k < n; k++)
+                        c[map[k]] = g[k];
                 }
+            }
             offset += shell_function_count(s->n_base);
         }
 }
@@ -819,9 +837,9 @@ static int read_coefficients(void)
         mol->alphaBeta = 0;
         return 0;
     }
-    reorder_cartesian_f(alpha, count);
+    reorder_cartesian(alpha, count);
     if (beta)
-        reorder_cartesian_f(beta, count);
+        reorder_cartesian(beta, count);
     mol->alphaOrbital = alpha;
     mol->betaOrbital = beta;
     mol->nMolecularOrbitals = count;
@@ -1069,6 +1087,7 @@ static void read_title(void)
 static void read_gauss_body(const char *file)
 {
     char text[ORVALIS_PATH_MAX + 64];
+    reading = file;
     if (!find_string("Gaussian")) {
         showinfobox("read_gauss : Gaussian output only !");
         return;
@@ -1128,6 +1147,7 @@ static void read_gauss_body(const char *file)
             seek(before);
         }
         computeOccupations(mol);
+        check_normalisation(mol, file, "Gaussian file");
         before = position();
         if (!read_density_matrix()) {
             logprint("can't read");

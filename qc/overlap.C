@@ -493,8 +493,8 @@ int check_normalisation(Mol *mol, const char *file, const char *what)
         mol->norm_deviation = standard.max_deviation;
         char line[1400];
         snprintf(line, sizeof line,
-                 "%s %s: orbitals orthonormal within %.1e (the precision of the file)", what,
-                 file, standard.max_deviation);
+                 "%s %s: orbitals orthonormal within %.1e (the precision of the file)", what, file,
+                 standard.max_deviation);
         log_long(line);
         return NORM_STANDARD;
     }

@@ -40,12 +40,15 @@ int datasource = DS_COEFFICIENTS;
 // could show.
 static const double EXPONENT_CUTOFF = 50.0;
 
+static int chi_size = 0; // the functions chi was allocated for
+
 int alloc_chi(void)
 {
     free_chi();
     if (!actualmol || actualmol->nBasisFunctions <= 0)
         return 0;
     chi = (double *)mem_calloc(actualmol->nBasisFunctions, sizeof(double));
+    chi_size = chi ? actualmol->nBasisFunctions : 0;
     return chi != nullptr;
 }
 
@@ -53,6 +56,7 @@ void free_chi(void)
 {
     mem_free(chi);
     chi = nullptr;
+    chi_size = 0;
 }
 
 void free_density(void)
@@ -85,7 +89,7 @@ int occupied_orbitals_held(const Mol *mol)
 
 double calc_chi(float x, float y, float z)
 {
-    if (!actualmol || !chi)
+    if (!actualmol || !chi || chi_size < actualmol->nBasisFunctions)
         return 0.0;
     const int n = actualmol->nBasisFunctions;
     for (int i = 0; i < n; i++)
@@ -498,7 +502,8 @@ Evaluation prepare_evaluation(int key, const char **why)
             default:
                 reason = "unknown case";
         }
-        if (result.point && !chi && !alloc_chi()) {
+        // chi of another molecule's size is allocated again
+        if (result.point && (!chi || chi_size != mol->nBasisFunctions) && !alloc_chi()) {
             result = {nullptr, QUANTITY_NONE, nullptr};
             reason = "Can't allocate chi";
         }

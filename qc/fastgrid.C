@@ -568,8 +568,11 @@ static void separable_plane_setup(const Plan &plan, Work &w, int k)
         w.plane_sums.resize(at + (size_t)side * side * columns, 0.0);
         double *sums = &w.plane_sums[at];
         const double ds2 = (double)ds * ds;
-        const double slow_power[SHELL_MAX_DEGREE + 1] = {1.0,      ds,        ds2,
-                                                         ds2 * ds, ds2 * ds2, ds2 * ds2 * ds};
+        double slow_power[SHELL_MAX_DEGREE + 1] = {1.0, ds, ds2, ds2 * ds};
+        if (s.degree > 3) { // g and h shells only
+            slow_power[4] = ds2 * ds2;
+            slow_power[5] = ds2 * ds2 * ds;
+        }
         for (int m = s.first_monomial; m < s.first_monomial + s.nmonomials; m++) {
             const Monomial &mono = plan.monomials[m];
             const double factor = slow_power[mono.slow];
@@ -581,6 +584,19 @@ static void separable_plane_setup(const Plan &plan, Work &w, int k)
         w.plane_shells.push_back(ps);
     }
 }
+
+// q[f][o] = sum over m of mid_power[m] sums[f][m][o] for one shell of `side` = degree + 1.
+#define MID_POWER_SUMS(mid_power)                                                                  \
+    for (int f = 0; f < side; f++) {                                                               \
+        double *qf = q + f * columns;                                                              \
+        for (int o = 0; o < columns; o++)                                                          \
+            qf[o] = 0.0;                                                                           \
+        for (int m = 0; m + f < side; m++) {                                                       \
+            const double *sum = sums + (size_t)(f * side + m) * columns;                           \
+            for (int o = 0; o < columns; o++)                                                      \
+                qf[o] += mid_power[m] * sum[o];                                                    \
+        }                                                                                          \
+    }
 
 // One lattice row of an orbital (one column) or of weighted orbital squares, from the plane's
 // shells: their monomial sums times the middle powers (one value per fast power and column),
@@ -609,20 +625,18 @@ static void separable_row(const Plan &plan, Work &w, int j, float *out)
             first++;
         if (first == ps.nprimitives)
             continue;
-        // q[f][o]: the shell's monomials of fast power f, column o, at this row.
+        // q[f][o]: the shell's monomials of fast power f, column o, at this row. The loops of
+        // s to f shells keep the bound of four powers they have always had (the compiler
+        // keeps them tight); g and h shells take the longer loop.
         const int side = s.degree + 1;
-        const double mid_power[SHELL_MAX_DEGREE + 1] = {1.0,      dm,        dm2,
-                                                        dm2 * dm, dm2 * dm2, dm2 * dm2 * dm};
         const double *sums = &w.plane_sums[ps.first_sum];
-        for (int f = 0; f < side; f++) {
-            double *qf = q + f * columns;
-            for (int o = 0; o < columns; o++)
-                qf[o] = 0.0;
-            for (int m = 0; m + f < side; m++) {
-                const double *sum = sums + (size_t)(f * side + m) * columns;
-                for (int o = 0; o < columns; o++)
-                    qf[o] += mid_power[m] * sum[o];
-            }
+        if (side <= 4) {
+            const double mid_power[4] = {1.0, dm, dm2, dm2 * dm};
+            MID_POWER_SUMS(mid_power);
+        } else {
+            const double mid_power[SHELL_MAX_DEGREE + 1] = {1.0,      dm,        dm2,
+                                                            dm2 * dm, dm2 * dm2, dm2 * dm2 * dm};
+            MID_POWER_SUMS(mid_power);
         }
         const bool sp = s.s_weight >= 0;
         const double *s_weight = sp ? &plan.s_weights[(size_t)s.s_weight] : nullptr;

@@ -51,14 +51,14 @@ int flat_shells(const Mol *mol, std::vector<FlatShell> *out)
 const int SIDE = SHELL_MAX_DEGREE + 1;
 
 // One-dimensional overlaps s[i][j] of x_A^i x_B^j times the Gaussian product along one axis
-// (its prefactor left out), i, j <= SHELL_MAX_DEGREE: s_{i+1,j} = X_PA s_ij + (i s_{i-1,j} +
+// (its prefactor left out), i <= la, j <= lb: s_{i+1,j} = X_PA s_ij + (i s_{i-1,j} +
 // j s_{i,j-1}) / 2p, and likewise for j.
-void overlap_1d(double pa, double pb, double p, double s[SIDE][SIDE])
+void overlap_1d(double pa, double pb, double p, int la, int lb, double s[SIDE][SIDE])
 {
     const double half = 0.5 / p;
     s[0][0] = 1.0;
-    for (int i = 0; i < SIDE; i++)
-        for (int j = 0; j < SIDE; j++) {
+    for (int i = 0; i <= la; i++)
+        for (int j = 0; j <= lb; j++) {
             if (i == 0 && j == 0)
                 continue;
             double v;
@@ -105,6 +105,7 @@ void shell_pair(const FlatShell &a, const FlatShell &b, const std::vector<Term> 
     for (int k = 0; k < 3; k++)
         ab2 += (a.centre[k] - b.centre[k]) * (a.centre[k] - b.centre[k]);
     double sx[SIDE][SIDE], sy[SIDE][SIDE], sz[SIDE][SIDE];
+    const int la = shell_degree(a.kind), lb = shell_degree(b.kind);
     for (const Gauss *ga = a.shell->firstgauss; ga; ga = ga->next)
         for (const Gauss *gb = b.shell->firstgauss; gb; gb = gb->next) {
             const double p = ga->exponent + gb->exponent;
@@ -118,9 +119,9 @@ void shell_pair(const FlatShell &a, const FlatShell &b, const std::vector<Term> 
                 pa[k] = centre - a.centre[k];
                 pb[k] = centre - b.centre[k];
             }
-            overlap_1d(pa[0], pb[0], p, sx);
-            overlap_1d(pa[1], pb[1], p, sy);
-            overlap_1d(pa[2], pb[2], p, sz);
+            overlap_1d(pa[0], pb[0], p, la, lb, sx);
+            overlap_1d(pa[1], pb[1], p, la, lb, sy);
+            overlap_1d(pa[2], pb[2], p, la, lb, sz);
             const double ca[2] = {ga->coeff, ga->coeff2}, cb[2] = {gb->coeff, gb->coeff2};
             for (const Term &u : ta)
                 for (const Term &v : tb)
@@ -389,11 +390,11 @@ void norm_convention_name(int convention, char *text, size_t size)
         return;
     }
     std::string joined;
-    for (int bit = 0; bit < 4; bit++)
-        if (convention & (1 << bit)) {
+    for (int flag = 0; flag < 4; flag++)
+        if (convention & (1 << flag)) {
             if (!joined.empty())
                 joined += " + ";
-            joined += names[bit];
+            joined += names[flag];
         }
     copy_text(text, size, joined.c_str());
 }

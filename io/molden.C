@@ -142,9 +142,13 @@ static int read_atomic_coordinates(const char *file)
             core = (float)column;
         AtoM *atom = add_atom(ord, x * factor, y * factor, z * factor);
         atom->core_charge = core;
-        if (core > 0.0f || (column == 0 && ord > 0))
-            log_printf("atom %d (%s): core potential, charge %d", mol->natoms, element[ord].symbol,
-                       column);
+        if (core > 0.0f) {
+            char text[1200];
+            snprintf(text, sizeof text,
+                     "Molden file %s: atom %d (%s) has a core potential, charge %d", file,
+                     mol->natoms, element[ord].symbol, column);
+            log_long(text);
+        }
     }
     return 1;
 }

@@ -650,3 +650,94 @@ TEST_F(ModelTest, MoldenHostileFiles)
         reset_all_globals();
     }
 }
+
+TEST_F(ModelTest, MoldenGAndHShellsTakeTheFlags)
+{
+    // g and h shells: Cartesian without flags, spherical with [9G] (h follows g); a
+    // Cartesian g orbital in the Molden order lands on the program's function.
+    struct Case {
+        const char *flags;
+        int g, h;
+    } cases[] = {{"", SHELL_G15, SHELL_H21}, {"[9G]\n", SHELL_G9, SHELL_H11}};
+    for (const Case &c : cases) {
+        const int n = 1 + c.g + c.h;
+        std::string text = std::string(HEADER) +
+                           "[Atoms] AU\nH 1 1 0 0 0\n[GTO]\n  1 0\ns 1 1.00\n 1.0 1.0\n"
+                           "g 1 1.00\n 1.2 1.0\nh 1 1.00\n 0.9 1.0\n\n" +
+                           c.flags + "[MO]\n" + orbital("Alpha", -0.5, 1.0, n, 1 + 4);
+        TempFile file(text);
+        read_molden(file.path());
+        ASSERT_NE(actualmol, nullptr) << c.flags;
+        EXPECT_EQ(shell_codes(actualmol->firstatom), (std::vector<int>{1, c.g, c.h})) << c.flags;
+        EXPECT_EQ(actualmol->nBasisFunctions, n) << c.flags;
+        ASSERT_NE(actualmol->alphaOrbital, nullptr) << c.flags;
+        // The file's fourth g function: xxxy in the Molden order, ours too; the spherical
+        // order is the file's.
+        EXPECT_EQ(actualmol->alphaOrbital[0].coefficient[4], 1.0) << c.flags;
+        reset_all_globals();
+    }
+}
+
+TEST_F(ModelTest, MoldenRefusesShellsAboveHNamingThemAndTheFile)
+{
+    std::string text = std::string(HEADER) +
+                       "[Atoms] AU\nH 1 1 0 0 0\n[GTO]\n  1 0\ns 1 1.00\n 1.0 1.0\n"
+                       "i 1 1.00\n 1.2 1.0\n\n[MO]\n" +
+                       orbital("Alpha", -0.5, 1.0, 1);
+    TempFile file(text);
+    read_molden(file.path());
+    ASSERT_NE(actualmol, nullptr); // the atom stays, without basis and orbitals
+    EXPECT_EQ(actualmol->nBasisFunctions, 0);
+    EXPECT_EQ(actualmol->firstatom->firstshell, nullptr);
+    EXPECT_EQ(actualmol->alphaOrbital, nullptr);
+    EXPECT_TRUE(box_has(basis_refused(file.path(), "i shells (above h) are not supported")));
+}
+
+TEST_F(ModelTest, MoldenEcpAtomsKeepTheirElementAndCoreCharge)
+{
+    // "Br 1 7": bromine with a core potential leaving 7 electrons, not nitrogen; the electron
+    // count of the charge uses the core-reduced charge (7 + 1 - 8 electrons: neutral).
+    std::string text = std::string(HEADER) +
+                       "[Atoms] Angs\nBr 1 7 0 0 0\nH 2 1 0 0 1.41\n[GTO]\n  1 0\ns 1 1.00\n"
+                       " 1.0 1.0\n\n  2 0\ns 1 1.00\n 1.2 1.0\n\n[MO]\n" +
+                       orbital("Alpha", -0.9, 2.0, 2, 1) + orbital("Alpha", -0.5, 2.0, 2, 2) +
+                       orbital("Alpha", -0.3, 2.0, 2, 1) + orbital("Alpha", -0.2, 2.0, 2, 2);
+    TempFile file(text);
+    read_molden(file.path());
+    ASSERT_NE(actualmol, nullptr);
+    const AtoM *br = actualmol->firstatom;
+    EXPECT_EQ(br->ord, 35);
+    EXPECT_EQ(br->core_charge, 7.0f);
+    EXPECT_EQ(br->next->ord, 1);
+    EXPECT_EQ(br->next->core_charge, 0.0f); // an all-electron atom
+    EXPECT_EQ(actualmol->nElectrons, 8);
+    EXPECT_FLOAT_EQ(actualmol->charge, 0.0f);
+    EXPECT_TRUE(logged(std::string("Molden file ") + file.path() +
+                           ": atom 1 (Br) has a core potential, charge 7",
+                       true));
+}
+
+TEST_F(ModelTest, MoldenBlocksOutOfOrderAndFurtherBlocks)
+{
+    // The [GTO] blocks go to the atoms they name (Molpro writes 2 before 1); a second block of
+    // alpha orbitals (another state) is listed and left, the first block's orbitals kept.
+    std::string first = std::string(HEADER) +
+                        "[Atoms] AU\nH 1 1 0 0 0\nH 2 1 0 0 1.4\n[GTO]\n  2 0\ns 1 1.00\n"
+                        " 3.0 1.0\n\n  1 0\ns 1 1.00\n 1.0 1.0\n\n[MO]\n" +
+                        orbital("Alpha", -0.5, 2.0, 2, 1);
+    std::string second = std::string(HEADER) + "[Atoms] AU\nH 1 1 0 0 0\n[MO]\n" +
+                         orbital("Alpha", -0.4, 2.0, 2, 2) + orbital("Alpha", -0.1, 0.0, 2, 1);
+    TempFile file(first + second);
+    read_molden(file.path());
+    ASSERT_NE(actualmol, nullptr);
+    Mol *mol = actualmol;
+    ASSERT_EQ(mol->nMolecularOrbitals, 1);
+    EXPECT_EQ(mol->betaOrbital, nullptr);
+    EXPECT_EQ(mol->firstatom->firstshell->firstgauss->exponent, 1.0);
+    EXPECT_EQ(mol->firstatom->next->firstshell->firstgauss->exponent, 3.0);
+    // The file's function 1 is atom 2's: the program's second.
+    EXPECT_EQ(mol->alphaOrbital[0].coefficient[0], 0.0);
+    EXPECT_EQ(mol->alphaOrbital[0].coefficient[1], 1.0);
+    EXPECT_TRUE(
+        logged(std::string("Molden file ") + file.path() + ": block 2 (2 orbitals) ignored", true));
+}

@@ -160,20 +160,20 @@ static int store_primitive(Shell *shell, int code, int newer, double exponent, d
         return 0;
     g->exponent = exponent;
     switch (code) {
-        case 1:
+        case SHELL_S:
             g->coeff = newer ? c : c * gauss_norm_s(exponent);
             break;
-        case 3:
+        case SHELL_P:
             g->coeff = newer ? c : c * gauss_norm_p(exponent);
             break;
-        case 4:
+        case SHELL_SP:
             g->coeff = newer ? c : c * gauss_norm_s(exponent);
             g->coeff2 = newer ? c2 : c2 * gauss_norm_p(exponent);
             break;
-        case 6:
+        case SHELL_D6:
             g->coeff = newer ? c * 1.7320508 : c * gauss_norm_d(exponent);
             break;
-        case 10:
+        case SHELL_F10:
             g->coeff = newer ? c * 3.8729833 : c * gauss_norm_f(exponent);
             break;
         case SHELL_G15:
@@ -202,7 +202,7 @@ static int read_shell(Amoss_basis *basis, const PrimitiveLine *first, int *newer
             *newer = 1;
         if (strcmp(p.letter, first->letter) != 0)
             return cannot_read_primitives();
-        if (code == 4 && p.ncoeff < 2) {
+        if (code == SHELL_SP && p.ncoeff < 2) {
             // A long line of the newer listing wraps the p coefficient onto the next line.
             double v;
             if (!*newer || !next_line())

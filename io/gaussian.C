@@ -339,22 +339,22 @@ static int store_primitive(Shell *shell, int code, double exponent, double c, do
     g->exponent = scale * exponent * scale;
     double alpha = g->exponent;
     switch (code) {
-        case 1:
+        case SHELL_S:
             g->coeff = c * gauss_norm_s(alpha);
             break;
-        case 3:
+        case SHELL_P:
             g->coeff = c * gauss_norm_p(alpha);
             break;
-        case 4:
+        case SHELL_SP:
             g->coeff = c * gauss_norm_s(alpha);
             g->coeff2 = c2 * gauss_norm_p(alpha);
             break;
-        case 5:
-        case 6:
+        case SHELL_D5:
+        case SHELL_D6:
             g->coeff = c * gauss_norm_d(alpha);
             break;
-        case 7:
-        case 10:
+        case SHELL_F7:
+        case SHELL_F10:
             g->coeff = c * gauss_norm_f(alpha);
             break;
         default:
@@ -368,11 +368,11 @@ static int store_primitive(Shell *shell, int code, double exponent, double c, do
 static int shell_code(const char *name)
 {
     if (strcmp(name, "S") == 0)
-        return 1;
+        return SHELL_S;
     if (strcmp(name, "P") == 0)
-        return 3;
+        return SHELL_P;
     if (strcmp(name, "SP") == 0)
-        return 4;
+        return SHELL_SP;
     if (strcmp(name, "D") == 0)
         return d_type;
     if (strcmp(name, "F") == 0)
@@ -411,11 +411,11 @@ static int read_primitive_lines(Shell *shell, int code, int nprim)
         if (!next_line())
             return 0;
         int n = scan_numbers(in.line, v, 3);
-        if (n < 2 || (code == 4 && n < 3)) {
+        if (n < 2 || (code == SHELL_SP && n < 3)) {
             showinfobox("problems reading the coefficients...");
             return 0;
         }
-        if (!store_primitive(shell, code, v[0], v[1], code == 4 ? v[2] : 0.0))
+        if (!store_primitive(shell, code, v[0], v[1], code == SHELL_SP ? v[2] : 0.0))
             return 0;
     }
     return 1;
@@ -459,9 +459,9 @@ static int read_function_table(void)
                     }
                 int code;
                 if (v[1] != 0.0)
-                    code = v[2] != 0.0 ? 4 : 1;
+                    code = v[2] != 0.0 ? SHELL_SP : SHELL_S;
                 else if (v[2] != 0.0)
-                    code = 3;
+                    code = SHELL_P;
                 else if (v[3] != 0.0)
                     code = d_type;
                 else if (v[4] != 0.0)
@@ -472,10 +472,10 @@ static int read_function_table(void)
                 }
                 // The primitive's non-zero coefficient gives the shell its code.
                 shell->n_base = (short)code;
-                double c = code == 1 || code == 4 ? v[1]
-                           : code == 3            ? v[2]
-                           : code == d_type       ? v[3]
-                                                  : v[4];
+                double c = code == SHELL_S || code == SHELL_SP ? v[1]
+                           : code == SHELL_P                   ? v[2]
+                           : code == d_type                    ? v[3]
+                                                               : v[4];
                 if (!store_primitive(shell, code, v[0], c, v[2]))
                     return 0;
                 if (!next_line())
@@ -633,24 +633,24 @@ static int read_basis_set(void)
     if (!d || !f || d == paren || f == d)
         return 0;
     if (d[-1] == '5')
-        d_type = 5;
+        d_type = SHELL_D5;
     else if (d[-1] == '6')
-        d_type = 6;
+        d_type = SHELL_D6;
     else {
         showinfobox("weird d-orbital");
         return 0;
     }
     if (f[-1] == '7')
-        f_type = 7;
+        f_type = SHELL_F7;
     else if (f[-1] == '0')
-        f_type = 10;
+        f_type = SHELL_F10;
     else {
         showinfobox("weird f-orbital");
         return 0;
     }
     // g and h shells are pure unless the f shells are Cartesian.
-    g_type = f_type == 7 ? SHELL_G9 : SHELL_G15;
-    h_type = f_type == 7 ? SHELL_H11 : SHELL_H21;
+    g_type = f_type == SHELL_F7 ? SHELL_G9 : SHELL_G15;
+    h_type = f_type == SHELL_F7 ? SHELL_H11 : SHELL_H21;
     if (!read_basis_listing()) {
         free_basis();
         return 0;

@@ -3,10 +3,12 @@
 // the normalisation check of the orbitals a reader has read.
 #include "qc/overlap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/alloc.h"
@@ -96,23 +98,28 @@ void terms_of(int kind, std::vector<Term> *out)
         out->push_back({t[i].f, t[i].a, t[i].b, t[i].c, t[i].factor, kind == SHELL_SP ? 1 : 0});
 }
 
-// The block of S between shells a and b into s (n x n).
-void shell_pair(const FlatShell &a, const FlatShell &b, const std::vector<Term> &ta,
-                const std::vector<Term> &tb, int n, double *s)
+// Pairs of primitives whose Gaussian product falls below exp(-OVERLAP_CUTOFF) (1e-11) at the
+// distance of their centres add nothing the check could see.
+const double OVERLAP_CUTOFF = 25.0;
+
+// The block of S between shells a and b (block[i][j]: function i of a, j of b); 0 when every
+// primitive pair is past the cutoff (the block is then left as it was: zero).
+int pair_block(const FlatShell &a, const FlatShell &b, const std::vector<Term> &ta,
+               const std::vector<Term> &tb, double block[SHELL_MAX_FUNCTIONS][SHELL_MAX_FUNCTIONS])
 {
-    double block[SHELL_MAX_FUNCTIONS][SHELL_MAX_FUNCTIONS] = {};
     double ab2 = 0.0;
     for (int k = 0; k < 3; k++)
         ab2 += (a.centre[k] - b.centre[k]) * (a.centre[k] - b.centre[k]);
     double sx[SIDE][SIDE], sy[SIDE][SIDE], sz[SIDE][SIDE];
     const int la = shell_degree(a.kind), lb = shell_degree(b.kind);
+    int any = 0;
     for (const Gauss *ga = a.shell->firstgauss; ga; ga = ga->next)
         for (const Gauss *gb = b.shell->firstgauss; gb; gb = gb->next) {
             const double p = ga->exponent + gb->exponent;
             const double mu = ga->exponent * gb->exponent / p;
-            const double pre = exp(-mu * ab2) * pow(PI / p, 1.5);
-            if (pre < 1e-300)
+            if (mu * ab2 > OVERLAP_CUTOFF)
                 continue;
+            const double pre = exp(-mu * ab2) * pow(PI / p, 1.5);
             double pa[3], pb[3];
             for (int k = 0; k < 3; k++) {
                 double centre = (ga->exponent * a.centre[k] + gb->exponent * b.centre[k]) / p;
@@ -127,12 +134,87 @@ void shell_pair(const FlatShell &a, const FlatShell &b, const std::vector<Term> 
                 for (const Term &v : tb)
                     block[u.f][v.f] += ca[u.second] * cb[v.second] * pre * u.factor * v.factor *
                                        sx[u.a][v.a] * sy[u.b][v.b] * sz[u.c][v.c];
+            any = 1;
         }
-    for (int i = 0; i < a.count; i++)
-        for (int j = 0; j < b.count; j++) {
-            s[(size_t)(a.first + i) * n + b.first + j] = block[i][j];
-            s[(size_t)(b.first + j) * n + a.first + i] = block[i][j];
-        }
+    return any;
+}
+
+// The smallest exponent of a shell (its reach).
+double smallest_exponent(const Shell *shell)
+{
+    double e = HUGE_VAL;
+    for (const Gauss *g = shell->firstgauss; g; g = g->next)
+        e = std::min(e, g->exponent);
+    return e;
+}
+
+// out = S c for the columns of c (m rows of n coefficients, one per orbital), from the blocks
+// of S computed on the way and never stored: big bases (a lattice of a thousand molecules)
+// need only the blocks of shells near each other.
+void apply_overlap(const Mol *mol, const double *c, int m, double *out)
+{
+    std::vector<FlatShell> shells;
+    const int n = mol->nBasisFunctions;
+    std::fill(out, out + (size_t)m * n, 0.0);
+    if (!flat_shells(mol, &shells))
+        return;
+    std::vector<std::vector<Term>> terms(shells.size());
+    std::vector<double> reach(shells.size());
+    for (size_t i = 0; i < shells.size(); i++) {
+        terms_of(shells[i].kind, &terms[i]);
+        reach[i] = smallest_exponent(shells[i].shell);
+    }
+    // Rows of shells taken in turn by the workers, each into its own sum; the sums are added
+    // in worker order.
+    const size_t nshells = shells.size();
+    const int workers =
+        nshells < 200 ? 1 : std::min(8, std::max(1, (int)std::thread::hardware_concurrency()));
+    std::vector<std::vector<double>> partial(workers - 1, std::vector<double>((size_t)m * n, 0.0));
+    auto work = [&](int worker) {
+        double *sum = worker == 0 ? out : partial[worker - 1].data();
+        double block[SHELL_MAX_FUNCTIONS][SHELL_MAX_FUNCTIONS];
+        for (size_t i = worker; i < nshells; i += workers)
+            for (size_t j = 0; j <= i; j++) {
+                const FlatShell &a = shells[i], &b = shells[j];
+                double ab2 = 0.0;
+                for (int k = 0; k < 3; k++)
+                    ab2 += (a.centre[k] - b.centre[k]) * (a.centre[k] - b.centre[k]);
+                const double mu = reach[i] * reach[j] / (reach[i] + reach[j]);
+                if (mu * ab2 > OVERLAP_CUTOFF)
+                    continue;
+                for (int x = 0; x < a.count; x++)
+                    for (int y = 0; y < b.count; y++)
+                        block[x][y] = 0.0;
+                if (!pair_block(a, b, terms[i], terms[j], block))
+                    continue;
+                for (int k = 0; k < m; k++) {
+                    const double *ck = c + (size_t)k * n;
+                    double *ok = sum + (size_t)k * n;
+                    for (int x = 0; x < a.count; x++) {
+                        double v = 0.0;
+                        for (int y = 0; y < b.count; y++)
+                            v += block[x][y] * ck[b.first + y];
+                        ok[a.first + x] += v;
+                    }
+                    if (i != j)
+                        for (int y = 0; y < b.count; y++) {
+                            double v = 0.0;
+                            for (int x = 0; x < a.count; x++)
+                                v += block[x][y] * ck[a.first + x];
+                            ok[b.first + y] += v;
+                        }
+                }
+            }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < workers; t++)
+        pool.emplace_back(work, t);
+    work(0);
+    for (std::thread &t : pool)
+        t.join();
+    for (const std::vector<double> &p : partial)
+        for (size_t i = 0; i < p.size(); i++)
+            out[i] += p[i];
 }
 
 } // namespace
@@ -151,9 +233,20 @@ double *overlap_matrix(const Mol *mol)
     std::vector<std::vector<Term>> terms(shells.size());
     for (size_t i = 0; i < shells.size(); i++)
         terms_of(shells[i].kind, &terms[i]);
+    double block[SHELL_MAX_FUNCTIONS][SHELL_MAX_FUNCTIONS];
     for (size_t i = 0; i < shells.size(); i++)
-        for (size_t j = 0; j <= i; j++)
-            shell_pair(shells[i], shells[j], terms[i], terms[j], n, s);
+        for (size_t j = 0; j <= i; j++) {
+            const FlatShell &a = shells[i], &b = shells[j];
+            for (int x = 0; x < a.count; x++)
+                for (int y = 0; y < b.count; y++)
+                    block[x][y] = 0.0;
+            pair_block(a, b, terms[i], terms[j], block);
+            for (int x = 0; x < a.count; x++)
+                for (int y = 0; y < b.count; y++) {
+                    s[(size_t)(a.first + x) * n + b.first + y] = block[x][y];
+                    s[(size_t)(b.first + y) * n + a.first + x] = block[x][y];
+                }
+        }
     return s;
 }
 
@@ -180,24 +273,31 @@ void occupied_orbitals(const Mol *mol, std::vector<Occupied> *out)
     }
 }
 
-// The test with the coefficients of every orbital scaled function by function (`scale`, or
-// none).
-Orthonormality test_orbitals(const Mol *mol, const double *s, const double *scale)
+// The tests of several readings that differ only in a scale of each orbital coefficient
+// (`scales`: one vector of n factors per reading, an empty one for none), against S or,
+// without it, the blocks of S near each other computed on the way, once for all readings.
+std::vector<Orthonormality> test_readings(const Mol *mol, const double *s,
+                                          const std::vector<std::vector<double>> &scales)
 {
-    Orthonormality r = {0, 0.0, 0.0};
+    std::vector<Orthonormality> results(scales.size(), Orthonormality{0, 0.0, 0.0});
     std::vector<Occupied> occupied;
     occupied_orbitals(mol, &occupied);
     const int n = mol->nBasisFunctions;
-    const size_t m = occupied.size();
-    r.orbitals = (int)m;
-    if (m == 0)
-        return r;
-    // C (scaled) and S C, m x n each
-    std::vector<double> c(m * n), sc(m * n);
-    for (size_t k = 0; k < m; k++)
-        for (int i = 0; i < n; i++)
-            c[k * n + i] = occupied[k].c[i] * (scale ? scale[i] : 1.0);
-    for (size_t k = 0; k < m; k++) {
+    const size_t m = occupied.size(), readings = scales.size();
+    if (m == 0 || readings == 0)
+        return results;
+    // C (scaled) of every reading and S C, (readings m) x n each
+    std::vector<double> c(readings * m * n), sc(readings * m * n);
+    for (size_t r = 0; r < readings; r++)
+        for (size_t k = 0; k < m; k++) {
+            double *row = &c[(r * m + k) * n];
+            for (int i = 0; i < n; i++)
+                row[i] = occupied[k].c[i] * (scales[r].empty() ? 1.0 : scales[r][i]);
+        }
+    const size_t columns = readings * m;
+    if (!s)
+        apply_overlap(mol, c.data(), (int)columns, sc.data());
+    for (size_t k = 0; s && k < columns; k++) {
         const double *ck = &c[k * n];
         double *out = &sc[k * n];
         for (int i = 0; i < n; i++) {
@@ -208,27 +308,40 @@ Orthonormality test_orbitals(const Mol *mol, const double *s, const double *scal
             out[i] = v;
         }
     }
-    double trace = 0.0, electrons = 0.0;
-    for (size_t k = 0; k < m; k++) {
-        for (size_t l = 0; l <= k; l++) {
-            if (occupied[k].spin != occupied[l].spin)
-                continue;
-            double v = 0.0;
-            for (int i = 0; i < n; i++)
-                v += c[k * n + i] * sc[l * n + i];
-            if (k == l) {
-                trace += occupied[k].occ * v;
-                v -= 1.0;
+    for (size_t r = 0; r < readings; r++) {
+        Orthonormality &result = results[r];
+        result.orbitals = (int)m;
+        const double *cr = &c[r * m * n], *scr = &sc[r * m * n];
+        double trace = 0.0, electrons = 0.0;
+        for (size_t k = 0; k < m; k++) {
+            for (size_t l = 0; l <= k; l++) {
+                if (occupied[k].spin != occupied[l].spin)
+                    continue;
+                double v = 0.0;
+                for (int i = 0; i < n; i++)
+                    v += cr[k * n + i] * scr[l * n + i];
+                if (k == l) {
+                    trace += occupied[k].occ * v;
+                    v -= 1.0;
+                }
+                if (!std::isfinite(v))
+                    v = HUGE_VAL;
+                if (fabs(v) > result.max_deviation)
+                    result.max_deviation = fabs(v);
             }
-            if (!std::isfinite(v))
-                v = HUGE_VAL;
-            if (fabs(v) > r.max_deviation)
-                r.max_deviation = fabs(v);
+            electrons += occupied[k].occ;
         }
-        electrons += occupied[k].occ;
+        result.electron_error = trace - electrons;
     }
-    r.electron_error = trace - electrons;
-    return r;
+    return results;
+}
+
+Orthonormality test_orbitals(const Mol *mol, const double *s, const double *scale)
+{
+    std::vector<std::vector<double>> one(1);
+    if (scale)
+        one[0].assign(scale, scale + mol->nBasisFunctions);
+    return test_readings(mol, s, one)[0];
 }
 
 // (2n-1)!!
@@ -432,31 +545,33 @@ int check_normalisation(Mol *mol, const char *file, const char *what)
     const int kind = mol->alphaOrbital[0].flag;
     if (kind != WF_GAUSSIAN && kind != WF_GAMESS && kind != WF_HONDO)
         return -1;
-    double *s = overlap_matrix(mol);
-    if (!s)
+    std::vector<FlatShell> shells;
+    if (mol->nBasisFunctions <= 0 || !flat_shells(mol, &shells))
         return -1;
-    Orthonormality standard = test_orbitals(mol, s, nullptr);
-    if (standard.orbitals == 0) {
-        mem_free(s);
-        return -1;
-    }
+    // The readings of one basis are tested in one pass over its integrals: first the
+    // standard one with those that only rescale coefficients, then, when none of them passes,
+    // those of the basis with the primitive norms taken out of its coefficients.
+    Orthonormality standard = {0, 0.0, 0.0}, result = standard;
     int adopted = -1;
-    Orthonormality result = standard;
     std::string tried;
-    if (passes(standard)) {
-        adopted = NORM_STANDARD;
-    } else {
-        for (int c : TRIAL_ORDER) {
-            SavedBasis saved;
-            double *changed = nullptr;
-            if (c & NORM_PRIMITIVE) {
-                save_basis(mol, &saved);
-                if (!undo_primitive_norms(mol) || !(changed = overlap_matrix(mol))) {
-                    restore_basis(mol, saved);
-                    continue;
-                }
+    for (int primitive = 0; primitive < 2 && adopted < 0; primitive++) {
+        SavedBasis saved;
+        if (primitive) {
+            save_basis(mol, &saved);
+            if (!undo_primitive_norms(mol)) {
+                restore_basis(mol, saved);
+                break;
             }
-            // The scales of the other flags, from the basis as the first flag left it.
+        }
+        std::vector<int> conventions;
+        std::vector<std::vector<double>> scales;
+        if (!primitive) {
+            conventions.push_back(NORM_STANDARD);
+            scales.emplace_back();
+        }
+        for (int c : TRIAL_ORDER) {
+            if (((c & NORM_PRIMITIVE) != 0) != (primitive != 0))
+                continue;
             std::vector<double> scale(mol->nBasisFunctions, 1.0), part;
             int applies = 1;
             for (int flag : {NORM_X_TO_THE_L, NORM_UNNORMALISED, NORM_ORCA_SIGNS})
@@ -467,28 +582,41 @@ int check_normalisation(Mol *mol, const char *file, const char *what)
                         for (size_t i = 0; i < scale.size(); i++)
                             scale[i] *= part[i];
                 }
-            Orthonormality r = {0, HUGE_VAL, HUGE_VAL};
-            if (applies)
-                r = test_orbitals(mol, changed ? changed : s, scale.data());
-            mem_free(changed);
-            if (applies) {
-                char name[96], item[160];
-                norm_convention_name(c, name, sizeof name);
-                snprintf(item, sizeof item, "%s%s %.2g", tried.empty() ? "" : ", ", name,
-                         r.max_deviation);
-                tried += item;
-            }
-            if (applies && (passes(r) || passes_roughly(r, standard))) {
-                scale_orbitals(mol, scale);
-                adopted = c;
-                result = r;
+            if (!applies)
+                continue;
+            conventions.push_back(c);
+            scales.push_back(scale);
+        }
+        std::vector<Orthonormality> results = test_readings(mol, nullptr, scales);
+        size_t first = 0;
+        if (!primitive) {
+            standard = result = results[0];
+            if (standard.orbitals == 0)
+                return -1;
+            if (passes(standard)) {
+                adopted = NORM_STANDARD;
                 break;
             }
-            if (c & NORM_PRIMITIVE)
-                restore_basis(mol, saved);
+            first = 1;
         }
+        for (size_t k = first; k < conventions.size(); k++) {
+            char name[96], item[160];
+            norm_convention_name(conventions[k], name, sizeof name);
+            snprintf(item, sizeof item, "%s%s %.2g", tried.empty() ? "" : ", ", name,
+                     results[k].max_deviation);
+            tried += item;
+        }
+        // The first in the order of the trials that passes.
+        for (size_t k = first; k < conventions.size() && adopted < 0; k++)
+            if (passes(results[k]) || passes_roughly(results[k], standard)) {
+                if (!scales[k].empty())
+                    scale_orbitals(mol, scales[k]);
+                adopted = conventions[k];
+                result = results[k];
+            }
+        if (primitive && adopted < 0)
+            restore_basis(mol, saved);
     }
-    mem_free(s);
     if (adopted < 0 && standard.max_deviation <= NORM_PRECISION) {
         copy_text(mol->norm_convention, sizeof mol->norm_convention, "standard");
         mol->norm_deviation = standard.max_deviation;

@@ -1,8 +1,9 @@
 // bench/normcheck.C: the cost of the normalisation check against that of reading the file: a
 // whole read of the biggest real wave-function file (ORCA's H2CO in aug-cc-pVQZ with g shells,
-// 1.9 MB; the check adopts ORCA's convention after trying three), the overlap matrix alone, and
-// the orthonormality test of the occupied orbitals alone. The file is the shared real one
-// (ORVALIS_NORMCHECK_FILE overrides it).
+// 1.9 MB; the check adopts ORCA's convention in its second pass), the dense overlap matrix and
+// the orthonormality test against it (what the tests use), and the check of the corrected
+// molecule (one pass over the screened integrals, which passes). The file is the shared real
+// one (ORVALIS_NORMCHECK_FILE overrides it).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -82,6 +83,18 @@ void BM_orthonormality(benchmark::State &state)
     mem_free(s);
 }
 BENCHMARK(BM_orthonormality)->Unit(benchmark::kMillisecond);
+
+// The whole check of the molecule as corrected by the first: one pass that passes.
+void BM_check_that_passes(benchmark::State &state)
+{
+    if (!read_once()) {
+        state.SkipWithError("file not read");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(check_normalisation(actualmol, "bench", "Molden file"));
+}
+BENCHMARK(BM_check_that_passes)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

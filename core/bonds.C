@@ -456,3 +456,10 @@ void reset_bond_globals(void)
     cubeSize = inv = 0.0f;
     nx = ny = nz = 0;
 }
+
+void finish_new_molecule(const char *file)
+{
+    create_bonds();
+    find_multiplebonds();
+    new_mole(file);
+}

@@ -345,6 +345,27 @@ Dipole *add_dipole(float x, float y, float z)
     return d;
 }
 
+Vibration *add_mode(Mol *mol, float frequency)
+{
+    Vibration *v = mol->vibration + mol->n_frequencies;
+    v->coord = (Vector *)mem_calloc((size_t)mol->natoms, sizeof(Vector));
+    if (!v->coord)
+        return nullptr;
+    v->frequency = frequency;
+    mol->n_frequencies++;
+    return v;
+}
+
+int set_dipole(Mol *mol, float x, float y, float z)
+{
+    Dipole *dipole = add_dipole(x, y, z);
+    if (!dipole)
+        return 0;
+    mem_free(mol->dipole);
+    mol->dipole = dipole;
+    return 1;
+}
+
 AtomType *addAtomType(short ord)
 {
     AtomType *type = (AtomType *)mem_calloc(1, sizeof(AtomType));

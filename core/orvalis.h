@@ -369,6 +369,12 @@ void add_angle(AtoM *a, AtoM *b, AtoM *c);
 void add_torsion(AtoM *a, AtoM *b, AtoM *c, AtoM *d);
 void add_intermolecular_distance(AtoM *a, Mol *ma, AtoM *b, Mol *mb);
 Dipole *add_dipole(float x, float y, float z);
+// add_dipole, then the new moment replaces mol's; 0 (mol unchanged) when memory runs out.
+int set_dipole(Mol *mol, float x, float y, float z);
+// The next normal mode of mol (mol->vibration has room for it): displacements for every atom,
+// all zero, and `frequency`; mol->n_frequencies counts it. Null, nothing changed, when memory
+// runs out.
+Vibration *add_mode(Mol *mol, float frequency);
 int updateAtomList(AtoM *atom);
 AtomType *addAtomType(short ord);
 int addAtomToList(AtomType *type, AtoM *atom);

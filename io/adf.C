@@ -118,11 +118,7 @@ static int addOptStep(void)
         stored++;
     }
     seek(start);
-    if (stored < natoms) {
-        drop_trajectory_step();
-        return 0;
-    }
-    return natoms;
+    return keep_trajectory_step(stored, natoms);
 }
 
 static int read_atomic_coordinates(Mol *mol)
@@ -195,9 +191,7 @@ static int read_atomic_parameters(const char *file)
         free_mol(mol);
         return 0;
     }
-    create_bonds();
-    find_multiplebonds();
-    new_mole(file);
+    finish_new_molecule(file);
     return 1;
 }
 
@@ -276,15 +270,11 @@ static int read_modes(Mol *mol, int total)
         if (n == 0 || mol->n_frequencies + n > total)
             return 0;
         Vibration *v = mol->vibration + mol->n_frequencies;
-        for (int k = 0; k < n; k++) {
-            v[k].coord = (Vector *)mem_calloc((size_t)mol->natoms, sizeof(Vector));
-            if (!v[k].coord) {
+        for (int k = 0; k < n; k++)
+            if (!add_mode(mol, f[k])) {
                 logprint("can't allocate vibration");
                 return 0;
             }
-            v[k].frequency = f[k];
-            mol->n_frequencies++;
-        }
         if (!next_line())
             return 0;
         for (int a = 0; a < mol->natoms; a++) {
@@ -341,12 +331,7 @@ static int read_dipole(Mol *mol)
     float d[3];
     if (sscanf(in.line, "%*s %*s %f %f %f", &d[0], &d[1], &d[2]) != 3 || !finite3(d[0], d[1], d[2]))
         return 0;
-    Dipole *dipole = add_dipole(d[0], d[1], d[2]);
-    if (!dipole)
-        return 0;
-    mem_free(mol->dipole);
-    mol->dipole = dipole;
-    return 1;
+    return set_dipole(mol, d[0], d[1], d[2]);
 }
 
 // ---- representations and orbital energies ----
@@ -611,12 +596,9 @@ static int read_adf_body(const char *file)
 
 void read_adf(const char *path)
 {
-    if (!open_reader(&in, path)) {
-        show_with_path("can't open file\n%s !", path);
+    int ok = read_with(&in, path, "can't open file\n%s !", read_adf_body);
+    if (ok < 0)
         return;
-    }
-    int ok = read_adf_body(path);
-    close_reader(&in);
     if (ok) {
         logprint("");
         logprint("select corresponding");

@@ -45,25 +45,9 @@ static char *find_last_string(const char *pattern) { return find_last_text_line(
 static long position(void) { return tell_reader(&in); }
 static void seek(long offset) { seek_reader(&in, offset); }
 
-// Up to `max` numbers from `text` on, separated by blanks or run together by their signs; the
-// scan stops at the first word that is not a finite number.
 static int scan_values(const char *text, double *values, int max)
 {
-    int n = 0;
-    const char *p = text;
-    while (n < max) {
-        while (isspace((unsigned char)*p))
-            p++;
-        if (!*p)
-            break;
-        char *end;
-        double v = strtod(p, &end);
-        if (end == p || !std::isfinite(v))
-            break;
-        values[n++] = v;
-        p = end;
-    }
-    return n;
+    return read_numbers(text, values, max);
 }
 
 // The integer after the "=" of a count line ("NUMBER OF ELECTRONS    =   10"); 0 when none.
@@ -299,11 +283,7 @@ static int addGMTrajectoryStep(void)
         }
     }
     seek(header);
-    if (stored < natoms) {
-        drop_trajectory_step();
-        return 0;
-    }
-    return natoms;
+    return keep_trajectory_step(stored, natoms);
 }
 
 static int read_atomic_coordinates(Mol *mol)
@@ -657,15 +637,11 @@ static int read_frequencies(Mol *mol)
         if (n == 0)
             return 0;
         Vibration *v = mol->vibration + mol->n_frequencies;
-        for (int k = 0; k < n; k++) {
-            v[k].coord = (Vector *)mem_calloc((size_t)mol->natoms, sizeof(Vector));
-            if (!v[k].coord) {
+        for (int k = 0; k < n; k++)
+            if (!add_mode(mol, (float)f[k])) {
                 logprint("can't allocate vibration");
                 return 0;
             }
-            v[k].frequency = (float)f[k];
-            mol->n_frequencies++;
-        }
         // Reduced masses, intensities and the like up to a blank line, then the atoms.
         int rule = 0;
         for (int i = 0; i < 8 && !rule; i++)
@@ -698,12 +674,7 @@ static int read_dipole(Mol *mol)
     double d[3];
     if (scan_values(in.line, d, 3) != 3)
         return 0;
-    Dipole *dipole = add_dipole((float)d[0], (float)d[1], (float)d[2]);
-    if (!dipole)
-        return 0;
-    mem_free(mol->dipole);
-    mol->dipole = dipole;
-    return 1;
+    return set_dipole(mol, (float)d[0], (float)d[1], (float)d[2]);
 }
 
 // ---- the reader ----
@@ -735,9 +706,7 @@ static void read_gamess_body(const char *file)
         free_mol(mol);
         return;
     }
-    create_bonds();
-    find_multiplebonds();
-    new_mole(file);
+    finish_new_molecule(file);
 
     read_charge_and_multiplicity(mol);
     if (!read_eigenvectors(mol))
@@ -764,11 +733,6 @@ static void read_gamess_body(const char *file)
 
 void read_gamess(const char *file)
 {
-    if (!open_reader(&in, file)) {
-        show_with_path("Can't open file\n%s !", file);
-        return;
-    }
-    read_gamess_body(file);
-    close_reader(&in);
-    update_logs();
+    if (read_with(&in, file, "Can't open file\n%s !", read_gamess_body) > 0)
+        update_logs();
 }

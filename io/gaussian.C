@@ -221,11 +221,7 @@ static int addTrajectoryStep(void)
         stored++;
     }
     seek(start);
-    if (stored < natoms) {
-        drop_trajectory_step();
-        return 0;
-    }
-    return natoms;
+    return keep_trajectory_step(stored, natoms);
 }
 
 static int read_atomic_coordinates(const char *file)
@@ -945,14 +941,11 @@ static int read_frequencies(void)
         seek(after);
         Vibration *v = mol->vibration + mol->n_frequencies;
         for (int k = 0; k < n; k++) {
-            v[k].coord = (Vector *)mem_calloc((size_t)mol->natoms, sizeof(Vector));
-            if (!v[k].coord) {
+            if (!add_mode(mol, f[k])) {
                 showinfobox("can't allocate vibration");
                 return 0;
             }
-            v[k].frequency = f[k];
             copy_text(v[k].type, sizeof v[k].type, labels[k]);
-            mol->n_frequencies++;
         }
         int found = 0;
         for (int i = 0; i < 12 && next_line(); i++)
@@ -988,12 +981,7 @@ static int read_dipole(void)
     float x, y, z;
     if (sscanf(in.line, "%*s %f %*s %f %*s %f", &x, &y, &z) != 3)
         return 0;
-    Dipole *d = add_dipole(x, y, z);
-    if (!d)
-        return 0;
-    mem_free(mol->dipole);
-    mol->dipole = d;
-    return 1;
+    return set_dipole(mol, x, y, z);
 }
 
 // ---- the reader ----
@@ -1087,9 +1075,7 @@ static void read_gauss_body(const char *file)
         free_mol(mol);
         return;
     }
-    create_bonds();
-    find_multiplebonds();
-    new_mole(file);
+    finish_new_molecule(file);
 
     if (!read_atomic_charges()) {
         logprint("unable to read");
@@ -1137,11 +1123,6 @@ static void read_gauss_body(const char *file)
 
 void read_gauss(const char *file)
 {
-    if (!open_reader(&in, file)) {
-        show_with_path("read_gauss : can't open %s\n", file);
-        return;
-    }
-    read_gauss_body(file);
-    close_reader(&in);
-    update_logs();
+    if (read_with(&in, file, "read_gauss : can't open %s\n", read_gauss_body) > 0)
+        update_logs();
 }

@@ -288,9 +288,7 @@ static int read_hondo_body(const char *file)
         free_mol(mol);
         return 0;
     }
-    create_bonds();
-    find_multiplebonds();
-    new_mole(file);
+    finish_new_molecule(file);
     if (!read_charge()) {
         for (AtoM *a = mol->firstatom; a; a = a->next)
             a->charge = 0.0f;
@@ -306,13 +304,7 @@ static int read_hondo_body(const char *file)
 
 void read_hondo(const char *path)
 {
-    if (!open_reader(&in, path)) {
-        show_with_path("can't open file\n%s !", path);
-        return;
-    }
-    int built = read_hondo_body(path);
-    close_reader(&in);
-    if (!built)
+    if (read_with(&in, path, "can't open file\n%s !", read_hondo_body) <= 0)
         return;
     logprint("");
     logprint("select corresponding");
@@ -486,16 +478,16 @@ static void read_hondo_punch_body(Mol *mol)
     computeOccupations(mol);
 }
 
-void read_hondo_punch(const char *path)
+static void read_punch_file(const char *)
 {
-    if (!open_reader(&in, path)) {
-        show_with_path("can't open file\n%s !", path);
-        return;
-    }
     if (!actualmol)
         showinfobox("can't read the MO-coefficients");
     else
         read_hondo_punch_body(actualmol);
-    close_reader(&in);
-    update_logs();
+}
+
+void read_hondo_punch(const char *path)
+{
+    if (read_with(&in, path, "can't open file\n%s !", read_punch_file) > 0)
+        update_logs();
 }

@@ -5,6 +5,8 @@
 #include "core/view_hooks.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -45,6 +47,35 @@ void close_reader(LineReader *in)
     if (in->fp)
         fclose(in->fp);
     in->fp = nullptr;
+}
+
+int read_with(LineReader *in, const char *path, const char *cant_open, int (*body)(const char *))
+{
+    if (!open_reader(in, path)) {
+        show_with_path(cant_open, path);
+        return -1;
+    }
+    int result = body(path);
+    close_reader(in);
+    return result;
+}
+
+// The body that returns nothing, run as one that returns 1; saved and restored around the read,
+// so a body may read another file the same way.
+static void (*plain_body)(const char *) = nullptr;
+static int run_plain_body(const char *path)
+{
+    plain_body(path);
+    return 1;
+}
+
+int read_with(LineReader *in, const char *path, const char *cant_open, void (*body)(const char *))
+{
+    void (*outer)(const char *) = plain_body;
+    plain_body = body;
+    int result = read_with(in, path, cant_open, run_plain_body);
+    plain_body = outer;
+    return result;
 }
 
 char *read_line(LineReader *in)
@@ -145,6 +176,21 @@ long file_size(const LineReader *in)
     long size = ftell(in->fp);
     fseek(in->fp, here, SEEK_SET);
     return size;
+}
+
+int read_numbers(const char *text, double *values, int max)
+{
+    int n = 0;
+    const char *p = text;
+    while (n < max) {
+        char *end;
+        double v = strtod(p, &end);
+        if (end == p || !std::isfinite(v))
+            break;
+        values[n++] = v;
+        p = end;
+    }
+    return n;
 }
 
 int is_blank(const char *text)

@@ -18,6 +18,12 @@ struct LineReader {
 // Opens `path` for reading; 0 when it does not open.
 int open_reader(LineReader *in, const char *path);
 void close_reader(LineReader *in);
+// A reader's whole life: opens `path` into `in`, runs `body` on it and closes the file again, so
+// every path closes it. A file that does not open shows `cant_open` in the information box (its
+// "%s" the path) and `body` does not run. What `body` returned, or 1 for a body that returns
+// nothing; -1 when the file did not open.
+int read_with(LineReader *in, const char *path, const char *cant_open, int (*body)(const char *));
+int read_with(LineReader *in, const char *path, const char *cant_open, void (*body)(const char *));
 // Next line into in->line; nullptr at the end of the file. Characters past the buffer are
 // dropped, so an over-long line never scans as a second line. The newline is kept.
 char *read_line(LineReader *in);
@@ -43,6 +49,9 @@ void seek_reader(LineReader *in, long offset);
 long file_size(const LineReader *in);
 // 1 when `text` holds nothing but white space (an empty line included).
 int is_blank(const char *text);
+// Up to `max` numbers from the start of `text`, separated by blanks or run together by their
+// signs ("-1.0-2.0"); the scan stops at the first word that is not a finite number. The count.
+int read_numbers(const char *text, double *values, int max);
 
 // ---- input from memory ----
 // While `data` is served under the name `path`, open_reader and open_input read those `size`

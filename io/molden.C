@@ -506,12 +506,7 @@ static void free_orbitals(Mol *mol)
     mol->nAlpha = mol->nBeta = mol->nElectrons = 0;
 }
 
-static void finish_molecule(const char *file)
-{
-    create_bonds();
-    find_multiplebonds();
-    new_mole(file);
-}
+static void finish_molecule(const char *file) { finish_new_molecule(file); }
 
 // The molecule of one coordinates section, which `read_coordinates` builds (0 when the section
 // is missing or bad, leaving what it added): after it, bonds are perceived and the molecule shown.
@@ -545,13 +540,8 @@ static Mol *read_molecule(const char *file, int accept_title, int (*read_coordin
 // Opens the file, runs `body` on it, closes it and brings the log up to date.
 static void read_file(const char *file, void (*body)(const char *))
 {
-    if (!open_reader(&in, file)) {
-        show_with_path("can't open file\n%s !", file);
-        return;
-    }
-    body(file);
-    close_reader(&in);
-    update_logs();
+    if (read_with(&in, file, "can't open file\n%s !", body) > 0)
+        update_logs();
 }
 
 static void read_molden_body(const char *file)

@@ -112,6 +112,8 @@ static void read_nbo_body(Mol *mol)
         showinfobox("nbo orbitals to not macht to the actual molecule");
 }
 
+static void read_nbo_file(const char *) { read_nbo_body(actualmol); }
+
 void read_nbo(const char *path)
 {
     Mol *mol = actualmol;
@@ -127,12 +129,6 @@ void read_nbo(const char *path)
         update_logs();
         return;
     }
-    if (!open_reader(&in, path)) {
-        show_with_path("can't open file\n%s !", path);
-        update_logs();
-        return;
-    }
-    read_nbo_body(mol);
-    close_reader(&in);
+    read_with(&in, path, "can't open file\n%s !", read_nbo_file);
     update_logs();
 }

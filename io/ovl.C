@@ -45,17 +45,7 @@ static int scan_numbers(const char *text, double *values, int max)
     for (char *c = copy; *c; c++)
         if (*c == 'D' || *c == 'd')
             *c = 'e';
-    int n = 0;
-    const char *p = copy;
-    while (n < max) {
-        char *end;
-        double v = strtod(p, &end);
-        if (end == p || !std::isfinite(v))
-            break;
-        values[n++] = v;
-        p = end;
-    }
-    return n;
+    return read_numbers(copy, values, max);
 }
 
 // Up to `max` blank-separated words of at most `width` characters (longer ones are cut).
@@ -206,12 +196,7 @@ static int read_dipole(void)
     double d[3];
     if (!find_string("$DIPOLE") || !next_line() || scan_numbers(in.line, d, 3) != 3)
         return 0;
-    Dipole *dipole = add_dipole((float)d[0], (float)d[1], (float)d[2]);
-    if (!dipole)
-        return 0;
-    mem_free(actualmol->dipole);
-    actualmol->dipole = dipole;
-    return 1;
+    return set_dipole(actualmol, (float)d[0], (float)d[1], (float)d[2]);
 }
 
 // ---- $BASIS ----
@@ -472,14 +457,11 @@ static int read_mode_group(Mol *mol)
         return 0;
     Vibration *v = mol->vibration + mol->n_frequencies;
     for (int j = 0; j < k; j++) {
-        v[j].coord = (Vector *)mem_calloc((size_t)mol->natoms, sizeof(Vector));
-        if (!v[j].coord) {
+        if (!add_mode(mol, (float)f[j])) {
             logprint("can't allocate vibration");
             return 0;
         }
         snprintf(v[j].type, sizeof v[j].type, "%.4s", labels[j]);
-        v[j].frequency = (float)f[j];
-        mol->n_frequencies++;
     }
     int atom = 0;
     for (AtoM *a = mol->firstatom; a; a = a->next, atom++) {
@@ -541,9 +523,7 @@ static void read_ovl_body(const char *file)
         free_mol(mol);
         return;
     }
-    create_bonds();
-    find_multiplebonds();
-    new_mole(file);
+    finish_new_molecule(file);
 
     if (!read_atomic_charges()) {
         for (AtoM *a = mol->firstatom; a; a = a->next)
@@ -585,11 +565,6 @@ static void read_ovl_body(const char *file)
 
 void read_ovl(const char *path)
 {
-    if (!open_reader(&in, path)) {
-        show_with_path("can't open file\n%s !", path);
-        return;
-    }
-    read_ovl_body(path);
-    close_reader(&in);
-    update_logs();
+    if (read_with(&in, path, "can't open file\n%s !", read_ovl_body) > 0)
+        update_logs();
 }

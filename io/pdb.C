@@ -227,9 +227,7 @@ static void read_record(const char *line)
 
 static void finish_molecule(const char *file)
 {
-    create_bonds();
-    find_multiplebonds();
-    new_mole(file);
+    finish_new_molecule(file);
     update_logs();
 }
 
@@ -250,14 +248,9 @@ static void read_pdb_body(const char *path)
 
 void read_pdb(const char *path)
 {
-    if (!open_reader(&in, path)) {
-        show_with_path("Can't open file\n%s !", path);
-        return;
-    }
     start_reading();
-    read_pdb_body(path);
+    read_with(&in, path, "Can't open file\n%s !", read_pdb_body);
     stop_reading();
-    close_reader(&in);
 }
 
 // ---- models ----
@@ -389,12 +382,7 @@ static void readmultipdb_body(const char *path)
 
 void readmultipdb(const char *path)
 {
-    if (!open_reader(&in, path)) {
-        show_with_path("Can't open file\n%s !", path);
-        return;
-    }
     start_reading();
-    readmultipdb_body(path);
+    read_with(&in, path, "Can't open file\n%s !", readmultipdb_body);
     stop_reading();
-    close_reader(&in);
 }

@@ -209,9 +209,7 @@ static void read_mos_body(const char *file)
         free_mol(mol);
         return;
     }
-    create_bonds();
-    find_multiplebonds();
-    new_mole(file);
+    finish_new_molecule(file);
     if (!read_mos_basis())
         showinfobox("can't read the basis-set");
     if (!read_mos_coefficients()) {
@@ -221,18 +219,21 @@ static void read_mos_body(const char *file)
     computeOccupations(mol);
 }
 
-void read_mos(const char *path)
+// The three readers: the molecule being built and the number scanner's place in its line live
+// only while a body runs. 1 when the file opened.
+static int read_file(const char *path, void (*body)(const char *))
 {
-    if (!open_reader(&in, path)) {
-        show_with_path("can't open file\n%s !", path);
-        return;
-    }
     building = nullptr;
-    read_mos_body(path);
-    close_reader(&in);
+    int opened = read_with(&in, path, "can't open file\n%s !", body) > 0;
     number_at = nullptr;
     building = nullptr;
-    update_logs();
+    return opened;
+}
+
+void read_mos(const char *path)
+{
+    if (read_file(path, read_mos_body))
+        update_logs();
 }
 
 // ==== ZINDO ====
@@ -332,16 +333,7 @@ static int numbers_after_word(const char *text, double *values)
         p++;
     while (*p && !isspace((unsigned char)*p))
         p++;
-    int n = 0;
-    while (n < ZINDO_COLUMNS) {
-        char *end;
-        double v = strtod(p, &end);
-        if (end == p || !std::isfinite(v))
-            break;
-        values[n++] = v;
-        p = end;
-    }
-    return n;
+    return read_numbers(p, values, ZINDO_COLUMNS);
 }
 
 // Index of the orbital numbered `number` at the head of a column block. A number beyond the
@@ -545,9 +537,7 @@ static void read_zindo_body(const char *file)
         free_mol(mol);
         return;
     }
-    create_bonds();
-    find_multiplebonds();
-    new_mole(file);
+    finish_new_molecule(file);
     mol->nElectrons = electrons;
     mol->nBeta = electrons / 2;
     mol->nAlpha = electrons - mol->nBeta;
@@ -588,15 +578,8 @@ static void read_zindo_body(const char *file)
 
 void read_zindo(const char *path)
 {
-    if (!open_reader(&in, path)) {
-        show_with_path("can't open file\n%s !", path);
-        return;
-    }
-    building = nullptr;
-    read_zindo_body(path);
-    close_reader(&in);
-    building = nullptr;
-    update_logs();
+    if (read_file(path, read_zindo_body))
+        update_logs();
 }
 
 // ==== PRDDO ====
@@ -1262,9 +1245,7 @@ static void read_prddo_body(const char *file)
     }
     if (!read_prddo_coordinates())
         rewind_file();
-    create_bonds();
-    find_multiplebonds();
-    new_mole(file);
+    finish_new_molecule(file);
     if (!read_energy_levels())
         showinfobox("can't read the energy levels");
     if (read_wavefunctions()) {
@@ -1279,12 +1260,8 @@ static void read_prddo_body(const char *file)
 
 void read_prddo(const char *path)
 {
-    if (!open_reader(&in, path)) {
-        show_with_path("can't open file\n%s !", path);
+    if (!read_file(path, read_prddo_body))
         return;
-    }
-    read_prddo_body(path);
-    close_reader(&in);
     if (actualmol && actualmol->filename && strcmp(actualmol->filename, path) == 0)
         log_printf("%d PRDDO wavefunctions", actualmol->nMolecularOrbitals);
     update_logs();

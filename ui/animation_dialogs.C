@@ -267,31 +267,11 @@ void play_interf_cb(int code)
 
 // ---- hooks ----
 
-static void (*earlier_open_dialog)(int code) = nullptr;
-
-static void open_animation_dialog(int code)
-{
-    switch (code) {
-        case MENU_FREQUENCY:
-        case MENU_ANIMATE_FREQUENCY:
-            freq_interf();
-            return;
-        case MENU_SERIES_OF_COORDS:
-            play_interf();
-            return;
-    }
-    if (earlier_open_dialog)
-        earlier_open_dialog(code);
-    else
-        showinfobox("not available in this version");
-}
-
 void install_animation(void)
 {
-    if (menu_hooks.open_dialog != open_animation_dialog) {
-        earlier_open_dialog = menu_hooks.open_dialog;
-        menu_hooks.open_dialog = open_animation_dialog;
-    }
+    add_dialog(MENU_FREQUENCY, freq_interf);
+    add_dialog(MENU_ANIMATE_FREQUENCY, freq_interf);
+    add_dialog(MENU_SERIES_OF_COORDS, play_interf);
     menu_hooks.animation_idle = animation_idle;
     dialog_hooks.set_freq_text = set_freq_text;
     animation_hooks.vibration_ended = vibration_over;

@@ -413,34 +413,12 @@ void t41content_cb(int code)
 
 // ---- hooks ----
 
-static void (*earlier_open_dialog)(int code) = nullptr;
-
-static void open_dialog_by_code(int code)
-{
-    switch (code) {
-        case CALC_DENSITY:
-        case CALC_SPIN:
-        case CALC_SPIN_ON_ATOM:
-            select_coeff_or_matrix();
-            return;
-        case CALC_MEP:
-            select_grid_or_dot();
-            return;
-        case MENU_QUIT:
-            select_quit();
-            return;
-    }
-    if (earlier_open_dialog)
-        earlier_open_dialog(code);
-    else
-        showinfobox("not available in this version");
-}
-
 void install_dialog_hooks(void)
 {
-    if (menu_hooks.open_dialog != open_dialog_by_code) {
-        earlier_open_dialog = menu_hooks.open_dialog;
-        menu_hooks.open_dialog = open_dialog_by_code;
-    }
+    add_dialog(CALC_DENSITY, select_coeff_or_matrix);
+    add_dialog(CALC_SPIN, select_coeff_or_matrix);
+    add_dialog(CALC_SPIN_ON_ATOM, select_coeff_or_matrix);
+    add_dialog(CALC_MEP, select_grid_or_dot);
+    add_dialog(MENU_QUIT, select_quit);
     surface_view_hooks.set_vmin_vmax = set_vmin_vmax;
 }

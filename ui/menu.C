@@ -3,6 +3,7 @@
 // `action_key` for the dispatcher. Entries that reach other windows go through `menu_hooks`.
 #include "ui/menu.h"
 
+#include <cassert>
 #include <cstdio>
 #include <initializer_list>
 
@@ -28,6 +29,44 @@ MenuHooks menu_hooks = {};
 static const char SEPARATOR_LABEL[] = "--------";
 
 static void not_available(void) { showinfobox("not available in this version"); }
+
+// ---- dialogs by code ----
+
+struct DialogEntry {
+    int code;
+    void (*open)(void);
+};
+static DialogEntry dialogs[32]; // every dialog unit's codes
+static int n_dialogs = 0;
+static void (*open_dialog_before)(int code) = nullptr;
+
+static void open_added_dialog(int code)
+{
+    for (int i = 0; i < n_dialogs; i++)
+        if (dialogs[i].code == code) {
+            dialogs[i].open();
+            return;
+        }
+    if (open_dialog_before)
+        open_dialog_before(code);
+    else
+        not_available();
+}
+
+void add_dialog(int code, void (*open)(void))
+{
+    if (menu_hooks.open_dialog != open_added_dialog) {
+        open_dialog_before = menu_hooks.open_dialog;
+        menu_hooks.open_dialog = open_added_dialog;
+    }
+    for (int i = 0; i < n_dialogs; i++)
+        if (dialogs[i].code == code) {
+            dialogs[i].open = open;
+            return;
+        }
+    assert(n_dialogs < (int)(sizeof dialogs / sizeof dialogs[0]));
+    dialogs[n_dialogs++] = {code, open};
+}
 
 static void open_dialog(int code)
 {

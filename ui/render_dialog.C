@@ -180,20 +180,6 @@ void render_interf(void)
 
 // ---- wiring ----
 
-static void (*earlier_open_dialog)(int code) = nullptr;
-
-static void open_render_dialog(int code)
-{
-    if (code == MENU_RENDER) {
-        render_interf();
-        return;
-    }
-    if (earlier_open_dialog)
-        earlier_open_dialog(code);
-    else
-        showinfobox("not available in this version");
-}
-
 void install_image_output(void)
 {
     const int snapshots[] = {SNAPSHOT_RGB, SNAPSHOT_TIFF, SNAPSHOT_TIFF_LZW, SNAPSHOT_TIFF_PACKBITS,
@@ -205,8 +191,5 @@ void install_image_output(void)
             set_file_operation_handler(render_action_code(format, action), render_operation);
     menu_hooks.snapshot = snapshot;
     dialog_hooks.release_snapshot = release_pixels;
-    if (menu_hooks.open_dialog != open_render_dialog) {
-        earlier_open_dialog = menu_hooks.open_dialog;
-        menu_hooks.open_dialog = open_render_dialog;
-    }
+    add_dialog(MENU_RENDER, render_interf);
 }

@@ -372,28 +372,8 @@ void connolly_interf_cb(int code)
 
 // ---- hooks ----
 
-static void (*earlier_open_dialog)(int code) = nullptr;
-
-static void open_settings_dialog(int code)
-{
-    if (code == MENU_ADJUST_BOX) {
-        box_interf();
-        return;
-    }
-    if (code == MENU_CONNOLLY) {
-        connolly_interf();
-        return;
-    }
-    if (earlier_open_dialog)
-        earlier_open_dialog(code);
-    else
-        showinfobox("not available in this version");
-}
-
 void install_settings_dialogs(void)
 {
-    if (menu_hooks.open_dialog != open_settings_dialog) {
-        earlier_open_dialog = menu_hooks.open_dialog;
-        menu_hooks.open_dialog = open_settings_dialog;
-    }
+    add_dialog(MENU_ADJUST_BOX, box_interf);
+    add_dialog(MENU_CONNOLLY, connolly_interf);
 }

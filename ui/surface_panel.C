@@ -36,8 +36,6 @@ float plane_trans = 0.0f;
 static float plane_centre_live[3] = {0.0f, 0.0f, 0.0f};
 static float plane_alpha_live = 0.0f, plane_beta_live = 0.0f;
 
-static void not_available(void) { showinfobox("not available in this version"); }
-
 // Shows a panel that exists, makes it current and raises it; 0 when it has to be built.
 static void back_to_main_window(void)
 {
@@ -461,25 +459,8 @@ void projectglui_cb(int code)
 
 // ---- hooks ----
 
-static void (*earlier_open_dialog)(int code) = nullptr;
-
-static void open_surface_panel(int code)
-{
-    if (code == MENU_SURFACE) {
-        makesurfaceglui();
-        return;
-    }
-    if (earlier_open_dialog)
-        earlier_open_dialog(code);
-    else
-        not_available();
-}
-
 void install_surface_panel(void)
 {
-    if (menu_hooks.open_dialog != open_surface_panel) {
-        earlier_open_dialog = menu_hooks.open_dialog;
-        menu_hooks.open_dialog = open_surface_panel;
-    }
+    add_dialog(MENU_SURFACE, makesurfaceglui);
     view_hooks.refresh_panels = refresh_surface_panels;
 }

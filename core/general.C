@@ -430,6 +430,17 @@ void free_mo(MolecularOrbital *orbitals, int n)
     mem_free(orbitals);
 }
 
+void set_orbitals(Mol *mol, MolecularOrbital *alpha, MolecularOrbital *beta, int n,
+                  int unrestricted)
+{
+    mol->alphaBeta = unrestricted;
+    mol->alphaOrbital = alpha;
+    mol->betaOrbital = beta;
+    mol->nMolecularOrbitals = n;
+    mol->firstOrbital = 1;
+    mol->lastOrbital = n;
+}
+
 MolecularOrbital *reallocOrbital(MolecularOrbital *orbitals, int newer, int old)
 {
     if (newer <= 0)
@@ -707,6 +718,15 @@ void free_grid(Mol *mol)
     mol->cutoff = mol->cubemax = mol->cubemin = 0.0f;
     free_cutplane(mol->plane);
     mol->plane = nullptr;
+}
+
+int atom_displayed(const Mol *mol, const AtoM *atom)
+{
+    if (mol->suppress_H && atom->ord == 1)
+        return 0;
+    if (mol->residues && !atom->main)
+        return 0;
+    return 1;
 }
 
 void free_mol(Mol *mol)

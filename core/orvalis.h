@@ -381,6 +381,9 @@ int addAtomToList(AtomType *type, AtoM *atom);
 MolecularOrbital *allocOrbital(int nOrbitals, int nBasis, int flag);
 MolecularOrbital *reallocOrbital(MolecularOrbital *orbitals, int newer, int old);
 void free_mo(MolecularOrbital *orbitals, int n);
+// The `n` orbitals a reader built become mol's (beta null unless unrestricted), numbered 1 to n.
+void set_orbitals(Mol *mol, MolecularOrbital *alpha, MolecularOrbital *beta, int n,
+                  int unrestricted);
 void **alloc_trimat(int n, int size);
 void free_trimat(void **rows);
 float dist(const float *a, const float *b);
@@ -394,6 +397,9 @@ void remIntermolecularDistance(Int_dist *d);
 void removeMolFromList(Mol *mol);
 void appendMolToList(Mol *mol);
 void free_mol(Mol *mol);
+// 0 for an atom the molecule's settings hide (hydrogens while suppress_H, side chains while
+// residues are shown): it is not drawn, labelled or picked.
+int atom_displayed(const Mol *mol, const AtoM *atom);
 void free_atoms(AtoM *atom);
 void free_bonds(Bond *bond);
 void free_surface(Surface *surf); // one surface record with everything it holds

@@ -277,14 +277,21 @@ static void not_same_molecule(AtoM *ap)
     post_redisplay();
 }
 
-static void pick_distance(AtoM *ap)
+// Pairs (a distance, a new bond): the first pick is remembered with its molecule; 1 when `ap`
+// is the second atom of the pair.
+static int second_of_pair(AtoM *ap)
 {
     if (!apd1) {
         apd1 = ap;
         mpsame = actualmol;
-        return;
+        return 0;
     }
-    if (ap == apd1)
+    return ap != apd1;
+}
+
+static void pick_distance(AtoM *ap)
+{
+    if (!second_of_pair(ap))
         return;
     if (actualmol == mpsame)
         measure_distance(apd1, ap);
@@ -325,12 +332,7 @@ static int bonded(const Mol *mol, const AtoM *a, const AtoM *b)
 
 static void pick_add_bond(AtoM *ap)
 {
-    if (!apd1) {
-        apd1 = ap;
-        mpsame = actualmol;
-        return;
-    }
-    if (ap == apd1)
+    if (!second_of_pair(ap))
         return;
     if (actualmol != mpsame) {
         not_same_molecule(ap);

@@ -546,12 +546,7 @@ static int read_energy_levels(Mol *mol)
     qsort(alpha, (size_t)nalpha, sizeof *alpha, compare_orbitals);
     if (beta)
         qsort(beta, (size_t)nbeta, sizeof *beta, compare_orbitals);
-    mol->alphaBeta = unrestricted;
-    mol->alphaOrbital = alpha;
-    mol->betaOrbital = beta;
-    mol->nMolecularOrbitals = n;
-    mol->firstOrbital = 1;
-    mol->lastOrbital = n;
+    set_orbitals(mol, alpha, beta, n, unrestricted);
     mol->nElectrons = electrons;
     logprint("");
     log_printf("%d energy levels", nalpha + nbeta);

@@ -567,12 +567,7 @@ static int read_eigenvectors(Mol *mol)
             }
         }
     }
-    mol->alphaBeta = unrestricted;
-    mol->alphaOrbital = alpha;
-    mol->betaOrbital = beta;
-    mol->nMolecularOrbitals = count;
-    mol->firstOrbital = 1;
-    mol->lastOrbital = count;
+    set_orbitals(mol, alpha, beta, count, unrestricted);
     log_printf("%d orbitals of %d functions", count, nbasis);
     return 1;
 }
@@ -700,12 +695,10 @@ static void read_gamess_body(const char *file)
         free_mol(mol);
         return;
     }
-    if (mol->natoms == 0) {
-        show_with_path("No atoms in %s!", file);
-        free_dyna();
-        free_mol(mol);
+    if (mol->natoms == 0)
+        free_dyna(); // the steps belong to no molecule
+    if (free_if_empty(mol, "No atoms in %s!", file))
         return;
-    }
     finish_new_molecule(file);
 
     read_charge_and_multiplicity(mol);

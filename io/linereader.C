@@ -2,6 +2,7 @@
 // input served from memory and the message naming a file.
 #include "io/linereader.h"
 
+#include "core/orvalis.h"
 #include "core/view_hooks.h"
 
 #include <cctype>
@@ -131,6 +132,18 @@ void rewind_reader(LineReader *in)
     in->previous_line = in->preprevious = in->preprepre = 0;
 }
 
+char *find_line_from_start(LineReader *in, const char *pattern)
+{
+    rewind_reader(in);
+    return find_line(in, pattern);
+}
+
+char *find_text_line_from_start(LineReader *in, const char *pattern)
+{
+    rewind_reader(in);
+    return find_text_line(in, pattern);
+}
+
 char *find_line(LineReader *in, const char *pattern)
 {
     while (read_line(in))
@@ -198,6 +211,15 @@ int is_blank(const char *text)
     for (; *text; text++)
         if (!isspace((unsigned char)*text))
             return 0;
+    return 1;
+}
+
+int free_if_empty(Mol *mol, const char *format, const char *path)
+{
+    if (mol->natoms != 0)
+        return 0;
+    show_with_path(format, path);
+    free_mol(mol);
     return 1;
 }
 

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdio>
 
+struct Mol; // core/orvalis.h
+
 struct LineReader {
     FILE *fp;
     char line[256];
@@ -36,6 +38,9 @@ char *find_line(LineReader *in, const char *pattern);
 char *find_text_line(LineReader *in, const char *pattern);
 // Back to the start of the file, with the remembered line positions cleared.
 void rewind_reader(LineReader *in);
+// find_line and find_text_line from the start of the file, for sections in any order.
+char *find_line_from_start(LineReader *in, const char *pattern);
+char *find_text_line_from_start(LineReader *in, const char *pattern);
 // The last line (from the current position on) that contains `pattern`: the reader stands
 // after it; nullptr when there is none, with the position unchanged.
 char *find_last_line(LineReader *in, const char *pattern);
@@ -60,6 +65,10 @@ int read_numbers(const char *text, double *values, int max);
 void serve_from_memory(const char *path, const void *data, size_t size);
 // fopen for reading (`mode` "r" or "rb"), or a stream over the bytes served under `path`.
 FILE *open_input(const char *path, const char *mode);
+
+// A molecule a reader built without atoms is none: shows `format` with the path (as
+// show_with_path), frees the molecule and returns 1; 0 for a molecule with atoms.
+int free_if_empty(Mol *mol, const char *format, const char *path);
 
 // Shows `format` in the information box with the file's path in place of its "%s", taken as it
 // is (a "%" in the path stays a "%").

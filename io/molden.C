@@ -41,6 +41,8 @@ static char *next_line(void) { return read_line(&in); }
 static char *find_string(const char *pattern) { return find_line(&in, pattern); }
 
 static void rewind_file(void) { rewind_reader(&in); }
+// Sections may stand in any order: each is searched from the start of the file.
+static char *find_section(const char *pattern) { return find_line_from_start(&in, pattern); }
 
 static int isEmptyLine(const char *line) { return is_blank(line); }
 
@@ -352,8 +354,7 @@ static int read_coefficients(void)
     Mol *mol = actualmol;
     if (mol->nBasisFunctions <= 0)
         return 0;
-    rewind_file();
-    if (!find_string("[MO]"))
+    if (!find_section("[MO]"))
         return 0;
     long start = ftell(in.fp);
     int n_alpha = 0, n_beta = 0, n_energies = 0;
@@ -527,11 +528,8 @@ static Mol *read_molecule(const char *file, int accept_title, int (*read_coordin
         return nullptr;
     }
     Mol *mol = actualmol;
-    if (mol->natoms == 0) {
-        show_with_path("No atoms in %s!", file);
-        free_mol(mol);
+    if (free_if_empty(mol, "No atoms in %s!", file))
         return nullptr;
-    }
     finish_molecule(file);
     logprint(read_note);
     return mol;
@@ -569,8 +567,7 @@ void read_molden(const char *file) { read_file(file, read_molden_body); }
 static int read_fr_coords(const char *file)
 {
     begin_trajectory();
-    rewind_file();
-    if (!find_string("[FR-COORD]"))
+    if (!find_section("[FR-COORD]"))
         return 0;
     Mol *mol = add_mol(file);
     dynamics.molecule = mol;
@@ -590,8 +587,7 @@ static int read_fr_coords(const char *file)
 static int read_frequencies(void)
 {
     Mol *mol = actualmol;
-    rewind_file();
-    if (!find_string("[FREQ]"))
+    if (!find_section("[FREQ]"))
         return 0;
     long start = ftell(in.fp);
     int n = 0;
@@ -619,8 +615,7 @@ static int read_frequencies(void)
         if (!next_line() || sscanf(in.line, "%f", &vib[i].frequency) != 1 ||
             !std::isfinite(vib[i].frequency))
             return 0;
-    rewind_file();
-    if (!find_string("[FR-NORM-COORD]"))
+    if (!find_section("[FR-NORM-COORD]"))
         return 0;
     for (int i = 0; i < n; i++) {
         if (!next_line())
@@ -971,8 +966,7 @@ static int read_geom_zmat(const char *file)
 static int read_geom(const char *file)
 {
     begin_trajectory();
-    rewind_file();
-    if (!find_string("[GEOMETRIES]"))
+    if (!find_section("[GEOMETRIES]"))
         return 0;
     int ok = 0;
     if (strstr(in.line, "XYZ"))

@@ -32,6 +32,8 @@ static char *next_line(void) { return read_text_line(&in); }
 static char *find_string(const char *pattern) { return find_text_line(&in, pattern); }
 
 static void rewind_file(void) { rewind_reader(&in); }
+// Sections may stand in any order: each is searched from the start of the file.
+static char *find_section(const char *pattern) { return find_text_line_from_start(&in, pattern); }
 
 static int is_end(const char *text) { return strncmp(text, "$END", 4) == 0; }
 static int is_separator(const char *text) { return strncmp(text, "$$", 2) == 0; }
@@ -122,8 +124,7 @@ static int read_atomic_coordinates(const char *file)
 {
     free_dyna();
     begin_trajectory();
-    rewind_file();
-    if (!find_string("$COORD"))
+    if (!find_section("$COORD"))
         return 0;
     std::vector<CoordLine> atoms;
     int adding = 1, end;
@@ -147,8 +148,7 @@ static int read_atomic_coordinates(const char *file)
 static int read_atomic_charges(void)
 {
     Mol *mol = actualmol;
-    rewind_file();
-    if (!find_string("$CHARGES"))
+    if (!find_section("$CHARGES"))
         return 0;
     for (AtoM *a = mol->firstatom; a; a = a->next) {
         double q;
@@ -163,8 +163,7 @@ static int read_atomic_charges(void)
 static int read_charge(void)
 {
     Mol *mol = actualmol;
-    rewind_file();
-    if (!find_string("$CHAR_MULT") || !next_line())
+    if (!find_section("$CHAR_MULT") || !next_line())
         return 0;
     float charge;
     int multiplicity;
@@ -296,8 +295,7 @@ static int read_atom_shells(AtoM *atom)
 static int read_basis_set(void)
 {
     Mol *mol = actualmol;
-    rewind_file();
-    if (!find_string("$BASIS"))
+    if (!find_section("$BASIS"))
         return 0;
     for (AtoM *atom = mol->firstatom; atom; atom = atom->next) {
         do {
@@ -361,8 +359,7 @@ static int read_orbital_set(MolecularOrbital *orbitals, int n)
 
 static MolecularOrbital *read_set(const char *keyword, int n)
 {
-    rewind_file();
-    if (!find_string(keyword))
+    if (!find_section(keyword))
         return nullptr;
     MolecularOrbital *orbitals = allocOrbital(n, n, WF_GAUSSIAN);
     if (!orbitals) {
@@ -386,8 +383,7 @@ static int read_coefficients(void)
     // sizes no allocation.
     if ((double)n * ((n + BLOCK - 1) / BLOCK) * 2.0 > (double)file_size(&in))
         return 0;
-    rewind_file();
-    if (!find_string("$COEFF_ALPHA"))
+    if (!find_section("$COEFF_ALPHA"))
         return 0;
     rewind_file();
     int unrestricted = find_string("$COEFF_BETA") != nullptr;
@@ -402,12 +398,8 @@ static int read_coefficients(void)
             return 0;
         }
     }
-    mol->alphaBeta = unrestricted;
-    mol->alphaOrbital = alpha;
-    mol->betaOrbital = beta;
-    mol->nMolecularOrbitals = n;
-    mol->firstOrbital = 1;
-    mol->lastOrbital = mol->firstOrbital + mol->nMolecularOrbitals;
+    set_orbitals(mol, alpha, beta, n, unrestricted);
+    mol->lastOrbital = n + 1; // one past the last, as this format has always kept it
     return 1;
 }
 
@@ -415,8 +407,7 @@ static int read_coefficients(void)
 
 static int read_occupation_set(const char *keyword, MolecularOrbital *orbitals, int n)
 {
-    rewind_file();
-    if (!find_string(keyword))
+    if (!find_section(keyword))
         return 0;
     for (int b = 0; b <= n / BLOCK; b++) {
         if (!next_line())
@@ -480,8 +471,7 @@ static int read_mode_group(Mol *mol)
 static int read_frequencies(void)
 {
     Mol *mol = actualmol;
-    rewind_file();
-    if (!find_string("$FREQ"))
+    if (!find_section("$FREQ"))
         return 0;
     long start = ftell(in.fp);
     long lines = 0;
@@ -517,12 +507,10 @@ static void read_ovl_body(const char *file)
         return;
     }
     Mol *mol = actualmol;
-    if (mol->natoms == 0) {
-        show_with_path("No atoms in %s!", file);
-        free_dyna();
-        free_mol(mol);
+    if (mol->natoms == 0)
+        free_dyna(); // the steps belong to no molecule
+    if (free_if_empty(mol, "No atoms in %s!", file))
         return;
-    }
     finish_new_molecule(file);
 
     if (!read_atomic_charges()) {

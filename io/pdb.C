@@ -238,11 +238,8 @@ static void read_pdb_body(const char *path)
     Mol *mol = add_mol(path);
     while (read_line(&in))
         read_record(in.line);
-    if (mol->natoms == 0) {
-        show_with_path("No atoms in\n%s !", path);
-        free_mol(mol);
+    if (free_if_empty(mol, "No atoms in\n%s !", path))
         return;
-    }
     finish_molecule(path);
 }
 

@@ -31,6 +31,8 @@ static char *next_line(void) { return read_text_line(&in); }
 static char *find_string(const char *pattern) { return find_line(&in, pattern); }
 
 static void rewind_file(void) { rewind_reader(&in); }
+// Sections may stand in any order: each is searched from the start of the file.
+static char *find_section(const char *pattern) { return find_line_from_start(&in, pattern); }
 
 static int finite3(float a, float b, float c)
 {
@@ -66,8 +68,7 @@ static int nAtoms, nOrbs, nElecs;
 
 static int readVars(void)
 {
-    rewind_file();
-    if (!find_string("NATOMS=") || !integer_after(in.line, "NATOMS=", &nAtoms) ||
+    if (!find_section("NATOMS=") || !integer_after(in.line, "NATOMS=", &nAtoms) ||
         !find_string("NORBS=") || !integer_after(in.line, "NORBS=", &nOrbs) ||
         !find_string("NELECS=") || !integer_after(in.line, "NELECS=", &nElecs))
         return 0;
@@ -192,24 +193,30 @@ static int read_mos_coefficients(void)
     return 1;
 }
 
+// After the coordinate step of MOS or ZINDO: the molecule built is shown, or freed with the
+// message when the step failed or found no atom. The molecule, or null.
+static Mol *show_built_molecule(int read, const char *file)
+{
+    if (!read) {
+        showinfobox("can't read the atomic coordinates");
+        free_mol(building);
+        return nullptr;
+    }
+    if (free_if_empty(building, "No atoms in %s!", file))
+        return nullptr;
+    finish_new_molecule(file);
+    return building;
+}
+
 static void read_mos_body(const char *file)
 {
     if (!readVars()) {
         showinfobox("read_mos : MOS output only !");
         return;
     }
-    if (!read_mos_coordinates(file)) {
-        showinfobox("can't read the atomic coordinates");
-        free_mol(building);
+    Mol *mol = show_built_molecule(read_mos_coordinates(file), file);
+    if (!mol)
         return;
-    }
-    Mol *mol = actualmol;
-    if (mol->natoms == 0) {
-        show_with_path("No atoms in %s!", file);
-        free_mol(mol);
-        return;
-    }
-    finish_new_molecule(file);
     if (!read_mos_basis())
         showinfobox("can't read the basis-set");
     if (!read_mos_coefficients()) {
@@ -282,8 +289,7 @@ static int read_zindo_charge(void)
 static int read_zindo_basis(void)
 {
     Mol *mol = actualmol;
-    rewind_file();
-    if (!find_string("0  A.O.     ATOM  SYM. TYPE     PRIN.QUANT.NO.     VALENCE TYPE ") ||
+    if (!find_section("0  A.O.     ATOM  SYM. TYPE     PRIN.QUANT.NO.     VALENCE TYPE ") ||
         !next_line() || !next_line())
         return 0;
     AtoM *atom = mol->firstatom;
@@ -508,8 +514,7 @@ static void read_zindo_body(const char *file)
         showinfobox("read_zindo : ZINDO output only !");
         return;
     }
-    rewind_file();
-    if (!find_string("USER DEFINED VARIABLES")) {
+    if (!find_section("USER DEFINED VARIABLES")) {
         showinfobox("Can't find the USER DEFINED VARIABLES");
         return;
     }
@@ -526,18 +531,9 @@ static void read_zindo_body(const char *file)
         showinfobox("Can't find the number of electrons");
         fseek(in.fp, variables, SEEK_SET);
     }
-    if (!read_zindo_coordinates(file)) {
-        showinfobox("can't read the atomic coordinates");
-        free_mol(building);
+    Mol *mol = show_built_molecule(read_zindo_coordinates(file), file);
+    if (!mol)
         return;
-    }
-    Mol *mol = building;
-    if (mol->natoms == 0) {
-        show_with_path("No atoms in %s!", file);
-        free_mol(mol);
-        return;
-    }
-    finish_new_molecule(file);
     mol->nElectrons = electrons;
     mol->nBeta = electrons / 2;
     mol->nAlpha = electrons - mol->nBeta;
@@ -873,8 +869,7 @@ static int read_energy_levels4(void)
 {
     Mol *mol = actualmol;
     int n = mol->nMolecularOrbitals;
-    rewind_file();
-    if (!find_string(" ALPHA OCCUPATIONS"))
+    if (!find_section(" ALPHA OCCUPATIONS"))
         return 0;
     MolecularOrbital *alpha = prddo_orbitals("can't allocate the alpha MO-structures");
     if (!alpha)
@@ -906,8 +901,7 @@ static int read_energy_levels2(void)
 {
     Mol *mol = actualmol;
     int n = mol->nMolecularOrbitals;
-    rewind_file();
-    if (!find_string(" EIGENVALUES (AU)"))
+    if (!find_section(" EIGENVALUES (AU)"))
         return read_energy_levels4();
     do {
         if (!getNextLine())
@@ -1021,8 +1015,7 @@ static int read_prddo_occupations(void)
     Mol *mol = actualmol;
     if (!mol->alphaOrbital)
         return 0;
-    rewind_file();
-    if (!find_string(" OCCUPATIONS ")) {
+    if (!find_section(" OCCUPATIONS ")) {
         rewind_file();
         return read_occupations2();
     }
@@ -1105,8 +1098,7 @@ static int read_column_blocks(MolecularOrbital *set, int trailer)
 static int read_wavefunctions2(void)
 {
     Mol *mol = actualmol;
-    rewind_file();
-    if (!find_string("EIGENVECTORS (BY COLUMNS)"))
+    if (!find_section("EIGENVECTORS (BY COLUMNS)"))
         return 0;
     mol->alphaBeta = strstr(in.line, "FOR ALPHA-SPIN MOS") != nullptr;
     MolecularOrbital *alpha = coefficient_set(mol->alphaOrbital);
@@ -1226,8 +1218,7 @@ static int read_atomic_charges(void)
 static void read_prddo_body(const char *file)
 {
     if (!find_string("<<<<<< P R D D O / M >>>>>>")) {
-        rewind_file();
-        if (!find_string("******P R D D O******")) {
+        if (!find_section("******P R D D O******")) {
             showinfobox("read PRDDO : PRDDO output only !");
             return;
         }
@@ -1238,11 +1229,8 @@ static void read_prddo_body(const char *file)
         free_mol(mol);
         return;
     }
-    if (mol->natoms == 0) {
-        show_with_path("No atoms in %s!", file);
-        free_mol(mol);
+    if (free_if_empty(mol, "No atoms in %s!", file))
         return;
-    }
     if (!read_prddo_coordinates())
         rewind_file();
     finish_new_molecule(file);

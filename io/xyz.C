@@ -108,11 +108,8 @@ static void read_xyz_body(const char *file)
     while (read_line(&in))
         if (scan_atom_line(in.line, xyzformat, &ord, v))
             add_atom(ord, v[0], v[1], v[2]);
-    if (mol->natoms == 0) {
-        show_with_path("No atoms in %s !", file);
-        free_mol(mol);
+    if (free_if_empty(mol, "No atoms in %s !", file))
         return;
-    }
     finish_molecule(file);
 }
 

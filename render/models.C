@@ -218,14 +218,7 @@ void set_scale_factor(void)
 
 // ---- skip rules ----
 
-int atom_shown(const Mol *mol, const AtoM *atom)
-{
-    if (mol->suppress_H && atom->ord == 1)
-        return 0;
-    if (mol->residues && !atom->main)
-        return 0;
-    return 1;
-}
+int atom_shown(const Mol *mol, const AtoM *atom) { return atom_displayed(mol, atom); }
 
 int bond_shown(const Mol *mol, const Bond *bond)
 {

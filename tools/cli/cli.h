@@ -8,6 +8,10 @@ int cli_iso(int argc, char **argv);    // iso GRIDFILE --cutoff V [--both-signs]
 void cli_usage(void);
 // Prints "orvalis-cli COMMAND: TEXT" and the usage; returns 2.
 int cli_usage_error(const char *command, const char *text);
+// Prints "orvalis-cli COMMAND: TEXT"; returns 1.
+int cli_fail(const char *command, const char *text);
+// The whole of `text` as a decimal integer; 0 when it is none or out of range.
+int cli_parse_long(const char *text, long *value);
 // The calculation key of --what (with --beta and --datasource checked; sets `datasource`);
 // 0 and *key on success, else the exit status of a usage error.
 int cli_calculation(const char *command, const char *what, int beta, const char *source, int *key);

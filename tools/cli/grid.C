@@ -19,19 +19,8 @@
 
 static int usage_error(const char *text) { return cli_usage_error("grid", text); }
 
-static int fail(const char *text)
-{
-    fprintf(stderr, "orvalis-cli grid: %s\n", text);
-    return 1;
-}
-
-static int parse_long(const char *text, long *value)
-{
-    char *end;
-    errno = 0;
-    *value = strtol(text, &end, 10);
-    return end != text && *end == '\0' && errno == 0;
-}
+static int fail(const char *text) { return cli_fail("grid", text); }
+static int parse_long(const char *text, long *value) { return cli_parse_long(text, value); }
 
 static int parse_float(const char *text, float *value)
 {

@@ -1,6 +1,8 @@
 // tools/cli/main.C: orvalis-cli, the headless front end: what Orvalis reads from a file, and
 // values and grids computed from it, on any machine without a display.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/codes.h"
@@ -27,6 +29,20 @@ int cli_usage_error(const char *command, const char *text)
     fprintf(stderr, "orvalis-cli %s: %s\n", command, text);
     cli_usage();
     return 2;
+}
+
+int cli_fail(const char *command, const char *text)
+{
+    fprintf(stderr, "orvalis-cli %s: %s\n", command, text);
+    return 1;
+}
+
+int cli_parse_long(const char *text, long *value)
+{
+    char *end;
+    errno = 0;
+    *value = strtol(text, &end, 10);
+    return end != text && *end == '\0' && errno == 0;
 }
 
 int cli_calculation(const char *command, const char *what, int beta, const char *source, int *key)

@@ -20,8 +20,7 @@
 #include "io/dispatch.h"
 #include "io/linereader.h"
 #include "io/trajectory.h"
-
-char tape21file[256];
+#include "qc/adfgrid.h"
 
 static LineReader in;
 // Where the table of the molecule's geometry begins: a run prints the tables of its atom

@@ -615,6 +615,21 @@ static int read_frequencies(void)
         if (!next_line() || sscanf(in.line, "%f", &vib[i].frequency) != 1 ||
             !std::isfinite(vib[i].frequency))
             return 0;
+    // [INT]: one intensity per mode (km/mol), optional.
+    if (find_section("[INT]")) {
+        int read = 0;
+        for (int i = 0; i < n && next_line() && !strchr(in.line, '['); i++) {
+            float a;
+            if (sscanf(in.line, "%f", &a) != 1 || !std::isfinite(a))
+                break;
+            vib[i].ir_intensity = a;
+            read++;
+        }
+        mol->ir_intensities = read == n;
+        if (read != n)
+            for (int i = 0; i < n; i++)
+                vib[i].ir_intensity = 0.0f;
+    }
     if (!find_section("[FR-NORM-COORD]"))
         return 0;
     for (int i = 0; i < n; i++) {

@@ -20,9 +20,9 @@
 #include "core/outside.h"
 #include "core/units.h"
 #include "core/view_hooks.h"
-#include "io/adf.h"
 #include "qc/evaluate.h"
-#include "surface/grid.h"
+
+char tape21file[256];
 
 static char work_dir[ORVALIS_PATH_MAX];
 static char input_name[ORVALIS_PATH_MAX];

@@ -10,10 +10,10 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/box.h"
 #include "core/log.h"
 #include "core/view_hooks.h"
 #include "io/linereader.h"
-#include "qc/box.h"
 #include "surface/cubes.h"
 #include "surface/dots.h"
 #include "surface/surflist.h"

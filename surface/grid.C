@@ -15,6 +15,7 @@
 #include "core/units.h"
 #include "core/view_hooks.h"
 #include "io/linereader.h"
+#include "surface/cutplane.h"
 
 float xmin, xmax, ymin, ymax, zmin, zmax;
 int nx, ny, nz;
@@ -23,9 +24,6 @@ int nMacuPlanes;
 MacuHeader cubehead;
 
 static LineReader in;
-
-// The cut-plane unit replaces this when it is linked in.
-__attribute__((weak)) void init_cutplane(Mol *) {}
 
 void reset_grid_globals(void)
 {

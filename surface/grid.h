@@ -23,8 +23,5 @@ int read_gcube(const char *fname, int mode);
 int read_t41(const char *fname, int mode, const char *content);
 // Releases the grid of `mp` with its cut plane and clears the grid's module state.
 void free_3D(Mol *mp);
-// Builds the cut plane of a molecule's new grid (the cut-plane unit defines it; until it is
-// linked in, this does nothing).
-void init_cutplane(Mol *mol);
 // Start values of this unit's globals (tests).
 void reset_grid_globals(void);

@@ -13,27 +13,25 @@
 #include "io/readers.h"
 #include "platform/glui/glui.h"
 #include "render/scene.h"
+#include "ui/animation_dialogs.h"
+#include "ui/annotation_dialogs.h"
 #include "ui/browser.h"
+#include "ui/color_editor.h"
 #include "ui/dialogs.h"
 #include "ui/interface.h"
 #include "ui/menu.h"
+#include "ui/picking.h"
+#include "ui/render_dialog.h"
 #include "ui/settings.h"
 #include "ui/surface_panel.h"
+#include "ui/texture_editor.h"
+#include "ui/triangulate.h"
 
 #include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-// Units that hook into the menus and panels when they are linked.
-void install_picking_hooks(void) __attribute__((weak));
-void install_triangulate_hooks(void) __attribute__((weak));
-void install_annotation_dialogs(void) __attribute__((weak));
-void install_image_output(void) __attribute__((weak));
-void install_animation(void) __attribute__((weak));
-void install_textures(void) __attribute__((weak));
-void install_color_editor(void) __attribute__((weak));
 
 int xsize = 736, ysize = 736;
 int xorig = 0, yorig = 0;
@@ -183,20 +181,13 @@ int main(int argc, char **argv)
     install_dialog_hooks();
     install_surface_panel();
     install_settings_dialogs();
-    if (install_picking_hooks)
-        install_picking_hooks();
-    if (install_triangulate_hooks)
-        install_triangulate_hooks();
-    if (install_annotation_dialogs)
-        install_annotation_dialogs();
-    if (install_image_output)
-        install_image_output();
-    if (install_animation)
-        install_animation();
-    if (install_textures)
-        install_textures();
-    if (install_color_editor)
-        install_color_editor();
+    install_picking_hooks();
+    install_triangulate_hooks();
+    install_annotation_dialogs();
+    install_image_output();
+    install_animation();
+    install_textures();
+    install_color_editor();
     glui_idle_setter = glui_set_idle;
     makebrowsergui();
     makeorbgui();

@@ -28,6 +28,8 @@ MenuHooks menu_hooks = {};
 
 static const char SEPARATOR_LABEL[] = "--------";
 
+static void set_model(int model);
+
 static void not_available(void) { showinfobox("not available in this version"); }
 
 // ---- dialogs by code ----
@@ -159,6 +161,7 @@ void attach_menu(int menu_id)
 
 void make_main_menu(void)
 {
+    key_commands = {set_model, Tgl_fullscreen, Tgl_manip_all, Tgl_depth, Tgl_idle};
     int load_id = glutCreateMenu(load_menu);
     add_load_entries();
     int geom_id = glutCreateMenu(geom_menu);

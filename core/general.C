@@ -356,6 +356,19 @@ Vibration *add_mode(Mol *mol, float frequency)
     return v;
 }
 
+int alloc_modes(Mol *mol, long n)
+{
+    mol->vibration = (Vibration *)mem_calloc((size_t)n, sizeof(Vibration));
+    return mol->vibration != nullptr;
+}
+
+void forget_charges(Mol *mol)
+{
+    for (AtoM *a = mol->firstatom; a; a = a->next)
+        a->charge = 0.0f;
+    mol->charges = 0;
+}
+
 int set_dipole(Mol *mol, float x, float y, float z)
 {
     Dipole *dipole = add_dipole(x, y, z);

@@ -377,6 +377,10 @@ int set_dipole(Mol *mol, float x, float y, float z);
 // all zero, and `frequency`; mol->n_frequencies counts it. Null, nothing changed, when memory
 // runs out.
 Vibration *add_mode(Mol *mol, float frequency);
+// Room for `n` modes in mol->vibration, all zero; 0 when memory runs out.
+int alloc_modes(Mol *mol, long n);
+// Every atom's charge 0 and mol->charges off: what a reader leaves when it finds no charges.
+void forget_charges(Mol *mol);
 int updateAtomList(AtoM *atom);
 AtomType *addAtomType(short ord);
 int addAtomToList(AtomType *type, AtoM *atom);

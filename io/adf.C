@@ -111,10 +111,7 @@ static int addOptStep(void)
         return 0;
     int stored = 0;
     while (stored < natoms && next_line() && scan_step_row(xyz)) {
-        step[stored].x = xyz[0];
-        step[stored].y = xyz[1];
-        step[stored].z = xyz[2];
-        stored++;
+        step[stored++] = Vector{xyz[0], xyz[1], xyz[2]};
     }
     seek(start);
     return keep_trajectory_step(stored, natoms);
@@ -303,8 +300,7 @@ static int read_freq(Mol *mol)
     int total = count_modes();
     if (total == 0 || mol->natoms <= 0)
         return 0;
-    mol->vibration = (Vibration *)mem_calloc((size_t)total, sizeof(Vibration));
-    if (!mol->vibration) {
+    if (!alloc_modes(mol, total)) {
         logprint("can't realloc");
         logprint("   vibrational frequency");
         return 0;

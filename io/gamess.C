@@ -276,10 +276,7 @@ static int addGMTrajectoryStep(void)
         while (stored < natoms && next_line() && !is_blank(in.line) &&
                sscanf(in.line, "%*s %*f %f %f %f", &x, &y, &z) == 3 && std::isfinite(x) &&
                std::isfinite(y) && std::isfinite(z)) {
-            step[stored].x = x;
-            step[stored].y = y;
-            step[stored].z = z;
-            stored++;
+            step[stored++] = Vector{x, y, z};
         }
     }
     seek(header);
@@ -616,8 +613,7 @@ static int read_frequencies(Mol *mol)
     seek(header);
     if (lines == 0 || mol->natoms <= 0)
         return 0;
-    mol->vibration = (Vibration *)mem_calloc((size_t)lines * 5, sizeof(Vibration));
-    if (!mol->vibration) {
+    if (!alloc_modes(mol, lines * 5)) {
         logprint("can't realloc");
         logprint("   vibrational frequency");
         return 0;

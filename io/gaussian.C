@@ -216,10 +216,7 @@ static int addTrajectoryStep(void)
            scan_orientation_row(in.line, &ord, xyz)) {
         if (ord < 0)
             continue;
-        step[stored].x = xyz[0];
-        step[stored].y = xyz[1];
-        step[stored].z = xyz[2];
-        stored++;
+        step[stored++] = Vector{xyz[0], xyz[1], xyz[2]};
     }
     seek(start);
     return keep_trajectory_step(stored, natoms);
@@ -954,8 +951,7 @@ static int read_frequencies(void)
     seek(header);
     if (lines == 0 || mol->natoms <= 0)
         return 0;
-    mol->vibration = (Vibration *)mem_calloc((size_t)lines * 3, sizeof(Vibration));
-    if (!mol->vibration) {
+    if (!alloc_modes(mol, lines * 3)) {
         showinfobox("can't realloc vibrational frequency");
         return 0;
     }

@@ -287,10 +287,8 @@ static int read_hondo_body(const char *file)
         return 0;
     finish_new_molecule(file);
     if (!read_charge()) {
-        for (AtoM *a = mol->firstatom; a; a = a->next)
-            a->charge = 0.0f;
+        forget_charges(mol);
         showinfobox("unable to read the atomic charges");
-        mol->charges = 0;
     }
     if (!read_basis_set()) {
         free_basis(mol);

@@ -485,8 +485,7 @@ static int read_frequencies(void)
     long groups = lines / (mol->natoms + 2);
     if (groups == 0)
         return 0;
-    mol->vibration = (Vibration *)mem_calloc((size_t)(MODE_GROUP * groups), sizeof(Vibration));
-    if (!mol->vibration) {
+    if (!alloc_modes(mol, MODE_GROUP * groups)) {
         logprint("can't realloc vibrational frequency");
         return 0;
     }
@@ -514,10 +513,8 @@ static void read_ovl_body(const char *file)
     finish_new_molecule(file);
 
     if (!read_atomic_charges()) {
-        for (AtoM *a = mol->firstatom; a; a = a->next)
-            a->charge = 0.0f;
+        forget_charges(mol);
         showinfobox("unable to read the atomic charges");
-        mol->charges = 0;
     }
     free_frequencies();
     if (read_frequencies())

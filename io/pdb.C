@@ -295,10 +295,7 @@ int addPDBstep(LineReader *r, long fpos)
             fault = "atom without x y z";
             break;
         }
-        step[stored].x = v[0];
-        step[stored].y = v[1];
-        step[stored].z = v[2];
-        stored++;
+        step[stored++] = Vector{v[0], v[1], v[2]};
     }
     if (!fault && stored != natoms)
         fault = "fewer atoms than model 1";

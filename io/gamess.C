@@ -367,22 +367,7 @@ static void read_charge_and_multiplicity(Mol *mol)
 // The orbital numbers above a block: integers alone on their line, at most ten. 0 otherwise.
 static int scan_orbital_numbers(const char *text, int numbers[MAX_BLOCK])
 {
-    int n = 0;
-    const char *p = text;
-    while (1) {
-        while (isspace((unsigned char)*p))
-            p++;
-        if (!*p)
-            return n;
-        if (n == MAX_BLOCK || !isdigit((unsigned char)*p))
-            return 0;
-        char *end;
-        long v = strtol(p, &end, 10);
-        if ((*end && !isspace((unsigned char)*end)) || v < 1 || v > INT_MAX / 2)
-            return 0;
-        numbers[n++] = (int)v;
-        p = end;
-    }
+    return read_orbital_numbers(text, numbers, MAX_BLOCK);
 }
 
 // Row `row` (from 1) of a block: the row number, labels, then `n` coefficients from the fixed

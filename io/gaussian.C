@@ -122,25 +122,7 @@ static int scan_numbers(const char *text, double *values, int max)
 // The integers of a line that holds nothing else (orbital numbers above a block); 0 otherwise.
 static int scan_orbital_numbers(const char *text, int numbers[5])
 {
-    int n = 0;
-    const char *p = text;
-    while (1) {
-        while (isspace((unsigned char)*p))
-            p++;
-        if (!*p)
-            break;
-        if (n == 5 || !isdigit((unsigned char)*p))
-            return 0;
-        char *end;
-        long v = strtol(p, &end, 10);
-        if (*end && !isspace((unsigned char)*end))
-            return 0;
-        if (v < 1 || v > INT_MAX / 2)
-            return 0;
-        numbers[n++] = (int)v;
-        p = end;
-    }
-    return n;
+    return read_orbital_numbers(text, numbers, 5);
 }
 
 // ---- geometry ----

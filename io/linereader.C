@@ -6,6 +6,7 @@
 #include "core/view_hooks.h"
 
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -204,6 +205,26 @@ int read_numbers(const char *text, double *values, int max)
         p = end;
     }
     return n;
+}
+
+int read_orbital_numbers(const char *text, int *numbers, int max)
+{
+    int n = 0;
+    const char *p = text;
+    while (1) {
+        while (isspace((unsigned char)*p))
+            p++;
+        if (!*p)
+            return n;
+        if (n == max || !isdigit((unsigned char)*p))
+            return 0;
+        char *end;
+        long v = strtol(p, &end, 10);
+        if ((*end && !isspace((unsigned char)*end)) || v < 1 || v > INT_MAX / 2)
+            return 0;
+        numbers[n++] = (int)v;
+        p = end;
+    }
 }
 
 int is_blank(const char *text)

@@ -644,6 +644,18 @@ static void merge_double_zeta(Slater *s, double c1)
     memcpy(in.line, saved, sizeof saved);
 }
 
+// One Slater function of an atom's basis entry; null when memory runs out.
+static Slater *add_entry(AtoM *atom, int n, char type, float exponent)
+{
+    Slater *s = add_slater(atom);
+    if (!s)
+        return nullptr;
+    s->n = (short)n;
+    s->type[0] = type;
+    s->exponent = exponent;
+    return s;
+}
+
 // The first basis entry of the current line: its exponent and coefficient stand a fixed
 // distance after the word's first occurrence in the line.
 static int read_first_entry(AtoM *atom, const char *word)
@@ -660,12 +672,9 @@ static int read_first_entry(AtoM *atom, const char *word)
         return 0;
     if (!atom)
         return 1;
-    Slater *s = add_slater(atom);
+    Slater *s = add_entry(atom, n, type, exponent);
     if (!s)
         return 0;
-    s->n = (short)n;
-    s->type[0] = type;
-    s->exponent = exponent;
     if (type == 'D')
         merge_double_zeta(s, c1);
     return 1;
@@ -706,26 +715,17 @@ static int read_atomic_parameters(void)
         if (has_second) {
             if (!entry_kind(second, &kind_n, &kind) || !e2_ok || !std::isfinite(e2) || e2 < 0)
                 return 0;
-            if (owner) {
-                Slater *s = add_slater(owner);
-                if (!s)
-                    return 0;
-                s->n = (short)kind_n;
-                s->type[0] = kind;
-                s->exponent = e2;
-            }
+            if (owner && !add_entry(owner, kind_n, kind, e2))
+                return 0;
         }
         if (has_third) {
             if (!entry_kind(third, &kind_n, &kind) || !e3_ok || !std::isfinite(e3) || e3 < 0 ||
                 !std::isfinite(c3))
                 return 0;
             if (owner) {
-                Slater *s = add_slater(owner);
+                Slater *s = add_entry(owner, kind_n, kind, e3);
                 if (!s)
                     return 0;
-                s->n = (short)kind_n;
-                s->type[0] = kind;
-                s->exponent = e3;
                 if (kind == 'D')
                     merge_double_zeta(s, c3);
             }

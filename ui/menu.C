@@ -475,32 +475,19 @@ void snap_menu(int code)
     post_redisplay();
 }
 
-void truncF_menu(int code)
+// The short menus: the dialog that replaced the main menu (`own`), or the control panel.
+static void short_menu(int code, int own)
 {
-    if (code == MENU_ANIMATE_FREQUENCY)
+    if (code == own)
         open_dialog(code);
     else if (code == MENU_POP_INTERFACE)
         pop_interface();
     post_redisplay();
 }
 
-void truncC_menu(int code)
-{
-    if (code == MENU_SERIES_OF_COORDS)
-        open_dialog(code);
-    else if (code == MENU_POP_INTERFACE)
-        pop_interface();
-    post_redisplay();
-}
-
-void truncB_menu(int code)
-{
-    if (code == MENU_ADJUST_BOX)
-        open_dialog(code);
-    else if (code == MENU_POP_INTERFACE)
-        pop_interface();
-    post_redisplay();
-}
+void truncF_menu(int code) { short_menu(code, MENU_ANIMATE_FREQUENCY); }
+void truncC_menu(int code) { short_menu(code, MENU_SERIES_OF_COORDS); }
+void truncB_menu(int code) { short_menu(code, MENU_ADJUST_BOX); }
 
 // ---- quick actions ----
 

@@ -69,25 +69,10 @@ int cli_values(int argc, char **argv)
     int status = cli_load(option, path);
     if (status)
         return status;
-    Mol *mol = actualmol;
-    if (key != CALC_MEP) {
-        if (mol->nBasisFunctions <= 0 || !mol->alphaOrbital || mol->nMolecularOrbitals <= 0)
-            return fail("the file gives no basis set and orbitals");
-    }
-    if (key == CALC_ORBITAL) {
-        long number;
-        if (!cli_parse_long(orbital_text, &number))
-            return fail("the orbital number is not a whole number");
-        long index = number - mol->firstOrbital;
-        if (index < 0 || index >= mol->nMolecularOrbitals) {
-            fprintf(stderr, "orvalis-cli values: orbital %ld is not held; the file has %d to %d\n",
-                    number, mol->firstOrbital, mol->firstOrbital + mol->nMolecularOrbitals - 1);
-            return 1;
-        }
-        if (beta && !mol->betaOrbital)
-            return fail("the file has no beta orbitals");
-        molOrb = beta ? &mol->betaOrbital[index] : &mol->alphaOrbital[index];
-    }
+    long number = 0;
+    status = cli_choose_orbital("values", key, orbital_text, beta, &number);
+    if (status)
+        return status;
     const char *why = nullptr;
     PointEvaluator evaluate = prepare_evaluator(key, &why);
     if (!evaluate)

@@ -116,14 +116,18 @@ void xyzformat_interf(void)
     xyzformatglui->set_close_callback(xyzformatglui_cb, DIALOG_CANCEL);
 }
 
-void xyzformatglui_cb(int code)
+// The two questions asked before the browser (XYZ columns, TAPE41 content): closed, then the
+// browser opens for the waiting action with `extensions` when the answer was "ok".
+static void answered_before_browser(GLUI **glui, int code, const char **extensions)
 {
     int action = action_key;
     action_key = 0;
-    close_dialog(&xyzformatglui);
+    close_dialog(glui);
     if (code == DIALOG_OK && action)
-        file_select(action, xyz_ext);
+        file_select(action, extensions);
 }
+
+void xyzformatglui_cb(int code) { answered_before_browser(&xyzformatglui, code, xyz_ext); }
 
 // ---- overwrite file ----
 
@@ -402,14 +406,7 @@ void t41content_interf(void)
     t41contentglui->set_close_callback(t41content_cb, DIALOG_CANCEL);
 }
 
-void t41content_cb(int code)
-{
-    int action = action_key;
-    action_key = 0;
-    close_dialog(&t41contentglui);
-    if (code == DIALOG_OK && action)
-        file_select(action, t41_ext);
-}
+void t41content_cb(int code) { answered_before_browser(&t41contentglui, code, t41_ext); }
 
 // ---- hooks ----
 

@@ -15,10 +15,10 @@ int cli_parse_long(const char *text, long *value);
 // The calculation key of --what (with --beta and --datasource checked; sets `datasource`);
 // 0 and *key on success, else the exit status of a usage error.
 int cli_calculation(const char *command, const char *what, int beta, const char *source, int *key);
-// The current molecule's basis and orbitals checked for `key`, and for CALC_ORBITAL the orbital
-// numbered `orbital_text` (alpha, or beta) made molOrb, its number in *number. 0 on success,
-// else the exit status after the message.
-int cli_choose_orbital(const char *command, int key, const char *orbital_text, int beta,
-                       long *number);
+// FILE loaded with the reader of TYPE-OPTION (cli_load), its basis and orbitals checked for
+// `key`, and for CALC_ORBITAL the orbital numbered `orbital_text` (alpha, or beta) made molOrb,
+// its number in *number. 0 on success, else the exit status after the message.
+int cli_load_for(const char *command, const char *option, const char *path, int key,
+                 const char *orbital_text, int beta, long *number);
 // Loads FILE with the reader of TYPE-OPTION; 0 on success, else the exit status to return.
 int cli_load(const char *option, const char *path);

@@ -160,11 +160,8 @@ int cli_grid(int argc, char **argv)
         return status;
     grid_threads = (int)threads;
 
-    int status = cli_load(option, path);
-    if (status)
-        return status;
     long number = 0;
-    status = cli_choose_orbital("grid", key, orbital_text, beta, &number);
+    int status = cli_load_for("grid", option, path, key, orbital_text, beta, &number);
     if (status)
         return status;
     char title[120];

@@ -66,11 +66,8 @@ int cli_values(int argc, char **argv)
     if (int status = cli_calculation("values", what, beta, source, &key))
         return status;
 
-    int status = cli_load(option, path);
-    if (status)
-        return status;
     long number = 0;
-    status = cli_choose_orbital("values", key, orbital_text, beta, &number);
+    int status = cli_load_for("values", option, path, key, orbital_text, beta, &number);
     if (status)
         return status;
     const char *why = nullptr;

@@ -239,9 +239,7 @@ void play_interf(void)
     g->add_button_to_panel(buttons, "next |<", PLAY_PREVIOUS, play_interf_cb);
     g->add_button_to_panel(buttons, "stop", ANIMATION_STOP, play_interf_cb);
     GLUI_RadioGroup *run = g->add_radiogroup(&dynamics.runtype);
-    g->add_radiobutton_to_group(run, "single");
-    g->add_radiobutton_to_group(run, "loop");
-    g->add_radiobutton_to_group(run, "swing");
+    add_radio_buttons(g, run, {"single", "loop", "swing"});
     g->add_checkbox("keep bonds", &bit.keepbonds);
     g->add_checkbox("superimpose", &bit.superimpose);
     coord_cancel = g->add_button("cancel", DIALOG_CANCEL, play_interf_cb);

@@ -166,9 +166,7 @@ void render_interf(void)
     GLUI_Panel *action = g->add_panel_to_panel(choices, "action");
     GLUI_RadioGroup *actions =
         g->add_radiogroup_to_panel(action, &render_action_live_var, RENDER_CHOICE, render_cb);
-    g->add_radiobutton_to_group(actions, "current image");
-    g->add_radiobutton_to_group(actions, "freq animation");
-    g->add_radiobutton_to_group(actions, "structure animation");
+    add_radio_buttons(g, actions, {"current image", "freq animation", "structure animation"});
     framenbr_spinner =
         g->add_spinner_to_panel(action, "start frame numbering at ", GLUI_SPINNER_INT, &frame_nbr);
     framenbr_spinner->set_int_limits(1, 999);

@@ -48,8 +48,7 @@ void select_option(void)
     GLUI_Panel *projection = g->add_panel("projection");
     GLUI_RadioGroup *persp =
         g->add_radiogroup_to_panel(projection, &bit.persp, OPT_PROJECTION, option_cb);
-    g->add_radiobutton_to_group(persp, "orthogonal projection");
-    g->add_radiobutton_to_group(persp, "perspective projection");
+    add_radio_buttons(g, persp, {"orthogonal projection", "perspective projection"});
     GLUI_Checkbox *axes = g->add_checkbox("show x-, y-, z-axis", &bit.coord_sys);
     axes->set_alignment(GLUI_ALIGN_CENTER);
 

@@ -121,6 +121,16 @@ void animate_chosen_mode(void)
     freq_interf_cb(FREQ_ANIMATE);
 }
 
+// 1 when mol has normal modes; otherwise the log says so.
+static int has_vibrations(const Mol *mol)
+{
+    if (mol && mol->vibration && mol->n_frequencies > 0)
+        return 1;
+    logprint("No vibrations loaded");
+    update_logs();
+    return 0;
+}
+
 void freq_interf_cb(int code)
 {
     Mol *mol = actualmol;
@@ -157,20 +167,12 @@ void freq_interf_cb(int code)
             post_redisplay();
             break;
         case FREQ_CHOOSE:
-            if (mol && mol->vibration && mol->n_frequencies > 0) {
+            if (has_vibrations(mol))
                 select_vib();
-            } else {
-                logprint("No vibrations loaded");
-                update_logs();
-            }
             break;
         case FREQ_SPECTRUM:
-            if (mol && mol->vibration && mol->n_frequencies > 0) {
+            if (has_vibrations(mol))
                 open_spectrum_window();
-            } else {
-                logprint("No vibrations loaded");
-                update_logs();
-            }
             break;
         case FREQ_LINE_WIDTH:
             redraw_spectrum_window();

@@ -15,6 +15,7 @@
 #include "core/alloc.h"
 #include "core/box.h"
 #include "core/element.h"
+#include "core/list.h"
 #include "core/log.h"
 #include "core/vecmath.h"
 #include "core/view_hooks.h"
@@ -368,12 +369,7 @@ static void remove_h_bonds(Mol *mol)
     while (b) {
         Bond *next = b->next;
         if (b->type == BOND_HYDROGEN) {
-            if (prev)
-                prev->next = next;
-            else
-                mol->firstbond = next;
-            if (mol->lastbond == b)
-                mol->lastbond = prev;
+            list_unlink(mol->firstbond, mol->lastbond, prev, b);
             mol->nbonds--;
             mol->n_h_bonds--;
             mem_free(b);

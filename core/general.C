@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/list.h"
 #include "core/log.h"
 #include "core/transform.h"
 #include "core/view_hooks.h"
@@ -217,11 +218,7 @@ AtoM *add_atom(int ord, float x, float y, float z)
     atom->coord[0] = x;
     atom->coord[1] = y;
     atom->coord[2] = z;
-    if (mol->lastatom)
-        mol->lastatom->next = atom;
-    else
-        mol->firstatom = atom;
-    mol->lastatom = atom;
+    list_append(mol->firstatom, mol->lastatom, atom);
     return atom;
 }
 
@@ -249,11 +246,7 @@ Bond *add_bond(AtoM *a, AtoM *b)
     bond->b = b;
     bond->type = BOND_SINGLE;
     bond->name = mol->natoms + mol->nbonds;
-    if (mol->lastbond)
-        mol->lastbond->next = bond;
-    else
-        mol->firstbond = bond;
-    mol->lastbond = bond;
+    list_append(mol->firstbond, mol->lastbond, bond);
     a->nbonds++;
     b->nbonds++;
     return bond;
@@ -516,12 +509,7 @@ void rem_bond_from_list(Bond *bond)
     }
     if (!b)
         return;
-    if (prev)
-        prev->next = b->next;
-    else
-        mol->firstbond = b->next;
-    if (mol->lastbond == b)
-        mol->lastbond = prev;
+    list_unlink(mol->firstbond, mol->lastbond, prev, b);
     int order = bond_order(b->type);
     b->a->nbonds -= order;
     b->b->nbonds -= order;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "core/alloc.h"
+#include "core/list.h"
 #include "core/view_hooks.h"
 
 SurfaceViewHooks surface_view_hooks;
@@ -115,12 +116,7 @@ void removeSurfFromList(Surface *x)
     Surface *before = nullptr;
     for (Surface *s = mol->firstsurf; s != x; s = s->next)
         before = s;
-    if (before)
-        before->next = x->next;
-    else
-        mol->firstsurf = x->next;
-    if (mol->lastsurf == x)
-        mol->lastsurf = before;
+    list_unlink(mol->firstsurf, mol->lastsurf, before, x);
     x->next = nullptr;
 }
 

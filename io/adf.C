@@ -15,6 +15,7 @@
 #include "core/alloc.h"
 #include "core/bonds.h"
 #include "core/element.h"
+#include "core/list.h"
 #include "core/log.h"
 #include "core/view_hooks.h"
 #include "io/dispatch.h"
@@ -398,11 +399,7 @@ static Repres *read_representations(void)
         Repres *r = parse_representation(in.line);
         if (!r)
             break;
-        if (last)
-            last->next = r;
-        else
-            first = r;
-        last = r;
+        list_append(first, last, r);
     }
     return first;
 }

@@ -399,19 +399,6 @@ static void vertex_normals_from_triangles(Surfdot *dot, int npts, const Triangle
     }
 }
 
-static void value_range(const float *v, int n, float *lo, float *hi)
-{
-    if (!v || n <= 0)
-        return;
-    *lo = *hi = v[0];
-    for (int i = 1; i < n; i++) {
-        if (v[i] < *lo)
-            *lo = v[i];
-        if (v[i] > *hi)
-            *hi = v[i];
-    }
-}
-
 // What a read holds until it becomes surfaces; release() frees what is still held.
 struct SldArrays {
     Triangle *tri;

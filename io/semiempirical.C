@@ -211,7 +211,7 @@ static Mol *show_built_molecule(int read, const char *file)
 static void read_mos_body(const char *file)
 {
     if (!readVars()) {
-        showinfobox("read_mos : MOS output only !");
+        show_with_path("%s is not a MOS output file", file);
         return;
     }
     Mol *mol = show_built_molecule(read_mos_coordinates(file), file);
@@ -511,7 +511,7 @@ static int read_zindo_occupations(Mol *mol)
 static void read_zindo_body(const char *file)
 {
     if (!find_string("PROGRAM DEFAULTS")) {
-        showinfobox("read_zindo : ZINDO output only !");
+        show_with_path("%s is not a ZINDO output file", file);
         return;
     }
     if (!find_section("USER DEFINED VARIABLES")) {
@@ -1165,7 +1165,7 @@ static int read_atomic_charges(void)
             float q, other;
             if (!getNextLine() || sscanf(in.line, "%d%f%f", &number, &q, &other) != 3 ||
                 !std::isfinite(q)) {
-                showinfobox("read_atomic_charges: not enough entries!");
+                showinfobox("too few atomic charges in the file:\nnone read");
                 return 0;
             }
             a->charge = q;
@@ -1190,7 +1190,7 @@ static int read_atomic_charges(void)
                 }
                 float q;
                 if (sscanf(p + 1, "%f", &q) != 1 || !std::isfinite(q)) {
-                    showinfobox("read_atomic_charges: not enough entries!");
+                    showinfobox("too few atomic charges in the file:\nnone read");
                     return 0;
                 }
                 a->charge = q;
@@ -1219,7 +1219,7 @@ static void read_prddo_body(const char *file)
 {
     if (!find_string("<<<<<< P R D D O / M >>>>>>")) {
         if (!find_section("******P R D D O******")) {
-            showinfobox("read PRDDO : PRDDO output only !");
+            show_with_path("%s is not a PRDDO output file", file);
             return;
         }
     }

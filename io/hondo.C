@@ -389,16 +389,9 @@ static int fill_mos(int n, int nbase, MolecularOrbital *orbitals)
         for (int j = 0; j < nbase; j += COEFFS_PER_LINE) {
             if (!next_line() || strstr(in.line, "$END"))
                 return 0;
-            double v[COEFFS_PER_LINE];
             int want = nbase - j < COEFFS_PER_LINE ? nbase - j : COEFFS_PER_LINE;
-            int got = sscanf(in.line, "%*d%*d%lf%lf%lf%lf%lf", &v[0], &v[1], &v[2], &v[3], &v[4]);
-            if (got < want)
+            if (!read_number_row(in.line, 2, orbitals[i].coefficient + j, want))
                 return 0;
-            for (int k = 0; k < want; k++) {
-                if (!std::isfinite(v[k]))
-                    return 0;
-                orbitals[i].coefficient[j + k] = v[k];
-            }
         }
     return 1;
 }

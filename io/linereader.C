@@ -207,6 +207,19 @@ int read_numbers(const char *text, double *values, int max)
     return n;
 }
 
+int read_number_row(const char *text, int skip, double *values, int n)
+{
+    const char *p = text;
+    for (int i = 0; i < skip; i++) {
+        char *end;
+        strtol(p, &end, 10);
+        if (end == p)
+            return 0;
+        p = end;
+    }
+    return read_numbers(p, values, n) == n;
+}
+
 int read_orbital_numbers(const char *text, int *numbers, int max)
 {
     int n = 0;

@@ -57,6 +57,9 @@ int is_blank(const char *text);
 // Up to `max` numbers from the start of `text`, separated by blanks or run together by their
 // signs ("-1.0-2.0"); the scan stops at the first word that is not a finite number. The count.
 int read_numbers(const char *text, double *values, int max);
+// A row of coefficients: `skip` whole numbers (a punch line's orbital and line numbers), then at
+// least `n` finite numbers, the first `n` into `values`. 0 for a row that holds fewer.
+int read_number_row(const char *text, int skip, double *values, int n);
 // The whole numbers from 1 to INT_MAX / 2 of a line that holds nothing else (the orbital numbers
 // above a block of coefficients), at most `max`; their count, 0 for any other line.
 int read_orbital_numbers(const char *text, int *numbers, int max);

@@ -38,16 +38,9 @@ static int read_coefficients(double *c, int nbasis)
     for (int first = 0; first < nbasis; first += NBO_PER_LINE) {
         if (!read_line(&in))
             return 0;
-        double v[NBO_PER_LINE];
         int want = nbasis - first < NBO_PER_LINE ? nbasis - first : NBO_PER_LINE;
-        int got = sscanf(in.line, "%lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4]);
-        if (got < want)
+        if (!read_number_row(in.line, 0, c + first, want))
             return 0;
-        for (int k = 0; k < want; k++) {
-            if (!std::isfinite(v[k]))
-                return 0;
-            c[first + k] = v[k];
-        }
     }
     return 1;
 }

@@ -156,3 +156,27 @@ TEST(LineReaderNumbers, OrbitalNumbersStandAloneOnTheirLine)
         EXPECT_EQ(read_orbital_numbers(c.text, numbers, c.max), c.count);
     }
 }
+
+TEST(LineReaderNumbers, CoefficientRowsSkipTheirLeadingNumbers)
+{
+    struct Case {
+        const char *text;
+        int skip, n, ok;
+        double last;
+    };
+    const Case cases[] = {
+        {" 1 1 0.5 -0.25 1.0E+00", 2, 3, 1, 1.0},
+        {" 1 2-0.5-0.25", 2, 2, 1, -0.25}, // a punch line's fields run together
+        {" 1 1 0.5", 2, 2, 0, 0.0},        // fewer than asked
+        {" x 1 0.5", 2, 1, 0, 0.0},        // no leading number
+        {" 0.1 0.2 0.3 junk", 0, 3, 1, 0.3},
+        {" 0.1 nan 0.3", 0, 3, 0, 0.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        double v[4] = {0};
+        ASSERT_EQ(read_number_row(c.text, c.skip, v, c.n), c.ok);
+        if (c.ok)
+            EXPECT_DOUBLE_EQ(v[c.n - 1], c.last);
+    }
+}

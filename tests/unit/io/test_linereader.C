@@ -176,7 +176,8 @@ TEST(LineReaderNumbers, CoefficientRowsSkipTheirLeadingNumbers)
         SCOPED_TRACE(c.text);
         double v[4] = {0};
         ASSERT_EQ(read_number_row(c.text, c.skip, v, c.n), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_DOUBLE_EQ(v[c.n - 1], c.last);
+        }
     }
 }

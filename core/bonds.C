@@ -15,6 +15,7 @@
 #include "core/alloc.h"
 #include "core/box.h"
 #include "core/element.h"
+#include "core/list.h"
 #include "core/log.h"
 #include "core/vecmath.h"
 #include "core/view_hooks.h"
@@ -368,12 +369,7 @@ static void remove_h_bonds(Mol *mol)
     while (b) {
         Bond *next = b->next;
         if (b->type == BOND_HYDROGEN) {
-            if (prev)
-                prev->next = next;
-            else
-                mol->firstbond = next;
-            if (mol->lastbond == b)
-                mol->lastbond = prev;
+            list_unlink(mol->firstbond, mol->lastbond, prev, b);
             mol->nbonds--;
             mol->n_h_bonds--;
             mem_free(b);
@@ -455,4 +451,11 @@ void reset_bond_globals(void)
     free_atomcubes();
     cubeSize = inv = 0.0f;
     nx = ny = nz = 0;
+}
+
+void finish_new_molecule(const char *file)
+{
+    create_bonds();
+    find_multiplebonds();
+    new_mole(file);
 }

@@ -48,8 +48,7 @@ void select_option(void)
     GLUI_Panel *projection = g->add_panel("projection");
     GLUI_RadioGroup *persp =
         g->add_radiogroup_to_panel(projection, &bit.persp, OPT_PROJECTION, option_cb);
-    g->add_radiobutton_to_group(persp, "orthogonal projection");
-    g->add_radiobutton_to_group(persp, "perspective projection");
+    add_radio_buttons(g, persp, {"orthogonal projection", "perspective projection"});
     GLUI_Checkbox *axes = g->add_checkbox("show x-, y-, z-axis", &bit.coord_sys);
     axes->set_alignment(GLUI_ALIGN_CENTER);
 
@@ -372,28 +371,8 @@ void connolly_interf_cb(int code)
 
 // ---- hooks ----
 
-static void (*earlier_open_dialog)(int code) = nullptr;
-
-static void open_settings_dialog(int code)
-{
-    if (code == MENU_ADJUST_BOX) {
-        box_interf();
-        return;
-    }
-    if (code == MENU_CONNOLLY) {
-        connolly_interf();
-        return;
-    }
-    if (earlier_open_dialog)
-        earlier_open_dialog(code);
-    else
-        showinfobox("not available in this version");
-}
-
 void install_settings_dialogs(void)
 {
-    if (menu_hooks.open_dialog != open_settings_dialog) {
-        earlier_open_dialog = menu_hooks.open_dialog;
-        menu_hooks.open_dialog = open_settings_dialog;
-    }
+    add_dialog(MENU_ADJUST_BOX, box_interf);
+    add_dialog(MENU_CONNOLLY, connolly_interf);
 }

@@ -12,6 +12,7 @@
 #include "core/log.h"
 #include "core/orvalis.h"
 #include "core/view_hooks.h"
+#include "io/obabel.h"
 #include "io/readers.h"
 #include "qc/calc.h"
 #include "surface/dotfiles.h"
@@ -43,6 +44,7 @@ const char *rgb_ext[] = {".rgb", ".bw", nullptr};
 const char *tif_ext[] = {".tif", nullptr};
 const char *jpeg_ext[] = {".jpg", nullptr};
 const char *ppm_ext[] = {".ppm", nullptr};
+const char *cif_ext[] = {".cif", ".mmcif", nullptr};
 
 const char SEPARATOR[2] = "/";
 int file_select_key = 0;
@@ -117,6 +119,8 @@ static const FileOperation operations[] = {
     {LOAD_MOLDEN_GEOM, OP_READ, molden_ext, "Loading MOLDEN GEOM FILE"},
     {LOAD_DOTS_WITH_VALUE, OP_READ, dotval_ext, "Loading dots with values"},
     {SAVE_DOTS_WITH_VALUE, OP_WRITE, dotval_ext, "Saving dots with value"},
+    {LOAD_CIF, OP_READ, cif_ext, "Loading mmCIF"},
+    {LOAD_OBABEL, OP_READ, obabel_ext, "Loading (Open Babel)"},
 };
 
 static const int n_operations = (int)(sizeof operations / sizeof operations[0]);
@@ -183,6 +187,8 @@ int is_molecule_reader(int code)
         case LOAD_MOLDEN:
         case LOAD_MOLDEN_FREQ:
         case LOAD_MOLDEN_GEOM:
+        case LOAD_CIF:
+        case LOAD_OBABEL:
             return 1;
         default:
             return 0;

@@ -2,6 +2,7 @@
 #include "io/linereader.h"
 
 #include "core/view_hooks.h"
+#include "io/gzip.h"
 
 #include <cstring>
 #include <string>
@@ -10,7 +11,7 @@ int open_reader(LineReader *in, const char *path)
 {
     memset(in, 0, sizeof *in);
     in->width = (int)sizeof in->line;
-    in->fp = fopen(path, "r");
+    in->fp = open_input_file(path);
     return in->fp != nullptr;
 }
 

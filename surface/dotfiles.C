@@ -12,6 +12,7 @@
 #include "core/alloc.h"
 #include "core/log.h"
 #include "core/view_hooks.h"
+#include "io/gzip.h"
 #include "io/linereader.h"
 #include "qc/box.h"
 #include "surface/cubes.h"
@@ -744,7 +745,7 @@ Surface *readoldfile(FILE *file)
 
 void read_sld2(char *sldfile, int prop1, int prop2)
 {
-    FILE *fp = fopen(sldfile, "rb");
+    FILE *fp = open_input_file(sldfile);
     if (!fp) {
         show_with_path("Can't open %s \n", sldfile);
         return;

@@ -13,6 +13,7 @@
 #include "core/alloc.h"
 #include "core/log.h"
 #include "core/view_hooks.h"
+#include "io/gzip.h"
 #include "io/linereader.h"
 
 float xmin, xmax, ymin, ymax, zmin, zmax;
@@ -328,7 +329,7 @@ int readmacu(const char *fname, int mode)
     Mol *mol = grid_molecule("readmacu : no molecule loaded", mode);
     if (!mol)
         return 0;
-    FILE *fp = fopen(fname, "rb");
+    FILE *fp = open_input_file(fname);
     if (!fp) {
         show_cannot_open(fname);
         return 0;
@@ -667,7 +668,7 @@ static int t41_body(Mol *mol, const char *fname, int mode, const char *content)
             return 0;
         }
         long start_beta = ftell(in.fp);
-        beta = fopen(fname, "r");
+        beta = open_input_file(fname);
         if (!beta || fseek(beta, start_beta, SEEK_SET) != 0 || fseek(in.fp, alpha, SEEK_SET)) {
             if (beta)
                 fclose(beta);

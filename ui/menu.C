@@ -13,6 +13,7 @@
 #include "interact/manipulate.h"
 #include "interact/view_math.h"
 #include "io/dispatch.h"
+#include "io/obabel.h"
 #include "surface/cubes.h"
 #include "ui/browser.h"
 #include "ui/dialogs.h"
@@ -56,6 +57,7 @@ static const MenuEntry load_entries[] = {
     {"multiple structure xyz", LOAD_MULTI_XYZ},
     {"pdb", LOAD_PDB},
     {"multiple structure pdb", LOAD_MULTI_PDB},
+    {"mmcif", LOAD_CIF},
     {SEPARATOR_LABEL, MENU_SEPARATOR},
     {"gaussian log", LOAD_GAUSSIAN},
     {"gaussian cube", LOAD_GCUBE_COORDS},
@@ -74,6 +76,8 @@ static const MenuEntry load_entries[] = {
     {"molden geom format", LOAD_MOLDEN_GEOM},
     {SEPARATOR_LABEL, MENU_SEPARATOR},
     {"ovl", LOAD_OVL},
+    {SEPARATOR_LABEL, MENU_SEPARATOR},
+    {"other (Open Babel)", LOAD_OBABEL},
 };
 
 static const MenuEntry geom_entries[] = {
@@ -240,6 +244,11 @@ void load_menu(int code)
     if (code == LOAD_XYZ) {
         action_key = code;
         xyzformat_interf();
+    } else if (code == LOAD_OBABEL) {
+        if (have_obabel())
+            file_select(code, obabel_extensions());
+        else
+            showinfobox(OBABEL_MISSING);
     } else if (const FileOperation *op = find_file_operation(code)) {
         file_select(code, op->ext);
     }

@@ -8,6 +8,7 @@
 
 #include "core/alloc.h"
 #include "core/bonds.h"
+#include "core/box.h"
 #include "core/element.h"
 #include "core/log.h"
 #include "core/orvalis.h"
@@ -15,7 +16,6 @@
 #include "io/gzip.h"
 #include "io/linereader.h"
 #include "io/trajectory.h"
-#include "qc/box.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,11 +1,12 @@
 // io/gzip.C: gzip-compressed input. The whole compressed file is read, every member inflated
-// into one block, and the block handed out either as it is or as a stdio stream over memory
-// (fopencookie), which seeks like a file, so the readers' rewinds and look-backs work unchanged.
+// into one block, and the block handed out as a stdio stream over memory (fopencookie), which
+// seeks like a file, so the readers' rewinds and look-backs work unchanged.
 // An inflated size is capped, since a few kilobytes of hostile deflate data can claim gigabytes.
 #include "io/gzip.h"
 
 #include "core/alloc.h"
 #include "core/log.h"
+#include "io/linereader.h"
 
 #include <cstdint>
 #include <cstring>
@@ -24,21 +25,6 @@ static int ends_with_gz(const char *path)
 static int has_gzip_magic(const unsigned char *bytes, size_t size)
 {
     return size >= 2 && bytes[0] == 0x1f && bytes[1] == 0x8b;
-}
-
-int is_gzip_file(const char *path)
-{
-    if (!path)
-        return 0;
-    if (ends_with_gz(path))
-        return 1;
-    FILE *fp = fopen(path, "rb");
-    if (!fp)
-        return 0;
-    unsigned char magic[2];
-    size_t n = fread(magic, 1, 2, fp);
-    fclose(fp);
-    return has_gzip_magic(magic, n);
 }
 
 // The rest of `fp` into a block of its own, grown as it fills (a pipe has no size to ask).
@@ -236,11 +222,9 @@ static int stream_is_gzip(FILE *fp, const char *path)
 
 int read_input_file(const char *path, char **data, size_t *size)
 {
-    FILE *fp = path ? fopen(path, "rb") : nullptr;
+    FILE *fp = open_input(path, "rb");
     if (!fp)
         return 0;
-    if (stream_is_gzip(fp, path))
-        return inflate_file(fp, path, data, size);
     int ok = read_raw_file(fp, data, size);
     fclose(fp);
     if (!ok)
@@ -290,10 +274,9 @@ static int memory_close(void *cookie)
     return 0;
 }
 
-FILE *open_input_file(const char *path)
+FILE *inflate_input(FILE *fp, const char *path)
 {
-    FILE *fp = path ? fopen(path, "rb") : nullptr;
-    if (!fp || !stream_is_gzip(fp, path))
+    if (!stream_is_gzip(fp, path))
         return fp;
     MemoryStream *m = (MemoryStream *)mem_calloc(1, sizeof(MemoryStream));
     if (!m) {

@@ -7,6 +7,7 @@
 
 #include "core/alloc.h"
 #include "core/bonds.h"
+#include "core/box.h"
 #include "core/log.h"
 #include "core/orvalis.h"
 #include "core/view_hooks.h"
@@ -18,7 +19,6 @@
 #include "io/pdb.h"
 #include "io/trajectory.h"
 #include "io/xyz.h"
-#include "qc/box.h"
 
 #include <algorithm>
 #include <cctype>

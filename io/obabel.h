@@ -5,6 +5,14 @@
 
 // The text every entry shows when the build has no Open Babel.
 extern const char OBABEL_MISSING[];
+// The Load-menu entry and the help line of -obabel, which say so too.
+#ifdef ORVALIS_HAVE_OPENBABEL
+#define OBABEL_MENU_LABEL  "other (Open Babel)"
+#define OBABEL_OPTION_HELP "any structure file Open Babel reads (type from its extension)"
+#else
+#define OBABEL_MENU_LABEL  "other: needs Open Babel (libopenbabel-dev)"
+#define OBABEL_OPTION_HELP "other structure files: needs Open Babel (libopenbabel-dev)"
+#endif
 // The extensions of the formats Open Babel reads (".sdf" first), null-terminated: the file
 // browser's list for LOAD_OBABEL. Filled on the first call from the formats Open Babel offers.
 extern const char *obabel_ext[];

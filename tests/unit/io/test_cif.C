@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/box.h"
 #include "core/orvalis.h"
 #include "io/cif.h"
 #include "io/trajectory.h"
-#include "qc/box.h"
 #include "tests/support/model_test.h"
 
 namespace

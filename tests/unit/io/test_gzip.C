@@ -144,7 +144,7 @@ TEST(Gunzip, LargeOutputGrowsPastTheFirstGuess)
     EXPECT_EQ(r.data, plain);
 }
 
-TEST_F(ModelTest, OpenInputFileGivesASeekableStreamOfTheInflatedBytes)
+TEST_F(ModelTest, OpenInputGivesASeekableStreamOfTheInflatedBytes)
 {
     std::string text;
     for (int i = 0; i < 2000; i++)
@@ -161,7 +161,7 @@ TEST_F(ModelTest, OpenInputFileGivesASeekableStreamOfTheInflatedBytes)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         TempFile file(c.content, c.suffix);
-        FILE *fp = open_input_file(file.path());
+        FILE *fp = open_input(file.path(), "r");
         ASSERT_TRUE(fp);
         std::string read;
         char buffer[4096];

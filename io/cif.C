@@ -352,9 +352,10 @@ struct CifRead {
     const char *data;
     size_t size;
     std::vector<SiteAtom> atoms;
-    std::vector<long> models;              // model numbers in the order they first appear
-    std::vector<std::vector<int>> layouts; // per atom loop: loop position -> column or -1
-    bool atom_column[A_COUNT];             // which atom columns the file has
+    std::vector<long> models;                  // model numbers in the order they first appear
+    std::unordered_map<long, int> model_index; // model number -> index into models
+    std::vector<std::vector<int>> layouts;     // per atom loop: loop position -> column or -1
+    bool atom_column[A_COUNT];                 // which atom columns the file has
     std::vector<ConnRow> conns;
     float cell[L_COUNT];
     bool has_cell;
@@ -430,16 +431,12 @@ static void atom_row(CifRead *r, const Field *row, int layout, const char *start
     long model = 1;
     field_long(row[A_MODEL], &model);
     // Rows of one model follow each other: look back before searching.
-    int index = r->models.empty() ? -1 : r->atoms.empty() ? 0 : r->atoms.back().model;
+    int index = r->atoms.empty() ? -1 : r->atoms.back().model;
     if (index < 0 || r->models[(size_t)index] != model) {
-        index = -1;
-        for (size_t m = 0; m < r->models.size(); m++)
-            if (r->models[m] == model)
-                index = (int)m;
-        if (index < 0) {
+        auto found = r->model_index.emplace(model, (int)r->models.size());
+        if (found.second)
             r->models.push_back(model);
-            index = (int)r->models.size() - 1;
-        }
+        index = found.first->second;
     }
     atom.model = index;
     atom.layout = layout;
@@ -806,13 +803,21 @@ static void cell_box(const CifRead *r)
 }
 
 // Steps from the models; the atoms of the last model stored build the molecule. A model whose
-// atom count differs from the first ends the steps. Returns that model's index.
+// atom count differs from the first ends the steps. Returns that model's index. The atoms are
+// sorted into their models once, so a file of many models costs no more than one of few.
 static int model_steps(const CifRead *r)
 {
     begin_trajectory();
     std::vector<int> counts(r->models.size(), 0);
     for (const SiteAtom &a : r->atoms)
         counts[(size_t)a.model]++;
+    std::vector<size_t> start(r->models.size() + 1, 0);
+    for (size_t m = 0; m < r->models.size(); m++)
+        start[m + 1] = start[m] + (size_t)counts[m];
+    std::vector<const SiteAtom *> by_model(r->atoms.size());
+    std::vector<size_t> next(start.begin(), start.end() - 1);
+    for (const SiteAtom &a : r->atoms)
+        by_model[next[(size_t)a.model]++] = &a;
     int last = 0;
     for (size_t m = 0; m < r->models.size(); m++) {
         const char *fault = counts[m] > counts[0]   ? "more atoms than model 1"
@@ -826,10 +831,10 @@ static int model_steps(const CifRead *r)
             }
             break;
         }
-        int k = 0;
-        for (const SiteAtom &a : r->atoms)
-            if (a.model == (int)m)
-                step[k++] = Vector{a.v[0], a.v[1], a.v[2]};
+        for (size_t k = start[m]; k < start[m + 1]; k++) {
+            const SiteAtom *a = by_model[k];
+            step[k - start[m]] = Vector{a->v[0], a->v[1], a->v[2]};
+        }
         last = (int)m;
     }
     return last;

@@ -83,6 +83,19 @@ static const OwnReader *own_reader(const char *ext)
 
 int have_obabel(void) { return 1; }
 
+// Open Babel's CML reader leaves a few bytes that libxml2 copied allocated on every read; in a
+// build with the leak checker that would fail every test reading CML, for a leak not ours.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVALIS_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVALIS_LEAK_CHECK 1
+#endif
+#endif
+#ifdef ORVALIS_LEAK_CHECK
+extern "C" const char *__lsan_default_suppressions(void) { return "leak:libxml2.so\n"; }
+#endif
+
 const char **obabel_extensions(void)
 {
     static int listed = 0;

@@ -131,6 +131,7 @@ struct Record {
     std::string title;
     bool has_cell;
     float low[3], high[3]; // the cell's bounding box
+    float cell[6];         // a, b, c and alpha, beta, gamma, for the log
 };
 
 static short bond_type_of(const OpenBabel::OBBond *bond)
@@ -163,6 +164,10 @@ static void take_cell(OpenBabel::OBMol *mol, Record *rec)
             rec->low[k] = std::min(rec->low[k], (float)c);
             rec->high[k] = std::max(rec->high[k], (float)c);
         }
+    const double params[6] = {cell->GetA(),     cell->GetB(),    cell->GetC(),
+                              cell->GetAlpha(), cell->GetBeta(), cell->GetGamma()};
+    for (int k = 0; k < 6; k++)
+        rec->cell[k] = (float)params[k];
     rec->has_cell = rec->high[0] - rec->low[0] > 1.0f && rec->high[1] - rec->low[1] > 1.0f &&
                     rec->high[2] - rec->low[2] > 1.0f;
 }
@@ -282,6 +287,8 @@ static void build_molecule(const Record &rec, const char *path, bool with_steps)
         box.y2 = rec.high[1];
         box.z1 = rec.low[2];
         box.z2 = rec.high[2];
+        log_printf("cell %.2f %.2f %.2f", rec.cell[0], rec.cell[1], rec.cell[2]);
+        log_printf("  %.1f %.1f %.1f", rec.cell[3], rec.cell[4], rec.cell[5]);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/box.h"
 #include "core/orvalis.h"
 #include "io/obabel.h"
 #include "io/trajectory.h"
@@ -155,6 +156,28 @@ TEST_F(ModelTest, GroFramesBecomeStepsInAngstrom)
     EXPECT_EQ(actualmol->firstatom->coord[0], dynamics.trajectory[4][0].x);
     // No bonds in the file: this program's perception joins the water.
     EXPECT_EQ(actualmol->nbonds - actualmol->n_h_bonds, 2);
+}
+
+TEST_F(ModelTest, AGroBoxBecomesTheCalculationBox)
+{
+    if (!have_obabel())
+        GTEST_SKIP() << "built without Open Babel";
+    // One water in a box of 3 x 4 x 5 nm.
+    TempFile file("water\n3\n"
+                  "    1HOH      O    1   0.334   0.026   0.254\n"
+                  "    1HOH     H1    2   0.339  -0.063   0.217\n"
+                  "    1HOH     H2    3   0.286   0.011   0.336\n"
+                  "   3.00000   4.00000   5.00000\n",
+                  ".gro");
+    read_obabel(file.path());
+    ASSERT_TRUE(actualmol);
+    EXPECT_EQ(actualmol->natoms, 3);
+    EXPECT_NEAR(box.x1, 0.0f, 1e-4f);
+    EXPECT_NEAR(box.x2, 30.0f, 1e-4f);
+    EXPECT_NEAR(box.y2, 40.0f, 1e-4f);
+    EXPECT_NEAR(box.z2, 50.0f, 1e-4f);
+    std::vector<std::string> log = recorded('l');
+    EXPECT_NE(std::find(log.begin(), log.end(), "cell 30.00 40.00 50.00"), log.end());
 }
 
 TEST_F(ModelTest, Mol2PartialChargesComeFromTheFile)

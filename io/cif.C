@@ -3,7 +3,8 @@
 // `_struct_conn` (links, which name their atoms by the same label or author fields) and `_cell`.
 // An atom row is kept as its numbers plus where it starts in the file, so the names a link needs
 // are tokenized again only when the file has links. Every alternative location of an atom is an
-// atom, as in PDB files. Numbers are read with std::from_chars; "?" and "." are no value.
+// atom, as in PDB files; occupancies and B factors are not kept (an atom record has no field
+// for them). Numbers are read with std::from_chars; "?" and "." are no value.
 #include "io/cif.h"
 
 #include "core/alloc.h"
@@ -235,17 +236,14 @@ enum AtomColumn {
     A_X,
     A_Y,
     A_Z,
-    A_OCCUPANCY,
-    A_B,
     A_MODEL,
     A_COUNT
 };
 // ORDER ATOM COLUMNS
 static const char *const atom_items[A_COUNT] = {
-    "type_symbol",       "label_atom_id",     "auth_atom_id", "label_alt_id", "label_comp_id",
-    "auth_comp_id",      "label_asym_id",     "auth_asym_id", "label_seq_id", "auth_seq_id",
-    "pdbx_PDB_ins_code", "Cartn_x",           "Cartn_y",      "Cartn_z",      "occupancy",
-    "B_iso_or_equiv",    "pdbx_PDB_model_num"};
+    "type_symbol",       "label_atom_id", "auth_atom_id", "label_alt_id", "label_comp_id",
+    "auth_comp_id",      "label_asym_id", "auth_asym_id", "label_seq_id", "auth_seq_id",
+    "pdbx_PDB_ins_code", "Cartn_x",       "Cartn_y",      "Cartn_z",      "pdbx_PDB_model_num"};
 
 // The fields naming an atom, in one order for atoms and for both partners of a link.
 enum NameField {

@@ -362,10 +362,15 @@ TEST_F(ModelTest, OnlyTrajectoryFilesOpenReadyToPlay)
         const char *file;
         int asked;
     };
+    // The models of an NMR entry and the frames of a GRO file play as well.
     const Case cases[] = {{LOAD_MULTI_XYZ, "xyz/orca_example_MEP_trj.xyz", 1},
-                          {LOAD_GAUSSIAN, "gaussian/g98_NIST_CCCBDB_1himidaz_m21b0.out", 0}};
+                          {LOAD_GAUSSIAN, "gaussian/g98_NIST_CCCBDB_1himidaz_m21b0.out", 0},
+                          {LOAD_CIF, "cif/2hkb_cut.cif", 1},
+                          {LOAD_OBABEL, "obabel/water_trajectory.gro", 1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
+        if (c.code == LOAD_OBABEL && !have_obabel())
+            continue;
         reset_all_globals();
         trajectories_read = 0;
         view_hooks.trajectory_read = count_trajectory;

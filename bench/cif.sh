@@ -10,7 +10,7 @@ rounds=${3:-7}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-pdb=${ORVALIS_BENCH_PDB:-$here/../../shared/data/real/pdb/1bcu.pdb}
+pdb=${ORVALIS_BENCH_PDB:-$here/../tests/data/real/pdb/1bcu.pdb}
 /usr/bin/python3 "$here/make_big_cif.py" "$pdb" "$work/big.cif" 100000 >&2
 gzip -k -6 "$work/big.cif"
 cd "$here/.."  # the element table is found from the source tree

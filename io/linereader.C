@@ -4,6 +4,7 @@
 
 #include "core/orvalis.h"
 #include "core/view_hooks.h"
+#include "io/gzip.h"
 
 #include <cctype>
 #include <climits>
@@ -28,12 +29,17 @@ FILE *open_input(const char *path, const char *mode)
 {
     if (!path)
         return nullptr;
-    if (served_path.empty() || served_path != path)
-        return fopen(path, mode);
-    // fmemopen reads only; an empty buffer still opens (and ends at once).
-    static char empty[1];
-    void *bytes = served_size ? const_cast<void *>(served_data) : empty;
-    return fmemopen(bytes, served_size, mode);
+    FILE *fp;
+    if (served_path.empty() || served_path != path) {
+        fp = fopen(path, mode);
+    } else {
+        // fmemopen reads only; an empty buffer still opens (and ends at once).
+        static char empty[1];
+        void *bytes = served_size ? const_cast<void *>(served_data) : empty;
+        fp = fmemopen(bytes, served_size, mode);
+    }
+    // A gzip-compressed file arrives inflated.
+    return fp ? inflate_input(fp, path) : nullptr;
 }
 
 int open_reader(LineReader *in, const char *path)

@@ -17,6 +17,7 @@
 #include "interact/manipulate.h"
 #include "interact/view_math.h"
 #include "io/dispatch.h"
+#include "io/obabel.h"
 #include "io/readers.h"
 #include "io/recent.h"
 #include "surface/cubes.h"
@@ -337,6 +338,11 @@ void load_menu(int code)
     if (code == LOAD_XYZ) {
         action_key = code;
         xyzformat_interf();
+    } else if (code == LOAD_OBABEL) {
+        if (have_obabel())
+            file_select(code, obabel_extensions());
+        else
+            showinfobox(OBABEL_MISSING);
     } else if (const FileOperation *op = find_file_operation(code)) {
         file_select(code, op->ext);
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/bondorder.h"
 #include "core/box.h"
 #include "core/element.h"
 #include "core/log.h"
@@ -432,6 +433,10 @@ void find_multiplebonds(void)
     Mol *mol = actualmol;
     if (!mol)
         return;
+    if (bond_order_rule == BOND_RULE_CONJUGATE) {
+        perceive_bond_orders(mol);
+        return;
+    }
     for (Bond *bond = mol->firstbond; bond; bond = bond->next) {
         // A hydrogen bond uses no valence and never becomes a multiple bond.
         if (bond->type == BOND_HYDROGEN)
@@ -455,4 +460,5 @@ void reset_bond_globals(void)
     free_atomcubes();
     cubeSize = inv = 0.0f;
     nx = ny = nz = 0;
+    bond_order_rule = BOND_RULE_CONJUGATE;
 }

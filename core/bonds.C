@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/bondorder.h"
 #include "core/box.h"
 #include "core/element.h"
 #include "core/list.h"
@@ -428,6 +429,10 @@ void find_multiplebonds(void)
     Mol *mol = actualmol;
     if (!mol)
         return;
+    if (bond_order_rule == BOND_RULE_CONJUGATE) {
+        perceive_bond_orders(mol);
+        return;
+    }
     for (Bond *bond = mol->firstbond; bond; bond = bond->next) {
         // A hydrogen bond uses no valence and never becomes a multiple bond.
         if (bond->type == BOND_HYDROGEN)
@@ -451,6 +456,7 @@ void reset_bond_globals(void)
     free_atomcubes();
     cubeSize = inv = 0.0f;
     nx = ny = nz = 0;
+    bond_order_rule = BOND_RULE_CONJUGATE;
 }
 
 void finish_new_molecule(const char *file)

@@ -227,4 +227,9 @@ enum {
     FREQ_LINE_WIDTH = 1303,  // frequency dialog: "line width (1/cm)"
     PLAY_SPEED = 1304,       // play dialog: "ms per structure"
     MENU_RECENT_FILE = 1310, // Load menu: recent file 1 (up to RECENT_FILES codes from here)
+    SNAPSHOT_PNG = 1350,
+    RENDER_PNG = 1351,
+    RENDER_FREQ_PNG = 1352,
+    RENDER_STRUCT_PNG = 1353,
+    PNG_FORMAT = 1354, // format value handed to the renderer for PNG
 };

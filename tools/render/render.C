@@ -44,7 +44,8 @@ int clipplane_moving = 0;
 
 static const char usage_text[] =
     "usage: orvalis-cli render TYPE-OPTION FILE --model wire|sticks|ball|spacefill --size W H\n"
-    "       [--orbital N --cutoff V] [--quality high|medium|low] --out FILE.png\n";
+    "       [--orbital N --cutoff V] [--quality high|medium|low] [--positions] --out FILE.png\n"
+    "--positions prints every atom's pixel (x, y from the bottom left) and element number\n";
 
 static int usage_error(const char *text)
 {
@@ -174,7 +175,7 @@ int main(int argc, char **argv)
     const char *option = argv[1], *path = argv[2], *out = nullptr;
     const char *const models[] = {"wire", "sticks", "ball", "spacefill"};
     const char *const qualities[] = {"high", "medium", "low"};
-    int model = 2, have_orbital = 0, have_cutoff = 0, level_of_quality = 0;
+    int model = 2, have_orbital = 0, have_cutoff = 0, level_of_quality = 0, positions = 0;
     long width = 0, height = 0, orbital = 0;
     float level = 0.0f;
     for (int i = 3; i < argc; i++) {
@@ -198,6 +199,8 @@ int main(int argc, char **argv)
         } else if (strcmp(arg, "--quality") == 0 && i + 1 < argc) {
             if ((level_of_quality = index_of(argv[++i], qualities, 3)) < 0)
                 return usage_error("--quality takes high, medium or low");
+        } else if (strcmp(arg, "--positions") == 0) {
+            positions = 1;
         } else if (strcmp(arg, "--out") == 0 && i + 1 < argc) {
             out = argv[++i];
         } else {
@@ -250,6 +253,13 @@ int main(int argc, char **argv)
     OSMesaDestroyContext(context);
     if (!write_png(out, rgb.data(), w, h))
         return 1;
+    if (positions)
+        for (const AtoM *atom = actualmol->firstatom; atom; atom = atom->next) {
+            float eye[3], win[2];
+            drawn_position(actualmol, atom->coord, eye);
+            project_to_window(eye, bit.persp, w, h, win);
+            printf("atom %d %d %.1f %.1f\n", atom->name, atom->ord, win[0], win[1]);
+        }
     printf("%s: %dx%d written\n", out, w, h);
     return 0;
 }

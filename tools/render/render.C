@@ -141,32 +141,6 @@ static int orbital_surfaces(long number, float level)
     return 0;
 }
 
-// Scale so that the molecule's bounding sphere (atoms' radii included) fills 80 % of the
-// picture's smaller side.
-static void fit_view(int width, int height)
-{
-    Mol *mol = actualmol;
-    float centre[3] = {0.0f, 0.0f, 0.0f};
-    for (int a = 0; a < 3; a++)
-        centre[a] = -mol->centervec[a];
-    float radius = 0.0f;
-    const int space = mol->spacefill;
-    for (const AtoM *atom = mol->firstatom; atom; atom = atom->next) {
-        float d2 = 0.0f;
-        for (int a = 0; a < 3; a++)
-            d2 += (atom->coord[a] - centre[a]) * (atom->coord[a] - centre[a]);
-        const float r = sqrtf(d2) + (space ? element[atom->ord].rvdw : 0.5f);
-        if (r > radius)
-            radius = r;
-    }
-    Matrix proj;
-    projection_matrix(bit.persp, width, height, proj);
-    const float depth = bit.persp ? VIEWER_DISTANCE : 1.0f;
-    const float half = fminf(depth / proj[0][0], depth / proj[1][1]);
-    if (radius > 0.0f)
-        sfac = 0.8f * half / radius;
-}
-
 int main(int argc, char **argv)
 {
     view_hooks.showinfobox = show_message;
@@ -239,7 +213,9 @@ int main(int argc, char **argv)
         OSMesaDestroyContext(context);
         return fail("can't make the OSMesa context current");
     }
-    fit_view(w, h);
+    // The picture's shape, and the view fitted to it as the window's is.
+    view_aspect = (float)w / (float)h;
+    fit_view();
     xsize = w;
     ysize = h;
     init_GL();

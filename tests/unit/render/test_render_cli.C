@@ -184,3 +184,33 @@ TEST_F(RenderCliTest, BadRequestsAreRefusedWithoutAFile)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(RenderCliTest, AMissingRendererIsNamedAndFails)
+{
+    // ORVALIS names a directory with the element table but no renderer.
+    char dir_template[] = "/tmp/orvalis-norender-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string dir = dir_template;
+    ASSERT_EQ(
+        run_command("cp '" + std::string(ORVALIS_SOURCE_DIR) + "/data/atoms.data' '" + dir + "/'",
+                    nullptr),
+        0);
+    OutFile out(".png");
+    std::string text;
+    const int status =
+        run_command("ORVALIS='" + dir + "' PATH=/usr/bin:/bin " + cli_path() + " render -gau '" +
+                        test_data("gaussian/g09_qp2_h2o_ccpvdz_gfprint.log") +
+                        "' --model ball --size 400 300 --out '" + out.path + "' 2>&1",
+                    &text);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(text.find("off-screen renderer " + dir + "/orvalis-render is missing"),
+              std::string::npos)
+        << text;
+    EXPECT_FALSE(file_present(out.path));
+    run_command("rm -rf '" + dir + "'", nullptr);
+}
+
+} // namespace

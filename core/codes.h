@@ -234,5 +234,6 @@ enum {
     RENDER_PNG = 1351,
     RENDER_FREQ_PNG = 1352,
     RENDER_STRUCT_PNG = 1353,
-    PNG_FORMAT = 1354, // format value handed to the renderer for PNG
+    PNG_FORMAT = 1354,    // format value handed to the renderer for PNG
+    OPT_TEXT_SIZE = 1370, // option dialog: "text size"
 };

@@ -103,6 +103,33 @@ void angle_arc(const float *a, const float *b, const float *c, float radius,
     }
 }
 
+void angle_text_point(const float *b, const float *mid, float margin, float *p)
+{
+    const float r = dist(mid, b);
+    if (r > 0.0f)
+        getEndPoint(b, mid, r + margin, p);
+    else
+        vcopy(b, p);
+}
+
+void text_box_offset(float ux, float uy, float w, float h, float offset[2])
+{
+    const float l = sqrtf(ux * ux + uy * uy);
+    if (l > 0.0f) {
+        ux /= l;
+        uy /= l;
+    } else {
+        ux = 1.0f; // no direction: the text right of the point, as before
+        uy = 0.0f;
+    }
+    // The box's centre on the ray from the point along u, as far out as keeps the whole box
+    // `pad` pixels beyond the line through the point across u.
+    const float pad = 3.0f;
+    const float t = pad + 0.5f * (w * fabsf(ux) + h * fabsf(uy));
+    offset[0] = -0.5f * w + t * ux;
+    offset[1] = -0.5f * h + t * uy;
+}
+
 float torsion_sector(const float *a, const float *b, const float *c, const float *d, float *a_proj,
                      float *mid, float *d_proj)
 {

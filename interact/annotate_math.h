@@ -37,6 +37,15 @@ void getHalfAngle(const float *a, const float *b, const float *c, float l, float
 // arm of no length ends at b.
 void angle_arc(const float *a, const float *b, const float *c, float radius,
                float arc[ANGLE_ARC_POINTS][3]);
+// How far beyond the middle of an angle's arc its value is written, in Angstrom.
+const float ANGLE_TEXT_MARGIN = 0.15f;
+// The point `margin` beyond the arc's middle `mid`, away from the vertex b.
+void angle_text_point(const float *b, const float *mid, float margin, float *p);
+// The shift of a text box w wide and h high whose lower left corner is at a point, so that the
+// box lies wholly beyond the point, seen along the window direction (ux, uy) from the vertex to
+// the point (any length; none counts as to the right), with its centre on that ray: right of
+// the point and centred on it for a direction to the right, above and centred for one upwards.
+void text_box_offset(float ux, float uy, float w, float h, float offset[2]);
 // The sector of dihedral a-b-c-d: a and d projected along c - b onto the plane through the
 // middle of b-c perpendicular to it (a_proj, d_proj), that middle point (mid); returns the
 // dihedral angle in degrees.

@@ -14,10 +14,12 @@
 #include "render/projection.h"
 #include "render/scene.h"
 #include "render/surfaces.h"
+#include "render/text.h"
 #include "render/tiles.h"
 #include "render/windowing.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 
 #include <cstdio>
 
@@ -65,7 +67,10 @@ static void stroke_string(float x, float y, float z, const char *string)
     line_style(LINE_MEASURE);
 }
 
-void draw_string(float x, float y, float z, const char *string)
+// The text of `string` at (x, y, z) moved by (dx, dy) pixels: TrueType when the font is there,
+// else the bitmap font of the label size.
+static void place_text(float x, float y, float z, const char *string, bool outline, float dx,
+                       float dy)
 {
     if (!string)
         return;
@@ -78,15 +83,26 @@ void draw_string(float x, float y, float z, const char *string)
         trRasterPos3f(tr, x, y, z);
     else
         glRasterPos3f(x, y, z);
+    if (text_draw(text_pixels(label_size), string, outline, dx, dy))
+        return;
+    if (dx != 0.0f || dy != 0.0f)
+        glBitmap(0, 0, 0.0f, 0.0f, dx, dy, nullptr);
     window_bitmap_text(label_size, string);
 }
 
-// A text of a measurement or label, in front of everything when labels are on top.
-static void annotation_text(const float *p, const char *text)
+void draw_string(float x, float y, float z, const char *string)
+{
+    place_text(x, y, z, string, false, 0.0f, 0.0f);
+}
+
+// A text of a measurement or label, in front of everything when labels are on top; values of
+// measurements get a dark outline, so that they read on white atoms too.
+static void annotation_text(const float *p, const char *text, bool outline = false, float dx = 0.0f,
+                            float dy = 0.0f)
 {
     if (bit.lbl_on_top)
         glDisable(GL_DEPTH_TEST);
-    draw_string(p[0], p[1], p[2], text);
+    place_text(p[0], p[1], p[2], text, outline, dx, dy);
     if (bit.lbl_on_top)
         glEnable(GL_DEPTH_TEST);
 }
@@ -126,15 +142,26 @@ void draw_distances(Mol *mp)
             mid[i] = 0.5f * (d->a->coord[i] + d->b->coord[i]);
         char text[32];
         snprintf(text, sizeof text, " %.3f", dist(d->a->coord, d->b->coord));
-        annotation_text(mid, text);
+        annotation_text(mid, text, true);
     }
     end_measure();
+}
+
+// Window position of a point of the current frame.
+static void window_point(const float *p, double *w)
+{
+    GLdouble modelview[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    gluProject(p[0], p[1], p[2], modelview, projection, viewport, &w[0], &w[1], &w[2]);
 }
 
 void drawAngle(float *a, float *b, float *c, float radius, int sign)
 {
     char text[32];
-    snprintf(text, sizeof text, " %.1f", valence_angle(a, b, c) * (float)sign);
+    snprintf(text, sizeof text, "%.1f", valence_angle(a, b, c) * (float)sign);
     float arc[ANGLE_ARC_POINTS][3];
     angle_arc(a, b, c, radius, arc);
     glBegin(GL_LINE_LOOP);
@@ -142,8 +169,19 @@ void drawAngle(float *a, float *b, float *c, float radius, int sign)
     for (const auto &p : arc)
         glVertex3fv(p);
     glEnd();
-    if (!bit.no_measure_lbl)
-        annotation_text(arc[ANGLE_ARC_POINTS / 2], text);
+    if (bit.no_measure_lbl)
+        return;
+    // Outside the arc, beyond its middle, with the text box on the far side of that point.
+    float at[3];
+    angle_text_point(b, arc[ANGLE_ARC_POINTS / 2], ANGLE_TEXT_MARGIN, at);
+    double wb[3], wa[3];
+    window_point(b, wb);
+    window_point(at, wa);
+    const int pixels = text_pixels(label_size);
+    float offset[2];
+    text_box_offset((float)(wa[0] - wb[0]), (float)(wa[1] - wb[1]), (float)text_width(pixels, text),
+                    (float)text_cap_height(pixels), offset);
+    annotation_text(at, text, true, offset[0], offset[1]);
 }
 
 void draw_angles(Mol *mp)
@@ -178,7 +216,7 @@ void drawIntermolecularDistance(Int_dist *ip)
         mid[i] = 0.5f * (p[i] + q[i]);
     char text[32];
     snprintf(text, sizeof text, "%.3f", dist(p, q));
-    annotation_text(mid, text);
+    annotation_text(mid, text, true);
     end_measure();
 }
 

@@ -6,6 +6,8 @@
 
 int window_elapsed_ms(void);    // milliseconds since the start, for the frame time
 void window_swap_buffers(void); // shows the frame drawn into the back buffer
+// A number naming the current GL context (textures of one are not seen in another).
+int window_context(void);
 // The characters of `text` at the current raster position in bitmap font `size` (0 "S" .. 3
 // "XL"), advancing it.
 void window_bitmap_text(int size, const char *text);

@@ -7,6 +7,9 @@ int window_elapsed_ms(void) { return glutGet(GLUT_ELAPSED_TIME); }
 
 void window_swap_buffers(void) { glutSwapBuffers(); }
 
+// Every GLUT window has a context of its own.
+int window_context(void) { return glutGetWindow(); }
+
 static void *bitmap_font(int size)
 {
     switch (size) {

@@ -5,6 +5,7 @@
 
 #include "render/models.h"
 #include "render/scene.h"
+#include "render/text.h"
 
 #include "core/log.h"
 #include "core/orvalis.h"
@@ -44,6 +45,10 @@ static int interface_width(void)
 void logstring(int x, int y, const char *text)
 {
     glRasterPos2i(x, y);
+    // The window is laid out for 12-point Helvetica, 15 pixels a line: DejaVu Sans, which is
+    // wider, at 11 pixels takes about the same room.
+    if (text_draw(11, text))
+        return;
     for (const char *c = text; *c; ++c)
         glutBitmapCharacter(GLUT_BITMAP_HELVETICA_12, *c);
 }

@@ -24,7 +24,8 @@ void reshape_maininterf(int w, int h);
 void mouse_maininterf(int button, int state, int x, int y);
 void motion_maininterf(int x, int y);
 void passivemotion_maininterf(int x, int y);
-// Text in the 12-point Helvetica bitmap font at a raster position.
+// Text of the log's size at a raster position: TrueType at 11 pixels, or the 12-point
+// Helvetica bitmap font without it.
 void logstring(int x, int y, const char *text);
 
 void dummy_gluiMouseFunc(int button, int state, int x, int y);

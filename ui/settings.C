@@ -13,6 +13,7 @@
 #include "platform/glui/glui.h"
 #include "render/models.h"
 #include "render/scene.h"
+#include "render/text.h"
 #include "surface/connolly.h"
 #include "ui/browser.h"
 #include "ui/dialogs.h"
@@ -65,6 +66,11 @@ void select_option(void)
     g->add_spinner_to_panel(fog, "start", GLUI_SPINNER_FLOAT, &fogstart, OPT_FOG, option_cb);
     g->add_spinner_to_panel(fog, "end", GLUI_SPINNER_FLOAT, &fogend, OPT_FOG, option_cb);
 
+    GLUI_Panel *text = g->add_panel("text");
+    GLUI_Spinner *text_spinner = g->add_spinner_to_panel(text, "text size", GLUI_SPINNER_INT,
+                                                         &text_size, OPT_TEXT_SIZE, option_cb);
+    text_spinner->set_int_limits(TEXT_SIZE_MIN, TEXT_SIZE_MAX);
+
     GLUI_Panel *props = g->add_panel("molecular properties");
     g->add_checkbox_to_panel(props, "transparent spacefill", &bit.transparent, OPT_TRANSPARENT,
                              option_cb);
@@ -105,6 +111,9 @@ void option_cb(int code)
                 if (was > 0)
                     glutSetWindow(was);
             }
+            break;
+        case OPT_TEXT_SIZE:
+            post_redisplay();
             break;
         case OPT_FOG:
             if (mainwin > 0) {

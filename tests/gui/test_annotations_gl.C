@@ -545,12 +545,16 @@ TEST_F(AnnotationsGlTest, TiledRenderingPutsBitmapLabelsWhereTheWholeImageHasThe
     const Bytes tiled = read_ppm(ppm.path, &w, &h);
     ASSERT_EQ(w, W);
     ASSERT_EQ(h, H);
+    // The shaded edge pixels of the glyphs take the colour of what lies behind them, and the
+    // spheres' own edges may differ by a pixel at the tiles' seams: the text is the pixels the
+    // glyphs cover wholly, pure yellow on any background.
+    auto solid = [](const Pixel &p) { return p.r > 240 && p.g > 240 && p.b < 16; };
     int text = 0, moved = 0;
     for (size_t k = 0; k + 2 < direct.size(); k += 3) {
         const Pixel a = {direct[k], direct[k + 1], direct[k + 2]};
         const Pixel b = {tiled[k], tiled[k + 1], tiled[k + 2]};
-        text += yellow(a);
-        moved += yellow(a) != yellow(b);
+        text += solid(a);
+        moved += solid(a) != solid(b);
     }
     EXPECT_GT(text, 85 * 60); // 85 labels of some 60 pixels or more
     EXPECT_EQ(moved, 0);

@@ -1,6 +1,6 @@
 // tools/render/windowing_offscreen.C: what the drawing asks of the window system, in the
-// off-screen renderer: a clock of its own, nothing to swap, and no fonts (GLUT's fonts need a
-// display), so texts are left out of its pictures.
+// off-screen renderer: a clock of its own, nothing to swap, one GL context, and no bitmap or
+// stroke fonts (GLUT's fonts need a display): its texts are the TrueType ones of render/text.C.
 #include "render/windowing.h"
 
 #include <ctime>
@@ -13,6 +13,8 @@ int window_elapsed_ms(void)
 }
 
 void window_swap_buffers(void) {}
+
+int window_context(void) { return 1; }
 
 void window_bitmap_text(int, const char *) {}
 

@@ -113,6 +113,40 @@ TEST_F(AnnotationTest, ArcOfAnArmWithoutLengthStaysAtTheVertex)
         EXPECT_NEAR(distance(p, b), 0.0, 1e-6);
 }
 
+// An angle's value is written beyond the arc's middle, and its box lies on the far side of that
+// point from the vertex, whichever way the arc's middle points in the window: the box of w x h
+// pixels never covers the point's side towards the vertex.
+TEST_F(AnnotationTest, AngleValuesStandClearOfTheirArc)
+{
+    const float b[3] = {1.0f, 2.0f, 3.0f}, mid[3] = {1.3f, 2.4f, 3.0f};
+    float p[3];
+    angle_text_point(b, mid, 0.15f, p);
+    EXPECT_NEAR(distance(p, b), 0.65, 1e-5); // the arc's radius 0.5 plus the margin
+    EXPECT_NEAR(angle_between(mid, b, p), 0.0, 0.01);
+    angle_text_point(b, b, 0.15f, p); // no arc: the vertex itself
+    EXPECT_NEAR(distance(p, b), 0.0, 1e-6);
+
+    const float w = 40.0f, h = 9.0f;
+    const struct {
+        float ux, uy;
+    } directions[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {3, 4}, {-3, 4}, {-3, -4}, {3, -4}, {0, 0}};
+    for (const auto &d : directions) {
+        SCOPED_TRACE(::testing::Message() << d.ux << " " << d.uy);
+        float o[2];
+        text_box_offset(d.ux, d.uy, w, h, o);
+        // The box [o0, o0 + w] x [o1, o1 + h] relative to the point: every corner beyond
+        // the line through the point across the direction, the centre on the ray.
+        const float l = std::hypot(d.ux, d.uy);
+        const float ux = l > 0.0f ? d.ux / l : 1.0f, uy = l > 0.0f ? d.uy / l : 0.0f;
+        for (float cx : {o[0], o[0] + w})
+            for (float cy : {o[1], o[1] + h})
+                EXPECT_GT(cx * ux + cy * uy, 2.0f) << cx << " " << cy;
+        const float mx = o[0] + 0.5f * w, my = o[1] + 0.5f * h;
+        EXPECT_NEAR(mx * uy - my * ux, 0.0f, 1e-4f);
+        EXPECT_GT(mx * ux + my * uy, 0.0f);
+    }
+}
+
 // Butane-like chain a-b-c-d with the dihedral set by turning d about the b-c axis (x).
 void chain(double phi_deg, float a[3], float b[3], float c[3], float d[3])
 {

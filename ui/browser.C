@@ -21,6 +21,7 @@
 #include "io/dispatch.h"
 #include "io/selectors.h"
 #include "platform/mui/mui.h"
+#include "platform/places.h"
 #include "qc/calc.h"
 #include "qc/evaluate.h"
 #include "ui/dialogs.h"
@@ -29,7 +30,7 @@
 #include "ui/plots.h"
 
 int filewin = 0, orbwin = 0, freqwin = 0;
-int winposition[2] = {20, 80};
+int winposition[2] = {20, 80}; // the interface window's creation puts it beside that window
 char **filelist = nullptr;
 int selectedfile = -1;
 Mol *molptr = nullptr;
@@ -54,12 +55,20 @@ static void make_current_main(void)
         glutSetWindow(mainwin);
 }
 
+static const char *title_of(const int *window)
+{
+    return window == &filewin ? "file browser"
+                              : (window == &orbwin ? "select orbital" : "select frequency");
+}
+
 static void close_window(int *window)
 {
     int w = *window;
     *window = 0; // the close callback sees the window as gone
     if (w <= 0)
         return;
+    glutSetWindow(w);
+    remember_window_place(title_of(window));
     muiForgetWindow(w);
     make_current_main();
     glutDestroyWindow(w);
@@ -72,6 +81,7 @@ static void frequency_cancel(void);
 static void browser_closed(void)
 {
     if (filewin) {
+        remember_window_place("file browser");
         muiForgetWindow(filewin);
         filewin = 0;
         browser_cancel();
@@ -81,6 +91,7 @@ static void browser_closed(void)
 static void orbital_closed(void)
 {
     if (orbwin) {
+        remember_window_place("select orbital");
         muiForgetWindow(orbwin);
         orbwin = 0;
         orbital_cancel();
@@ -90,6 +101,7 @@ static void orbital_closed(void)
 static void frequency_closed(void)
 {
     if (freqwin) {
+        remember_window_place("select frequency");
         muiForgetWindow(freqwin);
         freqwin = 0;
         frequency_cancel();
@@ -107,7 +119,9 @@ static void open_window(int *window, const char *title, int uilist, void (*close
     }
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
     glutInitWindowSize(BROWSER_WIDTH, BROWSER_HEIGHT);
-    glutInitWindowPosition(winposition[0], winposition[1]);
+    int x = winposition[0], y = winposition[1];
+    place_window(title, BROWSER_WIDTH, BROWSER_HEIGHT, &x, &y);
+    glutInitWindowPosition(x, y);
     *window = glutCreateWindow(title);
     muiInit();
     muiAttachUIList(uilist);

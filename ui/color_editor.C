@@ -11,6 +11,7 @@
 #include "core/orvalis.h"
 #include "core/view_hooks.h"
 #include "platform/glui/glui.h"
+#include "platform/places.h"
 #include "render/materials.h"
 #include "render/scene.h"
 #include "ui/browser.h"
@@ -339,6 +340,7 @@ static void build_bottom(void)
 // them, so the next "Color" builds the editor again. The edited material stays.
 static void colorinterf_closed(void)
 {
+    remember_window_place("color interface");
     GLUI *right = colorinterfglui_right, *bottom = colorinterfglui_bottom;
     colorinterfglui_right = colorinterfglui_bottom = nullptr;
     if (right)
@@ -358,7 +360,9 @@ void colorinterf(void)
     }
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB | GLUT_DEPTH);
     glutInitWindowSize(COLORINTERF_WIDTH, COLORINTERF_HEIGHT);
-    glutInitWindowPosition(winposition[0], winposition[1]);
+    int x = winposition[0], y = winposition[1];
+    place_window("color interface", COLORINTERF_WIDTH, COLORINTERF_HEIGHT, &x, &y);
+    glutInitWindowPosition(x, y);
     colorinterfwin = glutCreateWindow("color interface");
     glutDisplayFunc(draw_colorinterf);
     glutCloseFunc(colorinterf_closed);

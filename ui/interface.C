@@ -207,6 +207,9 @@ void maininterf(void)
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
     glutInitWindowSize(interface_width(), ysize);
     glutInitWindowPosition(xorig + xsize + 24, yorig);
+    // Dialogs open right of this window, clear of the molecule.
+    winposition[0] = xorig + xsize + 24 + interface_width() + 8;
+    winposition[1] = yorig + 30;
     maininterfwin = glutCreateWindow("main interface");
     glClearColor(200.0f / 255.0f, 200.0f / 255.0f, 200.0f / 255.0f, 1.0f);
     glutDisplayFunc(draw_maininterf);

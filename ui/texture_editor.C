@@ -11,6 +11,7 @@
 #include "core/view_hooks.h"
 #include "io/dispatch.h"
 #include "platform/glui/glui.h"
+#include "platform/places.h"
 #include "render/textures.h"
 #include "surface/surflist.h"
 #include "ui/browser.h"
@@ -342,6 +343,7 @@ static void make_contour_textures(void)
 // destroyed the control sub-windows already, so closing them only forgets them.
 static void textureinterf_closed(void)
 {
+    remember_window_place("texture interface");
     for (GLUI **g : {&textureinterfglui_right, &textureinterfglui_bottom}) {
         if (*g) {
             GLUI *window = *g;
@@ -380,7 +382,9 @@ void textureinterf(void)
             texprop_live[k] = (int)actual_texture->texprop[k];
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(TEXTURE_EDITOR_WIDTH, TEXTURE_EDITOR_HEIGHT);
-    glutInitWindowPosition(winposition[0], winposition[1]);
+    int x = winposition[0], y = winposition[1];
+    place_window("texture interface", TEXTURE_EDITOR_WIDTH, TEXTURE_EDITOR_HEIGHT, &x, &y);
+    glutInitWindowPosition(x, y);
     textureinterfwin = glutCreateWindow("texture interface");
     glutDisplayFunc(draw_textureinterf);
     GLUI_Master.set_glutReshapeFunc(reshape_textureinterf);

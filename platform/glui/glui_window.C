@@ -4,6 +4,7 @@
 // open and close windows; mouse buttons are fed to ImGui one press or release per frame, so a
 // quick click is not lost.
 #include "platform/glui/glui.h"
+#include "platform/places.h"
 
 #include <GL/freeglut.h>
 #include <GL/gl.h>
@@ -55,6 +56,7 @@ struct GLUI_Window_View {
     int last_time;
     int settle; // frames still drawn after an event, so ImGui settles hover and release
     int wm_closing;
+    int placed = 0;          // moved onto the screen once its size was known
     std::string rects;       // control outlines of the last frame (ORVALIS_GLUI_GEOMETRY)
     std::string rects_shown; // what was printed last
 };
@@ -545,9 +547,17 @@ static void glui_display(void)
         v->content_w = cw;
         v->content_h = ch;
         again = 1;
-        if (g->subwindow_side == 0)
+        if (g->subwindow_side == 0) {
             glutReshapeWindow(cw, ch);
-        else
+            // Once its size is known, a window asked for near the screen's edge moves onto it.
+            if (!v->placed && g->x >= 0 && g->y >= 0) {
+                int x = g->x, y = g->y;
+                clamp_to_screen(cw, ch, &x, &y);
+                if (x != g->x || y != g->y)
+                    glutPositionWindow(x, y);
+            }
+            v->placed = 1;
+        } else
             relayout_parent(g->parent_window);
     }
     if (again)
@@ -702,6 +712,8 @@ GLUI *GLUI_Master_Object::create_glui(const char *name, long, int x, int y)
 {
     if (!glui_post_redisplay)
         glui_post_redisplay = post_window_redisplay;
+    if (x >= 0 && y >= 0)
+        place_window(name, 0, 0, &x, &y);
     GLUI *g = new GLUI(name, x < 0 ? -1 : x, y < 0 ? -1 : y, 0, 0);
     windows.push_back(g);
     open_window(g);
@@ -756,6 +768,10 @@ void GLUI::close(void)
         return;
     closed = 1;
     int previous = glutGetWindow();
+    if (subwindow_side == 0) {
+        glutSetWindow(glut_window_id);
+        remember_window_place(title.c_str());
+    }
     if (view && view->ctx) {
         // The font texture belongs to this window's GL context.
         glutSetWindow(glut_window_id);

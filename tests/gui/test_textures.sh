@@ -7,8 +7,8 @@
 
 M_TEXTURE=12
 EDITOR='texture interface'
-EDITOR_X=20 # the editor opens at (20, 80)
-EDITOR_Y=80
+EDITOR_X=880 # the editor opens right of the interface window, kept on the screen
+EDITOR_Y=30
 
 # sub_origin SIDE: screen "X Y" of the editor's sub-window on the right (at the window's top)
 # or at the bottom (at its left edge).

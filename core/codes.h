@@ -222,4 +222,5 @@ enum {
     WF_SLATER = 1228,
     LOAD_DOTS_WITH_VALUE = 1229,
     SAVE_DOTS_WITH_VALUE = 1230,
+    CALC_ESP = 1250, // the exact electrostatic potential of the wave function
 };

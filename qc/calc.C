@@ -14,6 +14,7 @@
 #include "core/log.h"
 #include "core/view_hooks.h"
 #include "qc/box.h"
+#include "qc/esp.h"
 #include "qc/evaluate.h"
 #include "qc/fastgrid.h"
 #include "surface/cubes.h"
@@ -102,6 +103,16 @@ int mep_possible(void)
     return 1;
 }
 
+int esp_possible(void)
+{
+    const char *why = nullptr;
+    if (!prepare_esp(&why)) {
+        showinfobox(why ? why : "no basis set: the exact potential needs a wave function");
+        return 0;
+    }
+    return 1;
+}
+
 // The point evaluator of `key` with its density matrix and chi, and the console line the
 // density matrix gets; null after the error-stream message.
 static PointEvaluator prepare_plain(int key)
@@ -154,7 +165,10 @@ int evaluate_grid(const float *extent, const int *counts, int key, int order, co
 
     PointEvaluator evaluate = prepare_plain(key);
     int ok = evaluate && (!sink->begin || sink->begin(sink->user));
-    if (ok && grid_fast && fastgrid_applies(evaluate)) {
+    if (ok && key == CALC_ESP) {
+        ok = esp_grid_run(axis[fast], nfast, axis[1], nmid, axis[slow], nslow, order, grid_threads,
+                          sink);
+    } else if (ok && grid_fast && fastgrid_applies(evaluate)) {
         ok = fastgrid_run(evaluate, key, axis[fast], nfast, axis[1], nmid, axis[slow], nslow, order,
                           grid_threads, sink);
     } else if (ok) {
@@ -177,6 +191,7 @@ int evaluate_grid(const float *extent, const int *counts, int key, int order, co
     mem_free(coord);
     free_density();
     free_chi();
+    free_esp();
     return ok;
 }
 
@@ -236,6 +251,8 @@ int process_calc(const char *file, const float *extent, const int *counts, int k
     }
     if (key == CALC_MEP && !mep_possible())
         return 0;
+    if (key == CALC_ESP && !esp_possible())
+        return 0;
     FILE *fp = fopen(file, "wb");
     if (!fp) {
         fprintf(stderr, "can't open .macu file\n");
@@ -264,7 +281,13 @@ void calcdens(int key)
         return;
     green_note("calculating");
     int ok = process_calc(filename, extent, counts, key);
-    if (key != CALC_MEP) {
+    if (key == CALC_ESP) {
+        if (ok) {
+            logprint("");
+            logprint("exact potential: 3D-grid generation done");
+            update_logs();
+        }
+    } else if (key != CALC_MEP) {
         defaultSurfaces(filename);
     } else if (ok) {
         logprint("");

@@ -56,6 +56,10 @@ void mep_dot_surface(Surface *surf);
 // 1 when the current molecule's atomic charges allow a potential; else 0 after the message
 // "no atomic charges: the MEP is zero".
 int mep_possible(void);
+// 1 when the exact potential can be computed for the current molecule (its tables are then
+// built); else 0 after the message "no basis set: the exact potential needs a wave function"
+// or why the density matrix cannot be built.
+int esp_possible(void);
 
 // Handed the whole calculation when the orbitals are ADF orbitals without coefficients; the
 // ADF unit defines it (until it is linked in, a stand-in says the utilities are missing).

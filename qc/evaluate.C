@@ -12,6 +12,7 @@
 #include "core/element.h"
 #include "core/view_hooks.h"
 #include "qc/basis.h"
+#include "qc/esp.h"
 
 MolecularOrbital *molOrb = nullptr;
 double *chi = nullptr;
@@ -524,6 +525,8 @@ PointEvaluator prepare_evaluator(int key, const char **why)
         result = mol ? calc_mep : nullptr;
         if (!mol)
             reason = "no molecule";
+    } else if (key == CALC_ESP) {
+        result = prepare_esp(&reason) ? calc_esp : nullptr;
     } else if (!kind) {
         reason = "no orbitals";
     } else if (is_gaussian_kind(kind)) {

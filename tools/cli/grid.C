@@ -91,6 +91,8 @@ static int write_cube(const char *out, const float *extent, const int *counts, i
 {
     if (key == CALC_MEP && !mep_possible())
         return 0;
+    if (key == CALC_ESP && !esp_possible())
+        return 0;
     FILE *fp = fopen(out, "w");
     if (!fp) {
         fprintf(stderr, "orvalis-cli grid: can't open %s\n", out);
@@ -176,7 +178,7 @@ int cli_grid(int argc, char **argv)
     if (status)
         return status;
     Mol *mol = actualmol;
-    if (key != CALC_MEP &&
+    if (key != CALC_MEP && key != CALC_ESP &&
         (mol->nBasisFunctions <= 0 || !mol->alphaOrbital || mol->nMolecularOrbitals <= 0))
         return fail("the file gives no basis set and orbitals");
     char title[120];

@@ -12,13 +12,14 @@
 
 void cli_usage(void)
 {
-    fprintf(stderr, "usage: orvalis-cli info TYPE-OPTION FILE\n"
-                    "       orvalis-cli values TYPE-OPTION FILE --what orbital N|density|spin|mep"
-                    " [--beta] [--datasource coefficients|matrix]  (points on standard input)\n"
-                    "       orvalis-cli grid TYPE-OPTION FILE --what ... [--box X1 X2 Y1 Y2 Z1 Z2]"
-                    " [--spacing S | --points NX NY NZ] [--threads N] --out FILE\n"
-                    "       orvalis-cli iso GRIDFILE --cutoff V [--both-signs]\n"
-                    "TYPE-OPTION is a file-type option of orvalis, such as -xyz or -gau.\n");
+    fprintf(stderr,
+            "usage: orvalis-cli info TYPE-OPTION FILE\n"
+            "       orvalis-cli values TYPE-OPTION FILE --what orbital N|density|spin|mep|esp"
+            " [--beta] [--datasource coefficients|matrix]  (points on standard input)\n"
+            "       orvalis-cli grid TYPE-OPTION FILE --what ... [--box X1 X2 Y1 Y2 Z1 Z2]"
+            " [--spacing S | --points NX NY NZ] [--threads N] --out FILE\n"
+            "       orvalis-cli iso GRIDFILE --cutoff V [--both-signs]\n"
+            "TYPE-OPTION is a file-type option of orvalis, such as -xyz or -gau.\n");
 }
 
 int cli_usage_error(const char *command, const char *text)
@@ -40,8 +41,10 @@ int cli_calculation(const char *command, const char *what, int beta, const char 
         *key = CALC_SPIN;
     else if (strcmp(what, "mep") == 0)
         *key = CALC_MEP;
+    else if (strcmp(what, "esp") == 0)
+        *key = CALC_ESP;
     else
-        return cli_usage_error(command, "--what takes orbital N, density, spin or mep");
+        return cli_usage_error(command, "--what takes orbital N, density, spin, mep or esp");
     if (beta && *key != CALC_ORBITAL)
         return cli_usage_error(command, "--beta applies to orbitals only");
     if (!source || strcmp(source, "coefficients") == 0)

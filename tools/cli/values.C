@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/orvalis.h"
+#include "qc/esp.h"
 #include "qc/evaluate.h"
 #include "tools/cli/cli.h"
 
@@ -84,7 +85,7 @@ int cli_values(int argc, char **argv)
     if (status)
         return status;
     Mol *mol = actualmol;
-    if (key != CALC_MEP) {
+    if (key != CALC_MEP && key != CALC_ESP) {
         if (mol->nBasisFunctions <= 0 || !mol->alphaOrbital || mol->nMolecularOrbitals <= 0)
             return fail("the file gives no basis set and orbitals");
     }
@@ -109,5 +110,6 @@ int cli_values(int argc, char **argv)
     status = evaluate_points(evaluate);
     free_chi();
     free_density();
+    free_esp();
     return status;
 }

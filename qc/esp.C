@@ -1,0 +1,911 @@
+// qc/esp.C: the exact electrostatic potential (see qc/esp.h). The shells are taken apart into
+// primitives of one angular momentum, each function a sum of Cartesian monomials times the
+// contracted radial part (the same functions calc_chi evaluates), so every shell kind with a
+// table of monomials takes the same road. For each pair of primitives the density-weighted
+// product becomes Hermite coefficients D_tuv at P (McMurchie-Davidson E coefficients); at a point
+// C the product contributes (2 pi / p) sum_tuv D_tuv R_tuv(p, P - C).
+#include "qc/esp.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "qc/basis.h"
+#include "qc/evaluate.h"
+#include "qc/fastgrid.h"
+
+static const double PI = 3.141592653589793;
+
+// ---- Hermite indices ----
+
+// Hermite Gaussians (t, u, v) up to total order HMAX, sorted by t + u + v, so the first
+// hermite_count(L) of them are those up to order L.
+#define HMAX (2 * ESP_MAX_DEGREE)
+
+static constexpr int hermite_count(int order)
+{
+    return (order + 1) * (order + 2) * (order + 3) / 6;
+}
+
+struct HermiteStep {
+    int axis;  // the axis whose index this entry raised from its source
+    int from;  // (t, u, v) minus one along axis
+    int back;  // minus two along axis; -1 when that index was 0 or 1
+    int times; // the index along axis minus 1
+};
+
+struct HermiteTable {
+    int index[HMAX + 1][HMAX + 1][HMAX + 1];
+    int tuv[hermite_count(HMAX)][3];
+    HermiteStep step[hermite_count(HMAX)];
+    HermiteTable()
+    {
+        int n = 0;
+        for (int order = 0; order <= HMAX; order++)
+            for (int t = order; t >= 0; t--)
+                for (int u = order - t; u >= 0; u--) {
+                    int v = order - t - u;
+                    index[t][u][v] = n;
+                    tuv[n][0] = t;
+                    tuv[n][1] = u;
+                    tuv[n][2] = v;
+                    n++;
+                }
+        for (int e = 0; e < n; e++) {
+            int c[3] = {tuv[e][0], tuv[e][1], tuv[e][2]};
+            int axis = c[0] > 0 ? 0 : c[1] > 0 ? 1 : 2;
+            step[e].axis = axis;
+            if (c[0] + c[1] + c[2] == 0) {
+                step[e].from = step[e].back = -1;
+                step[e].times = 0;
+                continue;
+            }
+            int a[3] = {c[0], c[1], c[2]};
+            a[axis]--;
+            step[e].from = index[a[0]][a[1]][a[2]];
+            step[e].times = a[axis];
+            if (a[axis] > 0) {
+                a[axis]--;
+                step[e].back = index[a[0]][a[1]][a[2]];
+            } else {
+                step[e].back = -1;
+            }
+        }
+    }
+};
+
+static const HermiteTable &hermite(void)
+{
+    static const HermiteTable table;
+    return table;
+}
+
+// sum_e weights[e] R_e at the offset (x, y, z) = P - C, from base[n] = R^(n)_000 (n = 0 ... order),
+// by the recursion R^(n)_{t+1,u,v} = t R^(n+1)_{t-1,u,v} + X R^(n+1)_{t,u,v}.
+static double hermite_sum(int order, const double offset[3], const double *base,
+                          const double *weights)
+{
+    const HermiteTable &h = hermite();
+    double a[hermite_count(HMAX)], b[hermite_count(HMAX)];
+    double *prev = a, *cur = b;
+    prev[0] = base[order];
+    for (int n = order - 1; n >= 0; n--) {
+        const int count = hermite_count(order - n);
+        cur[0] = base[n];
+        for (int e = 1; e < count; e++) {
+            const HermiteStep &s = h.step[e];
+            double value = offset[s.axis] * prev[s.from];
+            if (s.back >= 0)
+                value += s.times * prev[s.back];
+            cur[e] = value;
+        }
+        std::swap(prev, cur);
+    }
+    const int count = hermite_count(order);
+    double sum = 0.0;
+    for (int e = 0; e < count; e++)
+        sum += weights[e] * prev[e];
+    return sum;
+}
+
+// ---- the Boys function ----
+
+// F_n on a table of arguments 0, STEP, 2 STEP ... TABLE_END, n up to HMAX + TAYLOR; between the
+// nodes a Taylor series of TAYLOR terms (|dT| <= STEP / 2: the remainder is below
+// 0.025^7 / 7!, 1.2e-15 of F_n), then down to F_0 by F_{n-1} = (2T F_n + e^-T) / (2n - 1).
+#define BOYS_STEP      0.05
+#define BOYS_TABLE_END 36.0
+#define BOYS_TAYLOR    7
+#define BOYS_ROWS      ((int)(BOYS_TABLE_END / BOYS_STEP) + 2)
+#define BOYS_ORDERS    (HMAX + BOYS_TAYLOR + 1)
+
+struct BoysTable {
+    double f[BOYS_ROWS][BOYS_ORDERS];
+    BoysTable()
+    {
+        // F_n(T) = e^-T sum_i (2T)^i / ((2n+1)(2n+3) ... (2n+2i+1)): positive terms, summed
+        // until they no longer change the sum.
+        for (int k = 0; k < BOYS_ROWS; k++) {
+            double t = k * BOYS_STEP;
+            for (int n = 0; n < BOYS_ORDERS; n++) {
+                double term = 1.0 / (2 * n + 1), sum = term;
+                for (int i = 1; i < 2000; i++) {
+                    term *= 2.0 * t / (2 * n + 2 * i + 1);
+                    sum += term;
+                    if (term < 1e-18 * sum)
+                        break;
+                }
+                f[k][n] = exp(-t) * sum;
+            }
+        }
+    }
+};
+
+static const BoysTable &boys_table(void)
+{
+    static const BoysTable table;
+    return table;
+}
+
+void boys_function(int nmax, double t, double *f)
+{
+    if (!(t >= 0.0))
+        t = 0.0;
+    if (t >= BOYS_TABLE_END) {
+        // erf(sqrt T) is 1 to double precision; upward from F_0, the e^-T terms dropped
+        // (below e^-36 against F_n).
+        f[0] = 0.5 * sqrt(PI / t);
+        const double half = 0.5 / t;
+        for (int n = 1; n <= nmax; n++)
+            f[n] = f[n - 1] * (2 * n - 1) * half;
+        return;
+    }
+    const BoysTable &table = boys_table();
+    const int k = (int)(t / BOYS_STEP + 0.5);
+    const double d = k * BOYS_STEP - t; // -dT
+    const double *row = table.f[k];
+    double value = 0.0, power = 1.0;
+    double terms[BOYS_TAYLOR];
+    for (int j = 0; j < BOYS_TAYLOR; j++) {
+        terms[j] = power;
+        power *= d / (j + 1);
+    }
+    for (int j = BOYS_TAYLOR - 1; j >= 0; j--)
+        value += row[nmax + j] * terms[j];
+    f[nmax] = value;
+    if (nmax > 0) {
+        const double e = exp(-t), twice = 2.0 * t;
+        for (int n = nmax; n > 0; n--)
+            f[n - 1] = (twice * f[n] + e) / (2 * n - 1);
+    }
+}
+
+// ---- shells as primitives of one degree ----
+
+struct Term {
+    int f;       // function of the shell
+    int a, b, c; // x^a y^b z^c
+    double factor;
+};
+
+// One angular momentum of a shell kind: its functions as monomials.
+struct ShellPart {
+    int degree;
+    int second;      // 1: from the coefficients coeff2 (the p of an SP shell)
+    int first, size; // its functions in the shell
+    std::vector<Term> terms;
+};
+
+// The parts of a shell kind, the monomials of calc_chi's angular factors; empty for codes that
+// contribute no function.
+static std::vector<ShellPart> shell_parts(int code)
+{
+    const double z2 = D5_FACTOR_Z2, x2y2 = D5_FACTOR_X2Y2, sq = D6_FACTOR_SQUARE;
+    const double cube = F10_FACTOR_CUBE, mixed = F10_FACTOR_MIXED;
+    const double *f7 = F7_FACTORS;
+    switch (code) {
+        case 1:
+            return {{0, 0, 0, 1, {{0, 0, 0, 0, 1.0}}}};
+        case 3:
+            return {{1, 0, 0, 3, {{0, 1, 0, 0, 1.0}, {1, 0, 1, 0, 1.0}, {2, 0, 0, 1, 1.0}}}};
+        case 4:
+            return {{0, 0, 0, 1, {{0, 0, 0, 0, 1.0}}},
+                    {1, 1, 1, 3, {{0, 1, 0, 0, 1.0}, {1, 0, 1, 0, 1.0}, {2, 0, 0, 1, 1.0}}}};
+        case 5:
+            return {{2,
+                     0,
+                     0,
+                     5,
+                     {{0, 0, 0, 2, 2 * z2},
+                      {0, 2, 0, 0, -z2},
+                      {0, 0, 2, 0, -z2},
+                      {1, 1, 0, 1, 1.0},
+                      {2, 0, 1, 1, 1.0},
+                      {3, 2, 0, 0, x2y2},
+                      {3, 0, 2, 0, -x2y2},
+                      {4, 1, 1, 0, 1.0}}}};
+        case 6:
+            return {{2,
+                     0,
+                     0,
+                     6,
+                     {{0, 2, 0, 0, sq},
+                      {1, 0, 2, 0, sq},
+                      {2, 0, 0, 2, sq},
+                      {3, 1, 1, 0, 1.0},
+                      {4, 1, 0, 1, 1.0},
+                      {5, 0, 1, 1, 1.0}}}};
+        case 7:
+            return {{3,
+                     0,
+                     0,
+                     7,
+                     {{0, 0, 0, 3, 2 * f7[0]},
+                      {0, 2, 0, 1, -3 * f7[0]},
+                      {0, 0, 2, 1, -3 * f7[0]},
+                      {1, 1, 0, 2, 4 * f7[1]},
+                      {1, 3, 0, 0, -f7[1]},
+                      {1, 1, 2, 0, -f7[1]},
+                      {2, 0, 1, 2, 4 * f7[2]},
+                      {2, 2, 1, 0, -f7[2]},
+                      {2, 0, 3, 0, -f7[2]},
+                      {3, 2, 0, 1, f7[3]},
+                      {3, 0, 2, 1, -f7[3]},
+                      {4, 1, 1, 1, f7[4]},
+                      {5, 3, 0, 0, f7[5]},
+                      {5, 1, 2, 0, -3 * f7[5]},
+                      {6, 2, 1, 0, 3 * f7[6]},
+                      {6, 0, 3, 0, -f7[6]}}}};
+        case 10:
+            return {{3,
+                     0,
+                     0,
+                     10,
+                     {{0, 3, 0, 0, cube},
+                      {1, 0, 3, 0, cube},
+                      {2, 0, 0, 3, cube},
+                      {3, 2, 1, 0, mixed},
+                      {4, 2, 0, 1, mixed},
+                      {5, 1, 2, 0, mixed},
+                      {6, 0, 2, 1, mixed},
+                      {7, 1, 0, 2, mixed},
+                      {8, 0, 1, 2, mixed},
+                      {9, 1, 1, 1, 1.0}}}};
+        default:
+            return {};
+    }
+}
+
+// Cartesian monomials of one degree: x^a y^b z^c, a falling, then b.
+static inline int cartesian_count(int degree) { return (degree + 1) * (degree + 2) / 2; }
+
+static int cartesian_index(int degree, int a, int b)
+{
+    // (a, b) in the order a = degree ... 0, b = degree - a ... 0
+    int before = 0;
+    for (int i = degree; i > a; i--)
+        before += degree - i + 1;
+    return before + (degree - a - b);
+}
+
+static void cartesian_powers(int degree, int index, int *a, int *b, int *c)
+{
+    for (int i = degree; i >= 0; i--) {
+        int row = degree - i + 1;
+        if (index < row) {
+            *a = i;
+            *b = degree - i - index;
+            *c = index;
+            return;
+        }
+        index -= row;
+    }
+    *a = *b = *c = 0;
+}
+
+// One primitive of one part of one shell: the weights of its functions on the monomials.
+struct Primitive {
+    int atom;
+    double center[3]; // bohr
+    double alpha;
+    int degree;
+    int first, size;            // its functions in the basis
+    std::vector<double> weight; // size x cartesian_count(degree)
+};
+
+// ---- the tables of a molecule ----
+
+// A product of two primitives: Hermite coefficients at P, times 2 pi / p.
+struct Product {
+    double center[3];
+    double p;
+    int order;
+    int offset; // into Plan::weights, hermite_count(order) values
+};
+
+// The products of one atom with itself, by increasing exponent, and for each k the multipole
+// of products k ... count-1 at the nucleus.
+struct AtomProducts {
+    double center[3];
+    int first, count;                         // into Plan::single
+    std::vector<int> tail_order, tail_offset; // per k; into Plan::weights
+};
+
+struct Plan {
+    std::vector<double> nucleus; // x, y, z (bohr), Z per atom
+    std::vector<Product> single; // one-centre products, grouped by atom
+    std::vector<AtomProducts> atoms;
+    std::vector<Product> pairs; // two-centre products
+    std::vector<double> weights;
+    int ready = 0;
+};
+
+static Plan plan;
+
+int esp_ready(void) { return plan.ready; }
+
+void free_esp(void) { plan = Plan(); }
+
+// The nuclear charge of an atom for the potential.
+static double nuclear_charge(const AtoM *atom) { return atom->ord; }
+
+// The total density matrix, both triangles, n x n; empty when it cannot be built.
+static std::vector<double> total_density(const Mol *mol, const char **why)
+{
+    const int n = mol->nBasisFunctions;
+    std::vector<double> p;
+    if (datasource == DS_DENSITY_MATRIX) {
+        if (!mol->alphaDensity) {
+            *why = "Can't generate the density matrix!";
+            return p;
+        }
+        p.assign((size_t)n * n, 0.0);
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j <= i; j++) {
+                double v = mol->alphaDensity[i][j];
+                if (mol->betaDensity)
+                    v += mol->betaDensity[i][j];
+                p[(size_t)i * n + j] = p[(size_t)j * n + i] = v;
+            }
+        return p;
+    }
+    if (!occupied_orbitals_held(mol)) {
+        *why = "Can't generate the density matrix!";
+        return p;
+    }
+    p.assign((size_t)n * n, 0.0);
+    auto add = [&](const MolecularOrbital *orbitals, int from, int to, double weight) {
+        for (int k = from; k < to; k++) {
+            const double *c = orbitals[k].coefficient;
+            if (!c)
+                continue;
+            for (int i = 0; i < n; i++) {
+                if (c[i] == 0.0)
+                    continue;
+                double ci = weight * c[i];
+                double *row = &p[(size_t)i * n];
+                for (int j = 0; j < n; j++)
+                    row[j] += ci * c[j];
+            }
+        }
+    };
+    if (mol->alphaBeta) {
+        add(mol->alphaOrbital, 0, mol->nAlpha, 1.0);
+        if (mol->betaOrbital)
+            add(mol->betaOrbital, 0, mol->nBeta, 1.0);
+    } else {
+        int doubly = std::min(mol->nAlpha, mol->nBeta);
+        add(mol->alphaOrbital, 0, doubly, 2.0);
+        add(mol->alphaOrbital, doubly, mol->nAlpha, 1.0);
+    }
+    return p;
+}
+
+// E^{ij}_t along one axis for i <= la, j <= lb (without the factor exp(-mu X_AB^2)), into
+// e[(i * (lb + 1) + j) * (la + lb + 1) + t].
+static void hermite_e(int la, int lb, double p, double pa, double pb, double *e)
+{
+    const int tn = la + lb + 1;
+    auto at = [&](int i, int j, int t) -> double & { return e[(i * (lb + 1) + j) * tn + t]; };
+    std::fill(e, e + (la + 1) * (lb + 1) * tn, 0.0);
+    const double half = 0.5 / p;
+    at(0, 0, 0) = 1.0;
+    for (int i = 0; i <= la; i++)
+        for (int j = 0; j <= lb; j++) {
+            if (i == 0 && j == 0)
+                continue;
+            for (int t = 0; t <= i + j; t++) {
+                double v;
+                if (i > 0) {
+                    v = pa * at(i - 1, j, t);
+                    if (t > 0)
+                        v += half * at(i - 1, j, t - 1);
+                    if (t + 1 <= i - 1 + j)
+                        v += (t + 1) * at(i - 1, j, t + 1);
+                } else {
+                    v = pb * at(i, j - 1, t);
+                    if (t > 0)
+                        v += half * at(i, j - 1, t - 1);
+                    if (t + 1 <= i + j - 1)
+                        v += (t + 1) * at(i, j - 1, t + 1);
+                }
+                at(i, j, t) = v;
+            }
+        }
+}
+
+// Adds the product of primitives a and b (weighted by the density block, `twice` for a != b)
+// to the Hermite coefficients `out` (hermite_count(la + lb)).
+static void add_product(const Primitive &a, const Primitive &b, const std::vector<double> &matrix,
+                        int n, double factor, double *out)
+{
+    const int la = a.degree, lb = b.degree;
+    const int ca = cartesian_count(la), cb = cartesian_count(lb);
+    // The density on the monomials: W_a^T P W_b.
+    double block[21 * 21];
+    std::fill(block, block + ca * cb, 0.0);
+    for (int mu = 0; mu < a.size; mu++)
+        for (int nu = 0; nu < b.size; nu++) {
+            double pmn = matrix[(size_t)(a.first + mu) * n + b.first + nu];
+            if (pmn == 0.0)
+                continue;
+            const double *wa = &a.weight[(size_t)mu * ca], *wb = &b.weight[(size_t)nu * cb];
+            for (int i = 0; i < ca; i++) {
+                if (wa[i] == 0.0)
+                    continue;
+                double v = pmn * wa[i];
+                for (int j = 0; j < cb; j++)
+                    block[i * cb + j] += v * wb[j];
+            }
+        }
+    const double p = a.alpha + b.alpha;
+    double ab2 = 0.0, pc[3];
+    double e[3][(ESP_MAX_DEGREE + 1) * (ESP_MAX_DEGREE + 1) * (HMAX + 1)];
+    for (int x = 0; x < 3; x++) {
+        double d = a.center[x] - b.center[x];
+        ab2 += d * d;
+        pc[x] = (a.alpha * a.center[x] + b.alpha * b.center[x]) / p;
+        hermite_e(la, lb, p, pc[x] - a.center[x], pc[x] - b.center[x], e[x]);
+    }
+    const double k = factor * exp(-a.alpha * b.alpha / p * ab2);
+    const int tn = la + lb + 1;
+    const HermiteTable &h = hermite();
+    for (int i = 0; i < ca; i++) {
+        int ai[3];
+        cartesian_powers(la, i, &ai[0], &ai[1], &ai[2]);
+        for (int j = 0; j < cb; j++) {
+            double w = block[i * cb + j];
+            if (w == 0.0)
+                continue;
+            w *= k;
+            int bj[3];
+            cartesian_powers(lb, j, &bj[0], &bj[1], &bj[2]);
+            const double *ex = &e[0][(ai[0] * (lb + 1) + bj[0]) * tn];
+            const double *ey = &e[1][(ai[1] * (lb + 1) + bj[1]) * tn];
+            const double *ez = &e[2][(ai[2] * (lb + 1) + bj[2]) * tn];
+            for (int t = 0; t <= ai[0] + bj[0]; t++) {
+                if (ex[t] == 0.0)
+                    continue;
+                for (int u = 0; u <= ai[1] + bj[1]; u++) {
+                    double xy = w * ex[t] * ey[u];
+                    if (xy == 0.0)
+                        continue;
+                    for (int v = 0; v <= ai[2] + bj[2]; v++)
+                        out[h.index[t][u][v]] += xy * ez[v];
+                }
+            }
+        }
+    }
+}
+
+// A bound on |potential| of a product anywhere: sum_e |D_e| (2p)^(N/2) N! (2 pi / p folded in).
+static double product_bound(const double *d, int order, double p)
+{
+    const HermiteTable &h = hermite();
+    double bound = 0.0;
+    for (int e = 0; e < hermite_count(order); e++) {
+        int n = h.tuv[e][0] + h.tuv[e][1] + h.tuv[e][2];
+        double scale = 1.0;
+        for (int i = 1; i <= n; i++)
+            scale *= i * sqrt(2.0 * p);
+        bound += fabs(d[e]) * scale;
+    }
+    return bound;
+}
+
+// Products whose potential stays below this everywhere are left out.
+static const double PRODUCT_NEGLIGIBLE = 1e-15;
+
+int prepare_esp(const char **why)
+{
+    static const char *const no_basis = "no basis set: the exact potential needs a wave function";
+    const char *reason = nullptr;
+    free_esp();
+    Mol *mol = actualmol;
+    const int kind = wavefunction_kind();
+    if (!mol || mol->nBasisFunctions <= 0 || !mol->alphaOrbital ||
+        !(kind == WF_GAUSSIAN || kind == WF_GAMESS || kind == WF_HONDO)) {
+        if (why)
+            *why = no_basis;
+        return 0;
+    }
+    const int n = mol->nBasisFunctions;
+    // The primitives, function by function as calc_chi numbers them.
+    std::vector<Primitive> primitives;
+    int function = 0, atom_index = 0, shells = 0;
+    for (AtoM *atom = mol->firstatom; atom; atom = atom->next, atom_index++) {
+        for (Shell *shell = atom->firstshell; shell; shell = shell->next) {
+            int count = shell_function_count(shell->n_base);
+            if (count == 0)
+                continue;
+            if (function + count > n) {
+                if (why)
+                    *why = no_basis;
+                return 0;
+            }
+            shells++;
+            for (const ShellPart &part : shell_parts(shell->n_base)) {
+                if (part.degree > ESP_MAX_DEGREE)
+                    continue;
+                const int nc = cartesian_count(part.degree);
+                for (Gauss *g = shell->firstgauss; g; g = g->next) {
+                    double c = part.second ? g->coeff2 : g->coeff;
+                    if (c == 0.0 || !(g->exponent > 0.0))
+                        continue;
+                    Primitive q;
+                    q.atom = atom_index;
+                    for (int x = 0; x < 3; x++)
+                        q.center[x] = (double)atom->coord[x] * ANGSTROM_TO_BOHR;
+                    q.alpha = g->exponent;
+                    q.degree = part.degree;
+                    q.first = function + part.first;
+                    q.size = part.size;
+                    q.weight.assign((size_t)part.size * nc, 0.0);
+                    for (const Term &t : part.terms)
+                        q.weight[(size_t)t.f * nc + cartesian_index(part.degree, t.a, t.b)] +=
+                            c * t.factor;
+                    primitives.push_back(q);
+                }
+            }
+            function += count;
+        }
+    }
+    if (shells == 0) {
+        if (why)
+            *why = no_basis;
+        return 0;
+    }
+    std::vector<double> matrix = total_density(mol, &reason);
+    if (matrix.empty()) {
+        if (why)
+            *why = reason;
+        return 0;
+    }
+
+    // Products keyed by their two primitives' atoms and exponents (an SP shell's s and p, and
+    // shells sharing exponents, add up); one-centre products by atom and p alone: all sit on
+    // the nucleus.
+    struct Key {
+        int a, b;
+        double alpha, beta;
+        bool operator<(const Key &o) const
+        {
+            return std::tie(a, b, alpha, beta) < std::tie(o.a, o.b, o.alpha, o.beta);
+        }
+    };
+    struct Sum {
+        double center[3];
+        double p;
+        int order;
+        std::vector<double> d;
+    };
+    std::map<Key, Sum> sums;
+    const int np = (int)primitives.size();
+    for (int i = 0; i < np; i++)
+        for (int j = 0; j <= i; j++) {
+            const Primitive &a = primitives[i], &b = primitives[j];
+            Key key;
+            if (a.atom == b.atom) {
+                key = {a.atom, a.atom, a.alpha + b.alpha, 0.0};
+            } else if (a.atom < b.atom) {
+                key = {a.atom, b.atom, a.alpha, b.alpha};
+            } else {
+                key = {b.atom, a.atom, b.alpha, a.alpha};
+            }
+            auto found = sums.find(key);
+            if (found == sums.end()) {
+                Sum s;
+                s.p = a.alpha + b.alpha;
+                for (int x = 0; x < 3; x++)
+                    s.center[x] = (a.alpha * a.center[x] + b.alpha * b.center[x]) / s.p;
+                if (a.atom == b.atom)
+                    for (int x = 0; x < 3; x++)
+                        s.center[x] = a.center[x];
+                s.order = 0;
+                s.d.assign(hermite_count(HMAX), 0.0);
+                found = sums.emplace(key, std::move(s)).first;
+            }
+            Sum &s = found->second;
+            s.order = std::max(s.order, a.degree + b.degree);
+            add_product(a, b, matrix, n, i == j ? 1.0 : 2.0, s.d.data());
+        }
+
+    // Into the plan: 2 pi / p folded into the coefficients; the negligible left out.
+    const int natoms = atom_index;
+    plan.nucleus.reserve((size_t)natoms * 4);
+    for (AtoM *atom = mol->firstatom; atom; atom = atom->next) {
+        for (int x = 0; x < 3; x++)
+            plan.nucleus.push_back((double)atom->coord[x] * ANGSTROM_TO_BOHR);
+        plan.nucleus.push_back(nuclear_charge(atom));
+    }
+    std::vector<std::vector<Product>> single(natoms);
+    for (auto &entry : sums) {
+        Sum &s = entry.second;
+        const double scale = 2.0 * PI / s.p;
+        const int count = hermite_count(s.order);
+        for (int e = 0; e < count; e++)
+            s.d[e] *= scale;
+        if (product_bound(s.d.data(), s.order, s.p) < PRODUCT_NEGLIGIBLE)
+            continue;
+        Product q;
+        std::copy(s.center, s.center + 3, q.center);
+        q.p = s.p;
+        q.order = s.order;
+        q.offset = (int)plan.weights.size();
+        plan.weights.insert(plan.weights.end(), s.d.begin(), s.d.begin() + count);
+        if (entry.first.a == entry.first.b)
+            single[entry.first.a].push_back(q);
+        else
+            plan.pairs.push_back(q);
+    }
+    plan.atoms.resize(natoms);
+    for (int a = 0; a < natoms; a++) {
+        std::vector<Product> &list = single[a];
+        std::stable_sort(list.begin(), list.end(),
+                         [](const Product &x, const Product &y) { return x.p < y.p; });
+        AtomProducts &group = plan.atoms[a];
+        std::copy(&plan.nucleus[(size_t)a * 4], &plan.nucleus[(size_t)a * 4 + 3], group.center);
+        group.first = (int)plan.single.size();
+        group.count = (int)list.size();
+        plan.single.insert(plan.single.end(), list.begin(), list.end());
+        // The tails' multipoles: a product's far potential is (pi/p)^(3/2) sum D_tuv
+        // d^tuv (1/|P-C|), so its weights are the coefficients times sqrt(pi / p) / 2.
+        group.tail_order.assign(group.count + 1, 0);
+        group.tail_offset.assign(group.count + 1, -1);
+        std::vector<double> tail(hermite_count(HMAX), 0.0);
+        int order = 0;
+        for (int k = group.count - 1; k >= 0; k--) {
+            const Product &q = list[k];
+            const double scale = 0.5 * sqrt(PI / q.p);
+            for (int e = 0; e < hermite_count(q.order); e++)
+                tail[e] += plan.weights[q.offset + e] * scale;
+            order = std::max(order, q.order);
+            group.tail_order[k] = order;
+            group.tail_offset[k] = (int)plan.weights.size();
+            plan.weights.insert(plan.weights.end(), tail.begin(),
+                                tail.begin() + hermite_count(order));
+        }
+    }
+    plan.ready = 1;
+    return 1;
+}
+
+// ---- values ----
+
+// The potential of one product at the offset P - C.
+static inline double product_value(const Product &q, const double *weights, const double c[3])
+{
+    double offset[3] = {q.center[0] - c[0], q.center[1] - c[1], q.center[2] - c[2]};
+    double r2 = offset[0] * offset[0] + offset[1] * offset[1] + offset[2] * offset[2];
+    double f[HMAX + 1];
+    boys_function(q.order, q.p * r2, f);
+    if (q.order == 0)
+        return weights[q.offset] * f[0];
+    double base[HMAX + 1], scale = 1.0;
+    for (int n = 0; n <= q.order; n++) {
+        base[n] = scale * f[n];
+        scale *= -2.0 * q.p;
+    }
+    return hermite_sum(q.order, offset, base, weights + q.offset);
+}
+
+// The potential of point multipoles at `center`: sum_e w_e d^e (1/|center - C|).
+static inline double multipole_value(int order, const double center[3], const double *w,
+                                     const double c[3])
+{
+    double offset[3] = {center[0] - c[0], center[1] - c[1], center[2] - c[2]};
+    double r2 = offset[0] * offset[0] + offset[1] * offset[1] + offset[2] * offset[2];
+    double inverse2 = 1.0 / r2;
+    double base[HMAX + 1];
+    base[0] = sqrt(inverse2);
+    for (int n = 1; n <= order; n++)
+        base[n] = -base[n - 1] * (2 * n - 1) * inverse2;
+    if (order == 0)
+        return w[0] * base[0];
+    return hermite_sum(order, offset, base, w);
+}
+
+static double potential_bohr(const double c[3])
+{
+    const Plan &p = plan;
+    if (!p.ready)
+        return 0.0;
+    double nuclear = 0.0;
+    const size_t natoms = p.atoms.size();
+    for (size_t a = 0; a < natoms; a++) {
+        const double *n = &p.nucleus[a * 4];
+        double dx = n[0] - c[0], dy = n[1] - c[1], dz = n[2] - c[2];
+        double r2 = dx * dx + dy * dy + dz * dz;
+        if (r2 > 0.0)
+            nuclear += n[3] / sqrt(r2);
+    }
+    double electronic = 0.0;
+    const double *w = p.weights.data();
+    for (size_t a = 0; a < natoms; a++) {
+        const AtomProducts &g = p.atoms[a];
+        if (g.count == 0)
+            continue;
+        double dx = g.center[0] - c[0], dy = g.center[1] - c[1], dz = g.center[2] - c[2];
+        double r2 = dx * dx + dy * dy + dz * dz;
+        // Products 0 ... k-1 near (p r2 below the far argument), the rest as one multipole.
+        const Product *list = &p.single[g.first];
+        int k = 0;
+        while (k < g.count && list[k].p * r2 < ESP_FAR_ARGUMENT)
+            k++;
+        for (int i = 0; i < k; i++)
+            electronic += product_value(list[i], w, c);
+        if (k < g.count)
+            electronic += multipole_value(g.tail_order[k], g.center, w + g.tail_offset[k], c);
+    }
+    for (const Product &q : p.pairs)
+        electronic += product_value(q, w, c);
+    return nuclear - electronic;
+}
+
+double calc_esp(float x, float y, float z)
+{
+    double c[3] = {(double)x * ANGSTROM_TO_BOHR, (double)y * ANGSTROM_TO_BOHR,
+                   (double)z * ANGSTROM_TO_BOHR};
+    return potential_bohr(c);
+}
+
+// ---- many points ----
+
+int esp_values(const float *points, long count, double *values, int threads,
+               void (*progress)(double fraction))
+{
+    if (!plan.ready || count < 0)
+        return 0;
+    const long block = 256;
+    const long blocks = (count + block - 1) / block;
+    int workers = (int)std::min<long>(fastgrid_thread_count(threads), std::max<long>(blocks, 1));
+    std::atomic<long> next(0), finished(0);
+    auto work = [&] {
+        for (;;) {
+            long b = next++;
+            if (b >= blocks)
+                return;
+            long end = std::min(count, (b + 1) * block);
+            for (long i = b * block; i < end; i++)
+                values[i] = calc_esp(points[3 * i], points[3 * i + 1], points[3 * i + 2]);
+            finished++;
+        }
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < workers; t++)
+        pool.emplace_back(work);
+    // This thread works too, and reports between its blocks.
+    for (;;) {
+        long b = next++;
+        if (b >= blocks)
+            break;
+        long end = std::min(count, (b + 1) * block);
+        for (long i = b * block; i < end; i++)
+            values[i] = calc_esp(points[3 * i], points[3 * i + 1], points[3 * i + 2]);
+        finished++;
+        if (progress)
+            progress((double)finished / blocks);
+    }
+    for (std::thread &t : pool)
+        t.join();
+    if (progress)
+        progress(1.0);
+    return 1;
+}
+
+// One plane k of the lattice.
+static void esp_plane(const float *fast, int nfast, const float *mid, int nmid, const float *slow,
+                      int k, int order, float *out)
+{
+    for (int j = 0; j < nmid; j++)
+        for (int i = 0; i < nfast; i++) {
+            float x, y = mid[j], z;
+            if (order == GRID_Z_FASTEST) {
+                x = slow[k];
+                z = fast[i];
+            } else {
+                x = fast[i];
+                z = slow[k];
+            }
+            out[(size_t)j * nfast + i] = (float)calc_esp(x, y, z);
+        }
+}
+
+int esp_grid_run(const float *fast, int nfast, const float *mid, int nmid, const float *slow,
+                 int nslow, int order, int threads, const GridSink *sink)
+{
+    if (!plan.ready)
+        return 0;
+    const size_t plane_size = (size_t)nfast * nmid;
+    const int workers = std::max(1, std::min(fastgrid_thread_count(threads), nslow));
+    if (workers == 1) {
+        std::vector<float> plane(plane_size);
+        for (int k = 0; k < nslow; k++) {
+            esp_plane(fast, nfast, mid, nmid, slow, k, order, plane.data());
+            int ok = sink->plane(sink->user, k, plane.data());
+            grid_progress(k, nslow);
+            if (!ok)
+                return 0;
+        }
+        return 1;
+    }
+    // Planes go to slot k % slots; a worker takes plane k once the plane before it in that slot
+    // has been delivered, so at most `slots` planes are held. This thread delivers in order.
+    const int slots = 2 * workers;
+    std::vector<float> planes((size_t)slots * plane_size);
+    std::vector<int> done(slots, -1), free_for(slots);
+    for (int s = 0; s < slots; s++)
+        free_for[s] = s;
+    std::mutex lock;
+    std::condition_variable changed;
+    int next = 0;
+    bool stop = false;
+    std::vector<std::thread> pool;
+    for (int t = 0; t < workers; t++)
+        pool.emplace_back([&] {
+            for (;;) {
+                int k, slot;
+                {
+                    std::unique_lock<std::mutex> hold(lock);
+                    if (stop || next >= nslow)
+                        return;
+                    k = next++;
+                    slot = k % slots;
+                    changed.wait(hold, [&] { return stop || free_for[slot] == k; });
+                    if (stop)
+                        return;
+                }
+                esp_plane(fast, nfast, mid, nmid, slow, k, order,
+                          &planes[(size_t)slot * plane_size]);
+                std::lock_guard<std::mutex> hold(lock);
+                done[slot] = k;
+                changed.notify_all();
+            }
+        });
+    int ok = 1;
+    for (int k = 0; k < nslow && ok; k++) {
+        const int slot = k % slots;
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            changed.wait(hold, [&] { return done[slot] == k; });
+        }
+        ok = sink->plane(sink->user, k, &planes[(size_t)slot * plane_size]);
+        grid_progress(k, nslow);
+        std::lock_guard<std::mutex> hold(lock);
+        free_for[slot] = k + slots;
+        if (!ok)
+            stop = true;
+        changed.notify_all();
+    }
+    for (std::thread &t : pool)
+        t.join();
+    return ok;
+}

@@ -1,0 +1,45 @@
+// qc/esp.h: the exact electrostatic potential of the wave function,
+//     V(r) = sum_A Z_A / |r - R_A| - sum_mu,nu P_mu,nu (mu nu | 1 / |r - r'|),
+// from the total density matrix of the current molecule (Gaussian kinds). The integrals are
+// McMurchie-Davidson's: each product of two primitives is a sum of Hermite Gaussians at its
+// centre P, the density is contracted into those once, and a point costs one Boys function and
+// one Hermite recursion per product. Where a product's Boys argument p |P - r|^2 passes
+// ESP_FAR_ARGUMENT its potential is that of its point multipoles at P to double precision; the
+// products of each atom with itself all sit on the nucleus, so the far ones are summed into one
+// multipole per atom (exactly: no truncation). A point on a nucleus gets the electronic part and
+// the other nuclei.
+#pragma once
+
+#include "core/orvalis.h"
+#include "qc/calc.h"
+
+// Boys argument above which a Gaussian product's potential is that of its multipoles
+// (the neglected erfc tail is below exp(-36), 2e-16 of the product's charge).
+#define ESP_FAR_ARGUMENT 36.0
+// The highest angular momentum of one primitive the integrals take (h).
+#define ESP_MAX_DEGREE 5
+
+// F_0(T) ... F_nmax(T), the Boys function, into f[0 ... nmax]; nmax at most 2 ESP_MAX_DEGREE.
+// Accurate to about 1e-15 relative for every T >= 0.
+void boys_function(int nmax, double t, double *f);
+
+// Builds the potential's tables for actualmol from the density source in `datasource` (as the
+// electron density takes it). 1 on success; 0 with the reason in `why` when given: "no basis
+// set: the exact potential needs a wave function", or why the density matrix cannot be built.
+int prepare_esp(const char **why);
+// 1 while tables built by prepare_esp are held.
+int esp_ready(void);
+void free_esp(void);
+
+// The potential at a point in Angstrom, in hartree per elementary charge (prepare_esp first;
+// 0 without tables). Safe to call from several threads at once.
+double calc_esp(float x, float y, float z);
+// The potential at `count` points (Angstrom, three floats each) into values, on `threads`
+// workers (0: one per core); the same values whatever the count. `progress` (may be null) gets
+// the fraction done from the calling thread. 1 when done.
+int esp_values(const float *points, long count, double *values, int threads,
+               void (*progress)(double fraction));
+// The potential on a lattice, plane by plane into `sink` (with grid_progress after each), as
+// fastgrid_run does for the other quantities.
+int esp_grid_run(const float *fast, int nfast, const float *mid, int nmid, const float *slow,
+                 int nslow, int order, int threads, const GridSink *sink);

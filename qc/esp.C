@@ -43,10 +43,10 @@ struct HermiteStep {
 };
 
 struct HermiteTable {
-    int index[HMAX + 1][HMAX + 1][HMAX + 1];
-    int tuv[hermite_count(HMAX)][3];
-    HermiteStep step[hermite_count(HMAX)];
-    HermiteTable()
+    int index[HMAX + 1][HMAX + 1][HMAX + 1] = {};
+    int tuv[hermite_count(HMAX)][3] = {};
+    HermiteStep step[hermite_count(HMAX)] = {};
+    constexpr HermiteTable()
     {
         int n = 0;
         for (int order = 0; order <= HMAX; order++)
@@ -60,15 +60,14 @@ struct HermiteTable {
                     n++;
                 }
         for (int e = 0; e < n; e++) {
-            int c[3] = {tuv[e][0], tuv[e][1], tuv[e][2]};
-            int axis = c[0] > 0 ? 0 : c[1] > 0 ? 1 : 2;
+            int a[3] = {tuv[e][0], tuv[e][1], tuv[e][2]};
+            int axis = a[0] > 0 ? 0 : a[1] > 0 ? 1 : 2;
             step[e].axis = axis;
-            if (c[0] + c[1] + c[2] == 0) {
+            if (a[0] + a[1] + a[2] == 0) {
                 step[e].from = step[e].back = -1;
                 step[e].times = 0;
                 continue;
             }
-            int a[3] = {c[0], c[1], c[2]};
             a[axis]--;
             step[e].from = index[a[0]][a[1]][a[2]];
             step[e].times = a[axis];
@@ -82,38 +81,67 @@ struct HermiteTable {
     }
 };
 
-static const HermiteTable &hermite(void)
-{
-    static const HermiteTable table;
-    return table;
-}
+static constexpr HermiteTable HERMITE{};
+
+static const HermiteTable &hermite(void) { return HERMITE; }
 
 // sum_e weights[e] R_e at the offset (x, y, z) = P - C, from base[n] = R^(n)_000 (n = 0 ... order),
-// by the recursion R^(n)_{t+1,u,v} = t R^(n+1)_{t-1,u,v} + X R^(n+1)_{t,u,v}.
-static double hermite_sum(int order, const double offset[3], const double *base,
-                          const double *weights)
+// by the recursion R^(n)_{t+1,u,v} = t R^(n+1)_{t-1,u,v} + X R^(n+1)_{t,u,v}. One instance per
+// order: the loops unroll over the constant table.
+template <int ORDER>
+static inline double hermite_fixed(const double offset[3], const double *base,
+                                   const double *weights)
 {
-    const HermiteTable &h = hermite();
-    double a[hermite_count(HMAX)], b[hermite_count(HMAX)];
-    double *prev = a, *cur = b;
-    prev[0] = base[order];
-    for (int n = order - 1; n >= 0; n--) {
-        const int count = hermite_count(order - n);
+    constexpr int size = hermite_count(ORDER);
+    double prev[size], cur[size];
+    prev[0] = base[ORDER];
+#pragma GCC unroll 16
+    for (int n = ORDER - 1; n >= 0; n--) {
         cur[0] = base[n];
-        for (int e = 1; e < count; e++) {
-            const HermiteStep &s = h.step[e];
+        for (int e = 1; e < hermite_count(ORDER - n); e++) {
+            const HermiteStep &s = HERMITE.step[e];
             double value = offset[s.axis] * prev[s.from];
             if (s.back >= 0)
                 value += s.times * prev[s.back];
             cur[e] = value;
         }
-        std::swap(prev, cur);
+        for (int e = 0; e < hermite_count(ORDER - n); e++)
+            prev[e] = cur[e];
     }
-    const int count = hermite_count(order);
     double sum = 0.0;
-    for (int e = 0; e < count; e++)
+#pragma GCC unroll 300
+    for (int e = 0; e < size; e++)
         sum += weights[e] * prev[e];
     return sum;
+}
+
+static double hermite_sum(int order, const double offset[3], const double *base,
+                          const double *weights)
+{
+    switch (order) {
+        case 0:
+            return weights[0] * base[0];
+        case 1:
+            return hermite_fixed<1>(offset, base, weights);
+        case 2:
+            return hermite_fixed<2>(offset, base, weights);
+        case 3:
+            return hermite_fixed<3>(offset, base, weights);
+        case 4:
+            return hermite_fixed<4>(offset, base, weights);
+        case 5:
+            return hermite_fixed<5>(offset, base, weights);
+        case 6:
+            return hermite_fixed<6>(offset, base, weights);
+        case 7:
+            return hermite_fixed<7>(offset, base, weights);
+        case 8:
+            return hermite_fixed<8>(offset, base, weights);
+        case 9:
+            return hermite_fixed<9>(offset, base, weights);
+        default:
+            return hermite_fixed<10>(offset, base, weights);
+    }
 }
 
 // ---- the Boys function ----
@@ -336,6 +364,7 @@ struct Product {
 struct AtomProducts {
     double center[3];
     int first, count;                         // into Plan::single
+    std::vector<double> reach;                // per product, falling
     std::vector<int> tail_order, tail_offset; // per k; into Plan::weights
 };
 
@@ -343,7 +372,6 @@ struct Plan {
     std::vector<double> nucleus; // x, y, z (bohr), Z per atom
     std::vector<Product> single; // one-centre products, grouped by atom
     std::vector<AtomProducts> atoms;
-    std::vector<Product> pairs; // two-centre products
     std::vector<double> weights;
     int ready = 0;
 };
@@ -521,8 +549,30 @@ static double product_bound(const double *d, int order, double p)
     return bound;
 }
 
+// The Boys argument T beyond which a product's potential is that of its multipoles within
+// ESP_TRANSLATION_ERROR: the neglected tail of F_n is below e^-T / (2T - 2n), and the Hermite
+// recursion multiplies it by at most (4 p T)^(N/2) N! for a coefficient of order N. At most
+// ESP_FAR_ARGUMENT.
+static double far_argument(const double *d, int order, double p)
+{
+    const HermiteTable &h = hermite();
+    for (double t = 8.0; t < ESP_FAR_ARGUMENT; t += 0.5) {
+        double bound = 0.0;
+        for (int e = 0; e < hermite_count(order); e++) {
+            int n = h.tuv[e][0] + h.tuv[e][1] + h.tuv[e][2];
+            double scale = 1.0;
+            for (int i = 1; i <= n; i++)
+                scale *= i * sqrt(4.0 * p * t);
+            bound += fabs(d[e]) * scale;
+        }
+        if (bound * exp(-t) / (2.0 * t - 2.0 * order) < ESP_TRANSLATION_ERROR)
+            return t;
+    }
+    return ESP_FAR_ARGUMENT;
+}
+
 // Products whose potential stays below this everywhere are left out.
-static const double PRODUCT_NEGLIGIBLE = 1e-15;
+static const double PRODUCT_NEGLIGIBLE = 1e-10;
 
 int prepare_esp(const char **why)
 {
@@ -646,7 +696,23 @@ int prepare_esp(const char **why)
             plan.nucleus.push_back((double)atom->coord[x] * ANGSTROM_TO_BOHR);
         plan.nucleus.push_back(nuclear_charge(atom));
     }
-    std::vector<std::vector<Product>> single(natoms);
+    // Every product joins the atom nearer to its centre (one-centre products: their own), with
+    // the distance `reach` beyond which its potential is that of its multipoles, moved to the
+    // nucleus to the accuracy ESP_TRANSLATION_ERROR.
+    struct Member {
+        Product q;
+        double reach;
+        int order;               // of its multipoles at the nucleus
+        std::vector<double> far; // those multipoles
+    };
+    // Centres: the nuclei. (Midpoints of atom pairs as further centres cost more in
+    // multipoles than the products they would take from the integrals.)
+    std::vector<std::vector<Member>> members(natoms);
+    std::vector<double> centres(plan.nucleus.size() / 4 * 3);
+    for (int a = 0; a < natoms; a++)
+        for (int x = 0; x < 3; x++)
+            centres[(size_t)a * 3 + x] = plan.nucleus[(size_t)a * 4 + x];
+    const HermiteTable &h = hermite();
     for (auto &entry : sums) {
         Sum &s = entry.second;
         const double scale = 2.0 * PI / s.p;
@@ -655,39 +721,109 @@ int prepare_esp(const char **why)
             s.d[e] *= scale;
         if (product_bound(s.d.data(), s.order, s.p) < PRODUCT_NEGLIGIBLE)
             continue;
-        Product q;
-        std::copy(s.center, s.center + 3, q.center);
-        q.p = s.p;
-        q.order = s.order;
-        q.offset = (int)plan.weights.size();
+        Member m;
+        std::copy(s.center, s.center + 3, m.q.center);
+        m.q.p = s.p;
+        m.q.order = s.order;
+        m.q.offset = (int)plan.weights.size();
         plan.weights.insert(plan.weights.end(), s.d.begin(), s.d.begin() + count);
-        if (entry.first.a == entry.first.b)
-            single[entry.first.a].push_back(q);
-        else
-            plan.pairs.push_back(q);
+        // Home: the nearer of the two nuclei.
+        const int ia = entry.first.a, ib = entry.first.b;
+        double d[3], d2[2] = {0.0, 0.0};
+        for (int x = 0; x < 3; x++) {
+            double da = s.center[x] - plan.nucleus[(size_t)ia * 4 + x];
+            double db = s.center[x] - plan.nucleus[(size_t)ib * 4 + x];
+            d2[0] += da * da;
+            d2[1] += db * db;
+        }
+        int home = ia;
+        double nearest = d2[0];
+        if (d2[1] < nearest) {
+            home = ib;
+            nearest = d2[1];
+        }
+        for (int x = 0; x < 3; x++)
+            d[x] = s.center[x] - centres[(size_t)home * 3 + x];
+        const double distance = sqrt(nearest);
+        // A product's far potential is (pi/p)^(3/2) sum D_tuv d^tuv (1/|P-C|): its multipoles are
+        // the coefficients times sqrt(pi / p) / 2.
+        const double to_multipole = 0.5 * sqrt(PI / s.p);
+        const double extent = sqrt(far_argument(s.d.data(), s.order, s.p) / s.p);
+        std::vector<double> w(count);
+        double size = 0.0;
+        for (int e = 0; e < count; e++) {
+            w[e] = s.d[e] * to_multipole;
+            size += fabs(w[e]);
+        }
+        if (distance == 0.0 || entry.first.a == entry.first.b) {
+            m.order = s.order;
+            m.far = w;
+            m.reach = extent;
+        } else if (s.order > ESP_TRANSLATED_ORDER) {
+            m.order = 0;
+            m.reach = INFINITY; // always by its integrals
+        } else {
+            // Moved by the Taylor series of the derivatives of 1/r: W_{e+f} += w_e d^f / f!,
+            // kept to ESP_TRANSLATED_ORDER; the rest is below size * binom(L + m, L) *
+            // (distance / R)^m / (R - distance), m = ESP_TRANSLATED_ORDER - L + 1.
+            m.order = ESP_TRANSLATED_ORDER;
+            m.far.assign(hermite_count(ESP_TRANSLATED_ORDER), 0.0);
+            for (int e = 0; e < count; e++) {
+                if (w[e] == 0.0)
+                    continue;
+                const int *te = h.tuv[e];
+                for (int f = 0; f < hermite_count(ESP_TRANSLATED_ORDER - s.order + 0); f++) {
+                    const int *tf = h.tuv[f];
+                    if (te[0] + te[1] + te[2] + tf[0] + tf[1] + tf[2] > ESP_TRANSLATED_ORDER)
+                        continue;
+                    double v = w[e];
+                    for (int x = 0; x < 3; x++)
+                        for (int i = 1; i <= tf[x]; i++)
+                            v *= d[x] / i;
+                    m.far[h.index[te[0] + tf[0]][te[1] + tf[1]][te[2] + tf[2]]] += v;
+                }
+            }
+            const int rest = ESP_TRANSLATED_ORDER - s.order + 1;
+            double binom = 1.0;
+            for (int i = 1; i <= s.order; i++)
+                binom = binom * (rest + i) / i;
+            auto tail = [&](double r) {
+                return size * binom * pow(distance / r, rest) / (r - distance);
+            };
+            double r = std::max(2.0 * distance, extent + distance);
+            while (r < 1e4 && tail(r) > ESP_TRANSLATION_ERROR)
+                r *= 1.125;
+            m.reach = r < 1e4 ? std::max(r, extent + distance) : INFINITY;
+        }
+        members[home].push_back(std::move(m));
     }
-    plan.atoms.resize(natoms);
-    for (int a = 0; a < natoms; a++) {
-        std::vector<Product> &list = single[a];
+    const int ncentres = (int)members.size();
+    plan.atoms.resize(ncentres);
+    for (int a = 0; a < ncentres; a++) {
+        std::vector<Member> &list = members[a];
+        // Farthest reach first: at a point, those beyond their reach are a tail of the list.
         std::stable_sort(list.begin(), list.end(),
-                         [](const Product &x, const Product &y) { return x.p < y.p; });
+                         [](const Member &x, const Member &y) { return x.reach > y.reach; });
         AtomProducts &group = plan.atoms[a];
-        std::copy(&plan.nucleus[(size_t)a * 4], &plan.nucleus[(size_t)a * 4 + 3], group.center);
+        std::copy(&centres[(size_t)a * 3], &centres[(size_t)a * 3 + 3], group.center);
         group.first = (int)plan.single.size();
         group.count = (int)list.size();
-        plan.single.insert(plan.single.end(), list.begin(), list.end());
-        // The tails' multipoles: a product's far potential is (pi/p)^(3/2) sum D_tuv
-        // d^tuv (1/|P-C|), so its weights are the coefficients times sqrt(pi / p) / 2.
+        group.reach.resize(group.count);
+        for (int k = 0; k < group.count; k++) {
+            plan.single.push_back(list[k].q);
+            group.reach[k] = list[k].reach;
+        }
         group.tail_order.assign(group.count + 1, 0);
         group.tail_offset.assign(group.count + 1, -1);
         std::vector<double> tail(hermite_count(HMAX), 0.0);
         int order = 0;
         for (int k = group.count - 1; k >= 0; k--) {
-            const Product &q = list[k];
-            const double scale = 0.5 * sqrt(PI / q.p);
-            for (int e = 0; e < hermite_count(q.order); e++)
-                tail[e] += plan.weights[q.offset + e] * scale;
-            order = std::max(order, q.order);
+            const Member &m = list[k];
+            if (!std::isfinite(m.reach))
+                break;
+            for (size_t e = 0; e < m.far.size(); e++)
+                tail[e] += m.far[e];
+            order = std::max(order, m.order);
             group.tail_order[k] = order;
             group.tail_offset[k] = (int)plan.weights.size();
             plan.weights.insert(plan.weights.end(), tail.begin(),
@@ -739,7 +875,7 @@ static double potential_bohr(const double c[3])
     if (!p.ready)
         return 0.0;
     double nuclear = 0.0;
-    const size_t natoms = p.atoms.size();
+    const size_t natoms = p.nucleus.size() / 4;
     for (size_t a = 0; a < natoms; a++) {
         const double *n = &p.nucleus[a * 4];
         double dx = n[0] - c[0], dy = n[1] - c[1], dz = n[2] - c[2];
@@ -749,24 +885,25 @@ static double potential_bohr(const double c[3])
     }
     double electronic = 0.0;
     const double *w = p.weights.data();
-    for (size_t a = 0; a < natoms; a++) {
+    const size_t ncentres = p.atoms.size();
+    for (size_t a = 0; a < ncentres; a++) {
         const AtomProducts &g = p.atoms[a];
         if (g.count == 0)
             continue;
         double dx = g.center[0] - c[0], dy = g.center[1] - c[1], dz = g.center[2] - c[2];
         double r2 = dx * dx + dy * dy + dz * dz;
-        // Products 0 ... k-1 near (p r2 below the far argument), the rest as one multipole.
+        // Products 0 ... k-1 by their integrals, the rest (beyond their reach) as one multipole.
         const Product *list = &p.single[g.first];
+        const double *reach = g.reach.data();
+        const double r = sqrt(r2);
         int k = 0;
-        while (k < g.count && list[k].p * r2 < ESP_FAR_ARGUMENT)
+        while (k < g.count && reach[k] > r)
             k++;
         for (int i = 0; i < k; i++)
             electronic += product_value(list[i], w, c);
         if (k < g.count)
             electronic += multipole_value(g.tail_order[k], g.center, w + g.tail_offset[k], c);
     }
-    for (const Product &q : p.pairs)
-        electronic += product_value(q, w, c);
     return nuclear - electronic;
 }
 

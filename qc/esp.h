@@ -16,6 +16,10 @@
 // Boys argument above which a Gaussian product's potential is that of its multipoles
 // (the neglected erfc tail is below exp(-36), 2e-16 of the product's charge).
 #define ESP_FAR_ARGUMENT 36.0
+// Products of two atoms are moved to the nearer nucleus as multipoles up to this order, where
+// the truncated rest of the series stays below ESP_TRANSLATION_ERROR (hartree/e per product).
+#define ESP_TRANSLATED_ORDER  6
+#define ESP_TRANSLATION_ERROR 1e-10
 // The highest angular momentum of one primitive the integrals take (h).
 #define ESP_MAX_DEGREE 5
 

@@ -69,6 +69,7 @@ static const FileOperation operations[] = {
     {CALC_DENSITY, OP_GRID, macu_ext, nullptr},
     {CALC_SPIN, OP_GRID, macu_ext, nullptr},
     {CALC_MEP, OP_GRID, macu_ext, nullptr},
+    {CALC_ESP, OP_GRID, macu_ext, nullptr},
     {LOAD_OVL, OP_READ, ovl_ext, "Loading OVL"},
     {LOAD_ADF, OP_READ, out_ext, "Loading ADF LOG"},
     {LOAD_TEXTURE, OP_READ, rgb_ext, "Loading texture"},

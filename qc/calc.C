@@ -31,6 +31,8 @@ void reset_calc_globals(void)
     child_action_key = 0;
     grid_threads = 0;
     grid_fast = 1;
+    esp_integrals_only = 0;
+    free_esp();
 }
 
 __attribute__((weak)) void executeAdfUtilities(const char *, const float *, const int *, int)
@@ -308,6 +310,8 @@ void select_job_priority(void)
 
 // ---- the potential on a surface ----
 
+static void show_surface_values(Surface *surf);
+
 void mep_dot_surface(Surface *surf)
 {
     if (!surf || !actualmol)
@@ -329,6 +333,12 @@ void mep_dot_surface(Surface *surf)
         const float *v = surf->dot[i].v;
         surf->val[i] = (float)calc_mep(v[0], v[1], v[2]);
     }
+    show_surface_values(surf);
+}
+
+// The values of `surf` coloured through the range dialog, with its legend.
+static void show_surface_values(Surface *surf)
+{
     float low = surf->val[0], high = surf->val[0];
     for (int i = 1; i < surf->npts; i++) {
         if (surf->val[i] < low)
@@ -351,4 +361,49 @@ void mep_dot_surface(Surface *surf)
     surf->textype = TEXTYPE_OBJECT_LINEAR;
     if (surface_view_hooks.set_vmin_vmax)
         surface_view_hooks.set_vmin_vmax(surf);
+}
+
+static void esp_progress(double fraction)
+{
+    char note[48];
+    snprintf(note, sizeof note, "exact potential %d%%", (int)(fraction * 100.0));
+    green_note(note);
+}
+
+void esp_dot_surface(Surface *surf)
+{
+    if (!surf || !actualmol)
+        return;
+    if (surf->npts <= 0 || !surf->dot) {
+        showinfobox("no surface points");
+        return;
+    }
+    if (!esp_possible())
+        return;
+    float *points = (float *)mem_alloc(sizeof(float) * 3 * (size_t)surf->npts);
+    double *values = (double *)mem_alloc(sizeof(double) * (size_t)surf->npts);
+    float *val = surf->val ? surf->val : (float *)mem_calloc((size_t)surf->npts, sizeof(float));
+    if (!points || !values || !val) {
+        mem_free(points);
+        mem_free(values);
+        if (val != surf->val)
+            mem_free(val);
+        free_esp();
+        showinfobox("can't allocate memory for the quality");
+        return;
+    }
+    for (int i = 0; i < surf->npts; i++)
+        for (int x = 0; x < 3; x++)
+            points[3 * (size_t)i + x] = surf->dot[i].v[x];
+    green_note("exact potential");
+    esp_values(points, surf->npts, values, grid_threads, esp_progress);
+    for (int i = 0; i < surf->npts; i++)
+        val[i] = (float)values[i];
+    surf->val = val;
+    mem_free(points);
+    mem_free(values);
+    free_esp();
+    logprint("exact potential mapped to the surface");
+    update_logs();
+    show_surface_values(surf);
 }

@@ -149,11 +149,12 @@ static double hermite_sum(int order, const double offset[3], const double *base,
 // F_n on a table of arguments 0, STEP, 2 STEP ... TABLE_END, n up to HMAX + TAYLOR; between the
 // nodes a Taylor series of TAYLOR terms (|dT| <= STEP / 2: the remainder is below
 // 0.025^7 / 7!, 1.2e-15 of F_n), then down to F_0 by F_{n-1} = (2T F_n + e^-T) / (2n - 1).
-#define BOYS_STEP      0.05
-#define BOYS_TABLE_END 36.0
-#define BOYS_TAYLOR    7
-#define BOYS_ROWS      ((int)(BOYS_TABLE_END / BOYS_STEP) + 2)
-#define BOYS_ORDERS    (HMAX + BOYS_TAYLOR + 1)
+#define BOYS_STEP           0.05
+#define BOYS_TABLE_END      36.0
+#define BOYS_NO_EXPONENTIAL 100.0
+#define BOYS_TAYLOR         7
+#define BOYS_ROWS           ((int)(BOYS_TABLE_END / BOYS_STEP) + 2)
+#define BOYS_ORDERS         (HMAX + BOYS_TAYLOR + 1)
 
 struct BoysTable {
     double f[BOYS_ROWS][BOYS_ORDERS];
@@ -188,12 +189,19 @@ void boys_function(int nmax, double t, double *f)
     if (!(t >= 0.0))
         t = 0.0;
     if (t >= BOYS_TABLE_END) {
-        // erf(sqrt T) is 1 to double precision; upward from F_0, the e^-T terms dropped
-        // (below e^-36 against F_n).
+        // erf(sqrt T) is 1 to double precision; upward from F_0 by
+        // F_n = ((2n - 1) F_{n-1} - e^-T) / (2T), stable for T > n. Past BOYS_NO_EXPONENTIAL the
+        // e^-T terms are below 1e-30 of F_n and left out.
         f[0] = 0.5 * sqrt(PI / t);
         const double half = 0.5 / t;
-        for (int n = 1; n <= nmax; n++)
-            f[n] = f[n - 1] * (2 * n - 1) * half;
+        if (t >= BOYS_NO_EXPONENTIAL) {
+            for (int n = 1; n <= nmax; n++)
+                f[n] = f[n - 1] * (2 * n - 1) * half;
+        } else if (nmax > 0) {
+            const double e = exp(-t);
+            for (int n = 1; n <= nmax; n++)
+                f[n] = ((2 * n - 1) * f[n - 1] - e) * half;
+        }
         return;
     }
     const BoysTable &table = boys_table();
@@ -377,6 +385,7 @@ struct Plan {
 };
 
 static Plan plan;
+int esp_integrals_only = 0;
 
 int esp_ready(void) { return plan.ready; }
 
@@ -795,6 +804,8 @@ int prepare_esp(const char **why)
                 r *= 1.125;
             m.reach = r < 1e4 ? std::max(r, extent + distance) : INFINITY;
         }
+        if (esp_integrals_only)
+            m.reach = INFINITY;
         members[home].push_back(std::move(m));
     }
     const int ncentres = (int)members.size();

@@ -23,6 +23,10 @@
 // The highest angular momentum of one primitive the integrals take (h).
 #define ESP_MAX_DEGREE 5
 
+// 1 evaluates every product by its integrals at every point (no multipoles): the reference the
+// multipole road is tested against. 0 at start.
+extern int esp_integrals_only;
+
 // F_0(T) ... F_nmax(T), the Boys function, into f[0 ... nmax]; nmax at most 2 ESP_MAX_DEGREE.
 // Accurate to about 1e-15 relative for every T >= 0.
 void boys_function(int nmax, double t, double *f);

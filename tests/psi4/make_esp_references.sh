@@ -92,7 +92,9 @@ set e_convergence 1e-11
 set d_convergence 1e-9
 e, wfn = energy('scf', return_wfn=True)
 molden(wfn, '$name.psi4.molden')
-oeprop(wfn, 'GRID_ESP')
+oeprop(wfn, 'GRID_ESP', 'DIPOLE')
+with open('dipole.txt', 'w') as f:
+    f.write(' '.join('%.10f' % (variable('SCF DIPOLE ' + c) / psi_dipmom_au2debye) for c in 'XYZ'))
 INPUT
     (cd "$dir" && psi4 -n 2 input.in -o output.txt)
     /usr/bin/python3 - "$dir" "$name" "$out" <<'PY'
@@ -147,6 +149,7 @@ pts = open(d + "/points.txt").read().split("\n")
 esp = open(d + "/grid_esp.dat").read().split()
 with open(out + "/" + name + ".esp", "w") as f:
     f.write("# x y z (Angstrom) and psi4's exact potential (hartree/e), %s\n" % name)
+    f.write("# dipole (e bohr) %s\n" % open(d + "/dipole.txt").read().strip())
     for p, v in zip(pts, esp):
         f.write("%s %.12e\n" % (p, float(v)))
 PY

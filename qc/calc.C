@@ -286,7 +286,7 @@ void calcdens(int key)
     if (key == CALC_ESP) {
         if (ok) {
             logprint("");
-            logprint("exact potential: 3D-grid generation done");
+            logprint("ESP: 3D-grid generation done");
             update_logs();
         }
     } else if (key != CALC_MEP) {
@@ -403,7 +403,7 @@ void esp_dot_surface(Surface *surf)
     mem_free(points);
     mem_free(values);
     free_esp();
-    logprint("exact potential mapped to the surface");
+    logprint("ESP: mapped to the surface");
     update_logs();
     show_surface_values(surf);
 }

@@ -357,12 +357,77 @@ struct Primitive {
     std::vector<double> weight; // size x cartesian_count(degree)
 };
 
+// ---- multipoles as polynomials ----
+
+// d^e (1/r) = H_e(X) / r^(2N+1), N = |e|, with H_e homogeneous of degree N, from H_0 = 1 and
+// d_x (H / r^(2M+1)) = (r^2 d_x H - (2M + 1) x H) / r^(2M+3). Coefficients over the monomials
+// of degree N in cartesian_index order.
+struct HarmonicTable {
+    std::vector<double> h[hermite_count(HMAX)];
+    HarmonicTable()
+    {
+        const HermiteTable &t = hermite();
+        h[0] = {1.0};
+        for (int e = 1; e < hermite_count(HMAX); e++) {
+            const HermiteStep &s = t.step[e];
+            const std::vector<double> &from = h[s.from];
+            const int m = t.tuv[s.from][0] + t.tuv[s.from][1] + t.tuv[s.from][2];
+            std::vector<double> &to = h[e];
+            to.assign(cartesian_count(m + 1), 0.0);
+            for (int i = 0; i < cartesian_count(m); i++) {
+                if (from[i] == 0.0)
+                    continue;
+                int pw[3];
+                cartesian_powers(m, i, &pw[0], &pw[1], &pw[2]);
+                // - (2m + 1) x_axis H
+                int q[3] = {pw[0], pw[1], pw[2]};
+                q[s.axis]++;
+                to[cartesian_index(m + 1, q[0], q[1])] -= (2 * m + 1) * from[i];
+                // r^2 d_axis H
+                if (pw[s.axis] > 0) {
+                    for (int x = 0; x < 3; x++) {
+                        int r[3] = {pw[0], pw[1], pw[2]};
+                        r[s.axis]--;
+                        r[x] += 2;
+                        to[cartesian_index(m + 1, r[0], r[1])] += pw[s.axis] * from[i];
+                    }
+                }
+            }
+        }
+    }
+};
+
+static const HarmonicTable &harmonics(void)
+{
+    static const HarmonicTable table;
+    return table;
+}
+
+// Multipole weights w_e (sum_e w_e d^e (1/r), Hermite order) as the coefficients of
+// sum_N P_N(X) / r^(2N+1): P_N over the monomials of degree N, degree after degree.
+static void multipole_polynomial(const double *w, int order, double *out)
+{
+    const HermiteTable &t = hermite();
+    const HarmonicTable &harmonic = harmonics();
+    std::fill(out, out + hermite_count(order), 0.0);
+    for (int e = 0; e < hermite_count(order); e++) {
+        if (w[e] == 0.0)
+            continue;
+        const int n = t.tuv[e][0] + t.tuv[e][1] + t.tuv[e][2];
+        double *p = out + (n > 0 ? hermite_count(n - 1) : 0);
+        const std::vector<double> &h = harmonic.h[e];
+        for (int i = 0; i < cartesian_count(n); i++)
+            p[i] += w[e] * h[i];
+    }
+}
+
 // ---- the tables of a molecule ----
 
 // A product of two primitives: Hermite coefficients at P, times 2 pi / p.
 struct Product {
     double center[3];
     double p;
+    double far; // Boys argument beyond which its multipoles give its potential
     int order;
     int offset; // into Plan::weights, hermite_count(order) values
 };
@@ -382,12 +447,14 @@ struct Plan {
     std::vector<AtomProducts> atoms;
     std::vector<double> weights;
     int ready = 0;
+    const Mol *mol = nullptr; // the molecule and density source the tables are of
+    int source = 0;
 };
 
 static Plan plan;
 int esp_integrals_only = 0;
 
-int esp_ready(void) { return plan.ready; }
+int esp_ready(void) { return plan.ready && plan.mol == actualmol && plan.source == datasource; }
 
 void free_esp(void) { plan = Plan(); }
 
@@ -757,7 +824,8 @@ int prepare_esp(const char **why)
         // A product's far potential is (pi/p)^(3/2) sum D_tuv d^tuv (1/|P-C|): its multipoles are
         // the coefficients times sqrt(pi / p) / 2.
         const double to_multipole = 0.5 * sqrt(PI / s.p);
-        const double extent = sqrt(far_argument(s.d.data(), s.order, s.p) / s.p);
+        m.q.far = far_argument(s.d.data(), s.order, s.p);
+        const double extent = sqrt(m.q.far / s.p);
         std::vector<double> w(count);
         double size = 0.0;
         for (int e = 0; e < count; e++) {
@@ -837,11 +905,13 @@ int prepare_esp(const char **why)
             order = std::max(order, m.order);
             group.tail_order[k] = order;
             group.tail_offset[k] = (int)plan.weights.size();
-            plan.weights.insert(plan.weights.end(), tail.begin(),
-                                tail.begin() + hermite_count(order));
+            plan.weights.resize(plan.weights.size() + hermite_count(order));
+            multipole_polynomial(tail.data(), order, &plan.weights[group.tail_offset[k]]);
         }
     }
     plan.ready = 1;
+    plan.mol = mol;
+    plan.source = datasource;
     return 1;
 }
 
@@ -853,7 +923,17 @@ static inline double product_value(const Product &q, const double *weights, cons
     double offset[3] = {q.center[0] - c[0], q.center[1] - c[1], q.center[2] - c[2]};
     double r2 = offset[0] * offset[0] + offset[1] * offset[1] + offset[2] * offset[2];
     double f[HMAX + 1];
-    boys_function(q.order, q.p * r2, f);
+    const double t = q.p * r2;
+    if (t >= q.far) {
+        // the multipoles at P: F_n's asymptotic form (the tail left out is below
+        // ESP_TRANSLATION_ERROR for this product)
+        f[0] = 0.5 * sqrt(PI / t);
+        const double half = 0.5 / t;
+        for (int n = 1; n <= q.order; n++)
+            f[n] = f[n - 1] * (2 * n - 1) * half;
+    } else {
+        boys_function(q.order, t, f);
+    }
     if (q.order == 0)
         return weights[q.offset] * f[0];
     double base[HMAX + 1], scale = 1.0;
@@ -864,20 +944,63 @@ static inline double product_value(const Product &q, const double *weights, cons
     return hermite_sum(q.order, offset, base, weights + q.offset);
 }
 
-// The potential of point multipoles at `center`: sum_e w_e d^e (1/|center - C|).
-static inline double multipole_value(int order, const double center[3], const double *w,
+// The potential of point multipoles at `center` held as polynomials (multipole_polynomial):
+// sum_N P_N(center - C) / r^(2N+1).
+template <int ORDER>
+static inline double polynomial_fixed(const double offset[3], double inverse, const double *p)
+{
+    double px[ORDER + 1], py[ORDER + 1], pz[ORDER + 1];
+    px[0] = py[0] = pz[0] = 1.0;
+    for (int i = 1; i <= ORDER; i++) {
+        px[i] = px[i - 1] * offset[0];
+        py[i] = py[i - 1] * offset[1];
+        pz[i] = pz[i - 1] * offset[2];
+    }
+    const double inverse2 = inverse * inverse;
+    double value = 0.0, scale = inverse;
+    int at = 0;
+#pragma GCC unroll 16
+    for (int n = 0; n <= ORDER; n++) {
+        double sum = 0.0;
+        for (int a = n; a >= 0; a--)
+            for (int b = n - a; b >= 0; b--)
+                sum += p[at++] * (px[a] * py[b]) * pz[n - a - b];
+        value += sum * scale;
+        scale *= inverse2;
+    }
+    return value;
+}
+
+static inline double multipole_value(int order, const double center[3], const double *p,
                                      const double c[3])
 {
     double offset[3] = {center[0] - c[0], center[1] - c[1], center[2] - c[2]};
     double r2 = offset[0] * offset[0] + offset[1] * offset[1] + offset[2] * offset[2];
-    double inverse2 = 1.0 / r2;
-    double base[HMAX + 1];
-    base[0] = sqrt(inverse2);
-    for (int n = 1; n <= order; n++)
-        base[n] = -base[n - 1] * (2 * n - 1) * inverse2;
-    if (order == 0)
-        return w[0] * base[0];
-    return hermite_sum(order, offset, base, w);
+    double inverse = 1.0 / sqrt(r2);
+    switch (order) {
+        case 0:
+            return p[0] * inverse;
+        case 1:
+            return polynomial_fixed<1>(offset, inverse, p);
+        case 2:
+            return polynomial_fixed<2>(offset, inverse, p);
+        case 3:
+            return polynomial_fixed<3>(offset, inverse, p);
+        case 4:
+            return polynomial_fixed<4>(offset, inverse, p);
+        case 5:
+            return polynomial_fixed<5>(offset, inverse, p);
+        case 6:
+            return polynomial_fixed<6>(offset, inverse, p);
+        case 7:
+            return polynomial_fixed<7>(offset, inverse, p);
+        case 8:
+            return polynomial_fixed<8>(offset, inverse, p);
+        case 9:
+            return polynomial_fixed<9>(offset, inverse, p);
+        default:
+            return polynomial_fixed<10>(offset, inverse, p);
+    }
 }
 
 static double potential_bohr(const double c[3])

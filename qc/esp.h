@@ -18,8 +18,8 @@
 #define ESP_FAR_ARGUMENT 36.0
 // Products of two atoms are moved to the nearer nucleus as multipoles up to this order, where
 // the truncated rest of the series stays below ESP_TRANSLATION_ERROR (hartree/e per product).
-#define ESP_TRANSLATED_ORDER  6
-#define ESP_TRANSLATION_ERROR 1e-10
+#define ESP_TRANSLATED_ORDER  10
+#define ESP_TRANSLATION_ERROR 1e-9
 // The highest angular momentum of one primitive the integrals take (h).
 #define ESP_MAX_DEGREE 5
 
@@ -35,7 +35,8 @@ void boys_function(int nmax, double t, double *f);
 // electron density takes it). 1 on success; 0 with the reason in `why` when given: "no basis
 // set: the exact potential needs a wave function", or why the density matrix cannot be built.
 int prepare_esp(const char **why);
-// 1 while tables built by prepare_esp are held.
+// 1 while tables built by prepare_esp for the current molecule and density source are held
+// (whoever built them frees them after use: free_esp).
 int esp_ready(void);
 void free_esp(void);
 

@@ -526,7 +526,7 @@ PointEvaluator prepare_evaluator(int key, const char **why)
         if (!mol)
             reason = "no molecule";
     } else if (key == CALC_ESP) {
-        result = prepare_esp(&reason) ? calc_esp : nullptr;
+        result = esp_ready() || prepare_esp(&reason) ? calc_esp : nullptr;
     } else if (!kind) {
         reason = "no orbitals";
     } else if (is_gaussian_kind(kind)) {

@@ -15,15 +15,18 @@
 # (alpha, beta, total and spin density), its orbital task one for a restricted wave function.
 # Every run is pinned with taskset: one-thread runs to the first core of CORES, two-thread runs
 # to the first two.
-#   bench/grid.sh [--install-psi4] [--no-psi4] [PATH-TO-orvalis-cli]
+# The exact electrostatic potential (--what esp) of benzene is timed against cubeprop's ESP task
+# (density-fitted) on psi4's lattice of 0.2 bohr spacing over +-9.9 bohr, the cube written.
+#   bench/grid.sh [--install-psi4] [--no-psi4] [--esp-only] [PATH-TO-orvalis-cli]
 #   bench/grid.sh --make-molden      (writes bench/data/hexadecane_631gd.molden with psi4)
 # Environment: CORES (default 2,3), RUNS (default 5), PSI4_SCF_THREADS (default 4).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-install=0 psi4=1 make_molden=0
+install=0 psi4=1 make_molden=0 esp_only=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --install-psi4) install=1 ;;
+        --esp-only) esp_only=1 ;;
         --no-psi4) psi4=0 ;;
         --make-molden) make_molden=1 ;;
         *) break ;;
@@ -193,6 +196,52 @@ run_molecule() { # NAME MOLDEN GEOMETRY TASKS ORVALIS-WHATS...
     done
 }
 
+# The exact potential: psi4's ESP lattice, 0.2 bohr over +-9.9 bohr on every axis.
+run_esp() {
+    local lattice
+    lattice="--box -5.23885476 5.23885476 -5.23885476 5.23885476 -5.23885476 5.23885476 --points 100 100 100"
+    if [ $psi4 = 1 ]; then
+        mkdir -p "$work/esp"
+        {
+            psi4_input benzene_esp "$benzene" "" | sed '/^set cubic_grid_/d'
+            python3 - "$benzene" <<'PY'
+import sys
+xyz = [[float(v) / 0.52917721067 for v in l.split()[1:4]] for l in sys.argv[1].split("\n")]
+over = [9.9 - max(abs(a[i]) for a in xyz) for i in range(3)]
+print("set cubic_grid_spacing [0.2, 0.2, 0.2]")
+print("set cubic_grid_overage [%.6f, %.6f, %.6f]" % tuple(over))
+PY
+        } >"$work/esp/input.in"
+        # (psi4_input's own lattice, for about 100 nodes a side, is replaced by this one.)
+        printf '%s\n' 'for i in range(2): timed("esp", ["esp"], [], 1)' 'timed("esp", ["esp"], [], 2)' \
+            >>"$work/esp/input.in"
+        (cd "$work/esp" && BENCH_CORES=$cores psi4 -n "$scf_threads" input.in -o output.txt \
+            >/dev/null 2>&1) || echo "psi4 failed on the potential" >&2
+        grep "^ *BENCH" "$work/esp/output.txt" | sed "s/^ *BENCH /psi4 cubeprop benzene /; s/\$/ s/"
+        lattice=$(lattice_of "$work/esp/ESP.cube")
+        echo "psi4 lattice of the potential: $lattice"
+    fi
+    # shellcheck disable=SC2086
+    orvalis "benzene esp" "$root/bench/data/benzene_631gd.molden" 1 "$one" --what esp $lattice
+    # shellcheck disable=SC2086
+    orvalis "benzene esp" "$root/bench/data/benzene_631gd.molden" 2 "$cores" --what esp $lattice
+    if [ $psi4 = 1 ]; then
+        # The exact potential against cubeprop's density-fitted one at the nodes.
+        python3 - "$work/esp/ESP.cube" "$work/orvalis.cube" <<'PY'
+import sys
+def values(f):
+    lines = open(f).read().split("\n")
+    n = int(lines[2].split()[0])
+    return [float(v) for l in lines[6 + n:] for v in l.split()]
+a, b = values(sys.argv[1]), values(sys.argv[2])
+print("largest difference from cubeprop's ESP: %.2e hartree/e over %d nodes" %
+      (max(abs(x - y) for x, y in zip(a, b)), len(a)))
+PY
+    fi
+}
+run_esp
+[ $esp_only = 1 ] && exit 0
+
 # cubeprop's one-thread runs of the density are repeated only for benzene: each takes long.
 run_molecule benzene "$root/bench/data/benzene_631gd.molden" "$benzene" \
     "$(printf '%s\n' 'for i in range(3): timed("orbital", ["orbitals"], [21], 1)' \
@@ -216,5 +265,11 @@ done
 bench=$(dirname "$cli")/bench/bench_grid
 if [ -x "$bench" ]; then
     taskset -c "$cores" "$bench" --benchmark_filter='fast:1' --benchmark_repetitions=5 \
+        --benchmark_report_aggregates_only=true 2>/dev/null | grep _median
+fi
+# The exact potential on the 50,000 vertices of a density isosurface: bench_esp, if built.
+bench=$(dirname "$cli")/bench/bench_esp
+if [ -x "$bench" ]; then
+    taskset -c "$cores" "$bench" --benchmark_repetitions=5 \
         --benchmark_report_aggregates_only=true 2>/dev/null | grep _median
 fi

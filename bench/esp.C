@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/box.h"
 #include "core/orvalis.h"
 #include "io/molden.h"
-#include "qc/box.h"
 #include "qc/calc.h"
 #include "qc/esp.h"
 #include "qc/evaluate.h"

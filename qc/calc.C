@@ -11,9 +11,10 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/box.h"
 #include "core/log.h"
 #include "core/view_hooks.h"
-#include "qc/box.h"
+#include "qc/adfgrid.h"
 #include "qc/esp.h"
 #include "qc/evaluate.h"
 #include "qc/fastgrid.h"
@@ -33,11 +34,6 @@ void reset_calc_globals(void)
     grid_fast = 1;
     esp_integrals_only = 0;
     free_esp();
-}
-
-__attribute__((weak)) void executeAdfUtilities(const char *, const float *, const int *, int)
-{
-    showinfobox("the ADF utilities are not available");
 }
 
 // ---- the lattice ----

@@ -85,65 +85,6 @@ static constexpr HermiteTable HERMITE{};
 
 static const HermiteTable &hermite(void) { return HERMITE; }
 
-// sum_e weights[e] R_e at the offset (x, y, z) = P - C, from base[n] = R^(n)_000 (n = 0 ... order),
-// by the recursion R^(n)_{t+1,u,v} = t R^(n+1)_{t-1,u,v} + X R^(n+1)_{t,u,v}. One instance per
-// order: the loops unroll over the constant table.
-template <int ORDER>
-static inline double hermite_fixed(const double offset[3], const double *base,
-                                   const double *weights)
-{
-    constexpr int size = hermite_count(ORDER);
-    double prev[size], cur[size];
-    prev[0] = base[ORDER];
-#pragma GCC unroll 16
-    for (int n = ORDER - 1; n >= 0; n--) {
-        cur[0] = base[n];
-        for (int e = 1; e < hermite_count(ORDER - n); e++) {
-            const HermiteStep &s = HERMITE.step[e];
-            double value = offset[s.axis] * prev[s.from];
-            if (s.back >= 0)
-                value += s.times * prev[s.back];
-            cur[e] = value;
-        }
-        for (int e = 0; e < hermite_count(ORDER - n); e++)
-            prev[e] = cur[e];
-    }
-    double sum = 0.0;
-#pragma GCC unroll 300
-    for (int e = 0; e < size; e++)
-        sum += weights[e] * prev[e];
-    return sum;
-}
-
-static double hermite_sum(int order, const double offset[3], const double *base,
-                          const double *weights)
-{
-    switch (order) {
-        case 0:
-            return weights[0] * base[0];
-        case 1:
-            return hermite_fixed<1>(offset, base, weights);
-        case 2:
-            return hermite_fixed<2>(offset, base, weights);
-        case 3:
-            return hermite_fixed<3>(offset, base, weights);
-        case 4:
-            return hermite_fixed<4>(offset, base, weights);
-        case 5:
-            return hermite_fixed<5>(offset, base, weights);
-        case 6:
-            return hermite_fixed<6>(offset, base, weights);
-        case 7:
-            return hermite_fixed<7>(offset, base, weights);
-        case 8:
-            return hermite_fixed<8>(offset, base, weights);
-        case 9:
-            return hermite_fixed<9>(offset, base, weights);
-        default:
-            return hermite_fixed<10>(offset, base, weights);
-    }
-}
-
 // ---- the Boys function ----
 
 // F_n on a table of arguments 0, STEP, 2 STEP ... TABLE_END, n up to HMAX + TAYLOR; between the
@@ -647,6 +588,10 @@ static double far_argument(const double *d, int order, double p)
     return ESP_FAR_ARGUMENT;
 }
 
+// The highest degrees of a nucleus's multipoles are left out where they add less than this
+// (hartree/e) at the points the multipoles serve.
+static const double ESP_TAIL_DROPPED = 1e-11;
+
 // Products whose potential stays below this everywhere are left out.
 static const double PRODUCT_NEGLIGIBLE = 1e-10;
 
@@ -903,10 +848,34 @@ int prepare_esp(const char **why)
             for (size_t e = 0; e < m.far.size(); e++)
                 tail[e] += m.far[e];
             order = std::max(order, m.order);
-            group.tail_order[k] = order;
+            // The tail serves points at least reach[k] away, where the part of degree N is at
+            // most |P_N|_1 / r^(N+1): the highest degrees below ESP_TAIL_DROPPED together are
+            // left out.
+            std::vector<double> poly(hermite_count(order));
+            multipole_polynomial(tail.data(), order, poly.data());
+            int kept = order;
+            double dropped = 0.0;
+            while (kept > 0) {
+                double size = 0.0;
+                for (int i = hermite_count(kept - 1); i < hermite_count(kept); i++)
+                    size += fabs(poly[i]);
+                double part = size / pow(m.reach, kept + 1);
+                if (dropped + part > ESP_TAIL_DROPPED)
+                    break;
+                dropped += part;
+                kept--;
+            }
+            group.tail_order[k] = kept;
             group.tail_offset[k] = (int)plan.weights.size();
-            plan.weights.resize(plan.weights.size() + hermite_count(order));
-            multipole_polynomial(tail.data(), order, &plan.weights[group.tail_offset[k]]);
+            // As Q(u) = sum_N P_N(u), u = X / r^2, in the order Horner's rule takes them:
+            // x^a y^b z^c with a, then b, then c falling.
+            for (int px = kept; px >= 0; px--)
+                for (int py = kept - px; py >= 0; py--)
+                    for (int pz = kept - px - py; pz >= 0; pz--) {
+                        const int degree = px + py + pz;
+                        plan.weights.push_back(poly[(degree > 0 ? hermite_count(degree - 1) : 0) +
+                                                    cartesian_index(degree, px, py)]);
+                    }
         }
     }
     plan.ready = 1;
@@ -917,58 +886,29 @@ int prepare_esp(const char **why)
 
 // ---- values ----
 
-// The potential of one product at the offset P - C.
-static inline double product_value(const Product &q, const double *weights, const double c[3])
-{
-    double offset[3] = {q.center[0] - c[0], q.center[1] - c[1], q.center[2] - c[2]};
-    double r2 = offset[0] * offset[0] + offset[1] * offset[1] + offset[2] * offset[2];
-    double f[HMAX + 1];
-    const double t = q.p * r2;
-    if (t >= q.far) {
-        // the multipoles at P: F_n's asymptotic form (the tail left out is below
-        // ESP_TRANSLATION_ERROR for this product)
-        f[0] = 0.5 * sqrt(PI / t);
-        const double half = 0.5 / t;
-        for (int n = 1; n <= q.order; n++)
-            f[n] = f[n - 1] * (2 * n - 1) * half;
-    } else {
-        boys_function(q.order, t, f);
-    }
-    if (q.order == 0)
-        return weights[q.offset] * f[0];
-    double base[HMAX + 1], scale = 1.0;
-    for (int n = 0; n <= q.order; n++) {
-        base[n] = scale * f[n];
-        scale *= -2.0 * q.p;
-    }
-    return hermite_sum(q.order, offset, base, weights + q.offset);
-}
-
-// The potential of point multipoles at `center` held as polynomials (multipole_polynomial):
-// sum_N P_N(center - C) / r^(2N+1).
+// The potential of point multipoles at `center` held as polynomials: sum_N P_N(X) / r^(2N+1)
+// = Q(X / r^2) / r, Q = sum_N P_N, its coefficients in Horner's order (see prepare_esp).
 template <int ORDER>
-static inline double polynomial_fixed(const double offset[3], double inverse, const double *p)
+static inline double polynomial_fixed(const double offset[3], double inverse, const double *q)
 {
-    double px[ORDER + 1], py[ORDER + 1], pz[ORDER + 1];
-    px[0] = py[0] = pz[0] = 1.0;
-    for (int i = 1; i <= ORDER; i++) {
-        px[i] = px[i - 1] * offset[0];
-        py[i] = py[i - 1] * offset[1];
-        pz[i] = pz[i - 1] * offset[2];
-    }
     const double inverse2 = inverse * inverse;
-    double value = 0.0, scale = inverse;
+    const double ux = offset[0] * inverse2, uy = offset[1] * inverse2, uz = offset[2] * inverse2;
+    double vx = 0.0;
     int at = 0;
 #pragma GCC unroll 16
-    for (int n = 0; n <= ORDER; n++) {
-        double sum = 0.0;
-        for (int a = n; a >= 0; a--)
-            for (int b = n - a; b >= 0; b--)
-                sum += p[at++] * (px[a] * py[b]) * pz[n - a - b];
-        value += sum * scale;
-        scale *= inverse2;
+    for (int a = ORDER; a >= 0; a--) {
+        double vy = 0.0;
+#pragma GCC unroll 16
+        for (int b = ORDER - a; b >= 0; b--) {
+            double vz = 0.0;
+#pragma GCC unroll 16
+            for (int c = ORDER - a - b; c >= 0; c--)
+                vz = vz * uz + q[at++];
+            vy = vy * uy + vz;
+        }
+        vx = vx * ux + vy;
     }
-    return value;
+    return vx * inverse;
 }
 
 static inline double multipole_value(int order, const double center[3], const double *p,
@@ -1003,49 +943,232 @@ static inline double multipole_value(int order, const double center[3], const do
     }
 }
 
-static double potential_bohr(const double c[3])
+// Points are taken in batches: each product is evaluated for all the points of a batch near
+// it in one loop per Hermite entry. A point gets the same arithmetic in any batch, alone or
+// not: per centre its near products in list order, then the centre's multipoles.
+#define ESP_BATCH 128
+
+struct Batch {
+    std::vector<double> prev, cur, base, value, ox, oy, oz;
+    std::vector<double> r, electronic;
+    std::vector<int> k, near;
+    Batch()
+        : prev((size_t)hermite_count(HMAX) * ESP_BATCH), cur(prev.size()),
+          base((size_t)(HMAX + 1) * ESP_BATCH), value(ESP_BATCH), ox(ESP_BATCH), oy(ESP_BATCH),
+          oz(ESP_BATCH), r(ESP_BATCH), electronic(ESP_BATCH), k(ESP_BATCH), near(ESP_BATCH)
+    {
+    }
+};
+
+// sum_e w_e R_e for m points (offsets ox, oy, oz), from base[n * ESP_BATCH + i].
+template <int ORDER>
+static void hermite_batch(int m, const double *ox, const double *oy, const double *oz,
+                          const double *base, const double *w, double *a, double *b, double *out)
+{
+    const double *off[3] = {ox, oy, oz};
+    double *prev = a, *cur = b;
+    for (int i = 0; i < m; i++)
+        prev[i] = base[ORDER * ESP_BATCH + i];
+    for (int n = ORDER - 1; n >= 0; n--) {
+        for (int i = 0; i < m; i++)
+            cur[i] = base[n * ESP_BATCH + i];
+        const int count = hermite_count(ORDER - n);
+        for (int e = 1; e < count; e++) {
+            const HermiteStep &s = HERMITE.step[e];
+            const double *o = off[s.axis], *from = prev + (size_t)s.from * ESP_BATCH;
+            double *to = cur + (size_t)e * ESP_BATCH;
+            if (s.back >= 0) {
+                const double *back = prev + (size_t)s.back * ESP_BATCH;
+                const double times = s.times;
+                for (int i = 0; i < m; i++)
+                    to[i] = o[i] * from[i] + times * back[i];
+            } else {
+                for (int i = 0; i < m; i++)
+                    to[i] = o[i] * from[i];
+            }
+        }
+        std::swap(prev, cur);
+    }
+    for (int i = 0; i < m; i++)
+        out[i] = 0.0;
+    for (int e = 0; e < hermite_count(ORDER); e++) {
+        const double we = w[e], *row = prev + (size_t)e * ESP_BATCH;
+        for (int i = 0; i < m; i++)
+            out[i] += we * row[i];
+    }
+}
+
+// The potential of product q at the m points listed in `near` (of cx, cy, cz) into value.
+static void product_batch(const Product &q, const double *weights, const double *cx,
+                          const double *cy, const double *cz, int m, Batch &s)
+{
+    const int *near = s.near.data();
+    double *ox = s.ox.data(), *oy = s.oy.data(), *oz = s.oz.data(), *base = s.base.data();
+    for (int i = 0; i < m; i++) {
+        ox[i] = q.center[0] - cx[near[i]];
+        oy[i] = q.center[1] - cy[near[i]];
+        oz[i] = q.center[2] - cz[near[i]];
+    }
+    const int order = q.order;
+    for (int i = 0; i < m; i++) {
+        double r2 = ox[i] * ox[i] + oy[i] * oy[i] + oz[i] * oz[i];
+        double f[HMAX + 1];
+        const double t = q.p * r2;
+        if (t >= q.far) {
+            // the multipoles at P: F_n's asymptotic form (the tail left out is below
+            // ESP_TRANSLATION_ERROR for this product)
+            f[0] = 0.5 * sqrt(PI / t);
+            const double half = 0.5 / t;
+            for (int n = 1; n <= order; n++)
+                f[n] = f[n - 1] * (2 * n - 1) * half;
+        } else {
+            boys_function(order, t, f);
+        }
+        double scale = 1.0;
+        for (int n = 0; n <= order; n++) {
+            base[n * ESP_BATCH + i] = scale * f[n];
+            scale *= -2.0 * q.p;
+        }
+    }
+    const double *w = weights + q.offset;
+    double *a = s.prev.data(), *b = s.cur.data(), *out = s.value.data();
+    switch (order) {
+        case 0:
+            for (int i = 0; i < m; i++)
+                out[i] = w[0] * base[i];
+            break;
+        case 1:
+            hermite_batch<1>(m, ox, oy, oz, base, w, a, b, out);
+            break;
+        case 2:
+            hermite_batch<2>(m, ox, oy, oz, base, w, a, b, out);
+            break;
+        case 3:
+            hermite_batch<3>(m, ox, oy, oz, base, w, a, b, out);
+            break;
+        case 4:
+            hermite_batch<4>(m, ox, oy, oz, base, w, a, b, out);
+            break;
+        case 5:
+            hermite_batch<5>(m, ox, oy, oz, base, w, a, b, out);
+            break;
+        case 6:
+            hermite_batch<6>(m, ox, oy, oz, base, w, a, b, out);
+            break;
+        case 7:
+            hermite_batch<7>(m, ox, oy, oz, base, w, a, b, out);
+            break;
+        case 8:
+            hermite_batch<8>(m, ox, oy, oz, base, w, a, b, out);
+            break;
+        case 9:
+            hermite_batch<9>(m, ox, oy, oz, base, w, a, b, out);
+            break;
+        default:
+            hermite_batch<10>(m, ox, oy, oz, base, w, a, b, out);
+            break;
+    }
+}
+
+// The potential at n <= ESP_BATCH points (bohr) into out.
+static void potential_batch(const double *cx, const double *cy, const double *cz, int n,
+                            double *out, Batch &s)
 {
     const Plan &p = plan;
-    if (!p.ready)
-        return 0.0;
-    double nuclear = 0.0;
-    const size_t natoms = p.nucleus.size() / 4;
-    for (size_t a = 0; a < natoms; a++) {
-        const double *n = &p.nucleus[a * 4];
-        double dx = n[0] - c[0], dy = n[1] - c[1], dz = n[2] - c[2];
-        double r2 = dx * dx + dy * dy + dz * dz;
-        if (r2 > 0.0)
-            nuclear += n[3] / sqrt(r2);
+    if (!p.ready) {
+        for (int i = 0; i < n; i++)
+            out[i] = 0.0;
+        return;
     }
-    double electronic = 0.0;
+    const size_t natoms = p.nucleus.size() / 4;
+    for (int i = 0; i < n; i++) {
+        double nuclear = 0.0;
+        for (size_t a = 0; a < natoms; a++) {
+            const double *q = &p.nucleus[a * 4];
+            double dx = q[0] - cx[i], dy = q[1] - cy[i], dz = q[2] - cz[i];
+            double r2 = dx * dx + dy * dy + dz * dz;
+            if (r2 > 0.0)
+                nuclear += q[3] / sqrt(r2);
+        }
+        out[i] = nuclear;
+    }
+    double *electronic = s.electronic.data(), *r = s.r.data();
+    int *k = s.k.data(), *near = s.near.data();
+    for (int i = 0; i < n; i++)
+        electronic[i] = 0.0;
     const double *w = p.weights.data();
     const size_t ncentres = p.atoms.size();
     for (size_t a = 0; a < ncentres; a++) {
         const AtomProducts &g = p.atoms[a];
         if (g.count == 0)
             continue;
-        double dx = g.center[0] - c[0], dy = g.center[1] - c[1], dz = g.center[2] - c[2];
-        double r2 = dx * dx + dy * dy + dz * dz;
         // Products 0 ... k-1 by their integrals, the rest (beyond their reach) as one multipole.
-        const Product *list = &p.single[g.first];
         const double *reach = g.reach.data();
-        const double r = sqrt(r2);
-        int k = 0;
-        while (k < g.count && reach[k] > r)
-            k++;
-        for (int i = 0; i < k; i++)
-            electronic += product_value(list[i], w, c);
-        if (k < g.count)
-            electronic += multipole_value(g.tail_order[k], g.center, w + g.tail_offset[k], c);
+        int most = 0;
+        for (int i = 0; i < n; i++) {
+            double dx = g.center[0] - cx[i], dy = g.center[1] - cy[i], dz = g.center[2] - cz[i];
+            r[i] = sqrt(dx * dx + dy * dy + dz * dz);
+            int j = 0;
+            while (j < g.count && reach[j] > r[i])
+                j++;
+            k[i] = j;
+            most = std::max(most, j);
+        }
+        const Product *list = &p.single[g.first];
+        int m = 0;
+        for (int i = 0; i < n; i++)
+            if (k[i] > 0)
+                near[m++] = i;
+        for (int j = 0; j < most; j++) {
+            // the points still near product j
+            int kept = 0;
+            for (int i = 0; i < m; i++)
+                if (k[near[i]] > j)
+                    near[kept++] = near[i];
+            m = kept;
+            product_batch(list[j], w, cx, cy, cz, m, s);
+            for (int i = 0; i < m; i++)
+                electronic[near[i]] += s.value[i];
+        }
+        for (int i = 0; i < n; i++)
+            if (k[i] < g.count) {
+                const double c[3] = {cx[i], cy[i], cz[i]};
+                electronic[i] +=
+                    multipole_value(g.tail_order[k[i]], g.center, w + g.tail_offset[k[i]], c);
+            }
     }
-    return nuclear - electronic;
+    for (int i = 0; i < n; i++)
+        out[i] -= electronic[i];
+}
+
+static Batch &batch_scratch(void)
+{
+    thread_local Batch scratch;
+    return scratch;
 }
 
 double calc_esp(float x, float y, float z)
 {
-    double c[3] = {(double)x * ANGSTROM_TO_BOHR, (double)y * ANGSTROM_TO_BOHR,
-                   (double)z * ANGSTROM_TO_BOHR};
-    return potential_bohr(c);
+    double cx = (double)x * ANGSTROM_TO_BOHR, cy = (double)y * ANGSTROM_TO_BOHR,
+           cz = (double)z * ANGSTROM_TO_BOHR, v;
+    potential_batch(&cx, &cy, &cz, 1, &v, batch_scratch());
+    return v;
+}
+
+// Points in Angstrom (three floats each) through potential_batch.
+static void values_of(const float *points, long count, double *values)
+{
+    Batch &s = batch_scratch();
+    double cx[ESP_BATCH], cy[ESP_BATCH], cz[ESP_BATCH];
+    for (long first = 0; first < count; first += ESP_BATCH) {
+        int n = (int)std::min<long>(ESP_BATCH, count - first);
+        for (int i = 0; i < n; i++) {
+            cx[i] = (double)points[3 * (first + i)] * ANGSTROM_TO_BOHR;
+            cy[i] = (double)points[3 * (first + i) + 1] * ANGSTROM_TO_BOHR;
+            cz[i] = (double)points[3 * (first + i) + 2] * ANGSTROM_TO_BOHR;
+        }
+        potential_batch(cx, cy, cz, n, values + first, s);
+    }
 }
 
 // ---- many points ----
@@ -1065,8 +1188,7 @@ int esp_values(const float *points, long count, double *values, int threads,
             if (b >= blocks)
                 return;
             long end = std::min(count, (b + 1) * block);
-            for (long i = b * block; i < end; i++)
-                values[i] = calc_esp(points[3 * i], points[3 * i + 1], points[3 * i + 2]);
+            values_of(points + 3 * b * block, end - b * block, values + b * block);
             finished++;
         }
     };
@@ -1079,8 +1201,7 @@ int esp_values(const float *points, long count, double *values, int threads,
         if (b >= blocks)
             break;
         long end = std::min(count, (b + 1) * block);
-        for (long i = b * block; i < end; i++)
-            values[i] = calc_esp(points[3 * i], points[3 * i + 1], points[3 * i + 2]);
+        values_of(points + 3 * b * block, end - b * block, values + b * block);
         finished++;
         if (progress)
             progress((double)finished / blocks);
@@ -1092,21 +1213,31 @@ int esp_values(const float *points, long count, double *values, int threads,
     return 1;
 }
 
-// One plane k of the lattice.
+// One plane k of the lattice, row by row in batches.
 static void esp_plane(const float *fast, int nfast, const float *mid, int nmid, const float *slow,
                       int k, int order, float *out)
 {
+    Batch &s = batch_scratch();
+    double cx[ESP_BATCH], cy[ESP_BATCH], cz[ESP_BATCH], v[ESP_BATCH];
     for (int j = 0; j < nmid; j++)
-        for (int i = 0; i < nfast; i++) {
-            float x, y = mid[j], z;
-            if (order == GRID_Z_FASTEST) {
-                x = slow[k];
-                z = fast[i];
-            } else {
-                x = fast[i];
-                z = slow[k];
+        for (int first = 0; first < nfast; first += ESP_BATCH) {
+            const int n = std::min(ESP_BATCH, nfast - first);
+            for (int i = 0; i < n; i++) {
+                float x, y = mid[j], z;
+                if (order == GRID_Z_FASTEST) {
+                    x = slow[k];
+                    z = fast[first + i];
+                } else {
+                    x = fast[first + i];
+                    z = slow[k];
+                }
+                cx[i] = (double)x * ANGSTROM_TO_BOHR;
+                cy[i] = (double)y * ANGSTROM_TO_BOHR;
+                cz[i] = (double)z * ANGSTROM_TO_BOHR;
             }
-            out[(size_t)j * nfast + i] = (float)calc_esp(x, y, z);
+            potential_batch(cx, cy, cz, n, v, s);
+            for (int i = 0; i < n; i++)
+                out[(size_t)j * nfast + first + i] = (float)v[i];
         }
 }
 

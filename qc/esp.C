@@ -567,7 +567,7 @@ static double product_bound(const double *d, int order, double p)
 }
 
 // The Boys argument T beyond which a product's potential is that of its multipoles within
-// ESP_TRANSLATION_ERROR: the neglected tail of F_n is below e^-T / (2T - 2n), and the Hermite
+// ESP_FAR_ERROR: the neglected tail of F_n is below e^-T / (2T - 2n), and the Hermite
 // recursion multiplies it by at most (4 p T)^(N/2) N! for a coefficient of order N. At most
 // ESP_FAR_ARGUMENT.
 static double far_argument(const double *d, int order, double p)
@@ -582,7 +582,7 @@ static double far_argument(const double *d, int order, double p)
                 scale *= i * sqrt(4.0 * p * t);
             bound += fabs(d[e]) * scale;
         }
-        if (bound * exp(-t) / (2.0 * t - 2.0 * order) < ESP_TRANSLATION_ERROR)
+        if (bound * exp(-t) / (2.0 * t - 2.0 * order) < ESP_FAR_ERROR)
             return t;
     }
     return ESP_FAR_ARGUMENT;
@@ -719,7 +719,7 @@ int prepare_esp(const char **why)
     }
     // Every product joins the atom nearer to its centre (one-centre products: their own), with
     // the distance `reach` beyond which its potential is that of its multipoles, moved to the
-    // nucleus to the accuracy ESP_TRANSLATION_ERROR.
+    // nucleus within ESP_TRANSLATION_BOUND.
     struct Member {
         Product q;
         double reach;
@@ -813,7 +813,7 @@ int prepare_esp(const char **why)
                 return size * binom * pow(distance / r, rest) / (r - distance);
             };
             double r = std::max(2.0 * distance, extent + distance);
-            while (r < 1e4 && tail(r) > ESP_TRANSLATION_ERROR)
+            while (r < 1e4 && tail(r) > ESP_TRANSLATION_BOUND)
                 r *= 1.125;
             m.reach = r < 1e4 ? std::max(r, extent + distance) : INFINITY;
         }
@@ -1016,7 +1016,7 @@ static void product_batch(const Product &q, const double *weights, const double 
         const double t = q.p * r2;
         if (t >= q.far) {
             // the multipoles at P: F_n's asymptotic form (the tail left out is below
-            // ESP_TRANSLATION_ERROR for this product)
+            // ESP_FAR_ERROR for this product)
             f[0] = 0.5 * sqrt(PI / t);
             const double half = 0.5 / t;
             for (int n = 1; n <= order; n++)

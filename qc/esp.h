@@ -17,9 +17,13 @@
 // (the neglected erfc tail is below exp(-36), 2e-16 of the product's charge).
 #define ESP_FAR_ARGUMENT 36.0
 // Products of two atoms are moved to the nearer nucleus as multipoles up to this order, where
-// the truncated rest of the series stays below ESP_TRANSLATION_ERROR (hartree/e per product).
+// the bound on the truncated rest of the series, size * binom(L + m, L) * (d / R)^m / (R - d),
+// stays below ESP_TRANSLATION_BOUND (hartree/e per product; the bound is loose: on the
+// molecules of the tests the rest is 20 to 50 times smaller). A product's erfc tail, which
+// its multipoles leave out, is kept below ESP_FAR_ERROR.
 #define ESP_TRANSLATED_ORDER  10
-#define ESP_TRANSLATION_ERROR 1e-9
+#define ESP_TRANSLATION_BOUND 1e-7
+#define ESP_FAR_ERROR         1e-9
 // The highest angular momentum of one primitive the integrals take (h).
 #define ESP_MAX_DEGREE 5
 

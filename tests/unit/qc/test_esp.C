@@ -220,7 +220,10 @@ TEST_F(Esp, FarFieldIsTheDipoleOrTheCharge)
 
 TEST_F(Esp, MultipolesGiveWhatTheIntegralsGive)
 {
-    for (const char *name : {"h2co_dz_cart", "h2o_tz", "ch2_uhf_dz"}) {
+    // benzene 6-31G*, the molecule of the benchmarks, has the most products moved
+    const std::string benzene = std::string(ORVALIS_SOURCE_DIR) + "/bench/data/benzene_631gd";
+    for (const std::string &name : {test_data("esp/h2co_dz_cart"), test_data("esp/h2o_tz"),
+                                    test_data("esp/ch2_uhf_dz"), benzene}) {
         SCOPED_TRACE(name);
         std::vector<float> points;
         unsigned seed = 12345;
@@ -233,11 +236,13 @@ TEST_F(Esp, MultipolesGiveWhatTheIntegralsGive)
                 points.push_back((float)(-6.0 + 12.0 * next() * (i < 1000 ? 0.5 : 1.0)));
         const long n = (long)points.size() / 3;
         std::vector<double> fast(n), exact(n);
+        const char *why = nullptr;
         esp_integrals_only = 0;
-        load(name);
+        read_molden((name + ".molden").c_str());
+        ASSERT_TRUE(prepare_esp(&why));
         ASSERT_TRUE(esp_values(points.data(), n, fast.data(), 1, nullptr));
         esp_integrals_only = 1;
-        load(name);
+        ASSERT_TRUE(prepare_esp(&why));
         ASSERT_TRUE(esp_values(points.data(), n, exact.data(), 1, nullptr));
         double worst = 0.0;
         for (long i = 0; i < n; i++)

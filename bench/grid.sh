@@ -196,9 +196,31 @@ run_molecule() { # NAME MOLDEN GEOMETRY TASKS ORVALIS-WHATS...
     done
 }
 
-# The exact potential: psi4's ESP lattice, 0.2 bohr over +-9.9 bohr on every axis.
+# The exact potential: psi4's ESP lattice, 0.2 bohr over +-9.9 bohr on every axis. psi4 1.3.2
+# wrote bench/data/benzene_631gd.molden with its Cartesian d coefficients of xy, xz and yz
+# sqrt 3 too large (as if normalised like x2): the potential, which counts every electron,
+# takes a copy with them scaled to the standard reading.
 run_esp() {
-    local lattice
+    local lattice molden=$work/benzene_631gd_standard.molden
+    python3 - "$root/bench/data/benzene_631gd.molden" "$molden" <<'PY'
+import math, re, sys
+text = open(sys.argv[1]).read()
+pure_d = "[5D" in text
+pure_f = "[5D]" in text or "7F]" in text
+gto = text.split("[GTO]", 1)[1].split("[", 1)[0]
+scale = []
+for l in gto.split("\n"):
+    f = l.split()
+    if len(f) >= 2 and f[0].lower() in ("s", "p", "sp", "d", "f") and re.match(r"^\d+$", f[1]):
+        s = f[0].lower()
+        scale += {"s": [1.0], "p": [1.0] * 3, "sp": [1.0] * 4,
+                  "d": [1.0] * 5 if pure_d else [1, 1, 1] + [3 ** -0.5] * 3,
+                  "f": [1.0] * 7 if pure_f else [1, 1, 1] + [5 ** -0.5] * 6 + [15 ** -0.5]}[s]
+head, mo = text.split("[MO]", 1)
+mo = re.sub(r"(?m)^\s*(\d+)\s+(\S+)\s*$",
+            lambda m: "%5d %20.12e" % (int(m.group(1)), float(m.group(2)) * scale[int(m.group(1)) - 1]), mo)
+open(sys.argv[2], "w").write(head + "[MO]" + mo)
+PY
     lattice="--box -5.23885476 5.23885476 -5.23885476 5.23885476 -5.23885476 5.23885476 --points 100 100 100"
     if [ $psi4 = 1 ]; then
         mkdir -p "$work/esp"
@@ -222,20 +244,38 @@ PY
         echo "psi4 lattice of the potential: $lattice"
     fi
     # shellcheck disable=SC2086
-    orvalis "benzene esp" "$root/bench/data/benzene_631gd.molden" 1 "$one" --what esp $lattice
+    orvalis "benzene esp" "$molden" 1 "$one" --what esp $lattice
     # shellcheck disable=SC2086
-    orvalis "benzene esp" "$root/bench/data/benzene_631gd.molden" 2 "$cores" --what esp $lattice
+    orvalis "benzene esp" "$molden" 2 "$cores" --what esp $lattice
     if [ $psi4 = 1 ]; then
-        # The exact potential against cubeprop's density-fitted one at the nodes.
+        # The exact potential against cubeprop's density-fitted one at the nodes farther than
+        # 0.5 bohr from every nucleus (next to one both are steep: 0.2 bohr of lattice misses
+        # nothing there).
         python3 - "$work/esp/ESP.cube" "$work/orvalis.cube" <<'PY'
-import sys
-def values(f):
+import math, sys
+def read(f):
     lines = open(f).read().split("\n")
-    n = int(lines[2].split()[0])
-    return [float(v) for l in lines[6 + n:] for v in l.split()]
-a, b = values(sys.argv[1]), values(sys.argv[2])
-print("largest difference from cubeprop's ESP: %.2e hartree/e over %d nodes" %
-      (max(abs(x - y) for x, y in zip(a, b)), len(a)))
+    natoms = int(lines[2].split()[0])
+    origin = [float(v) for v in lines[2].split()[1:4]]
+    n = [int(lines[3 + a].split()[0]) for a in range(3)]
+    step = [float(lines[3 + a].split()[1 + a]) for a in range(3)]
+    atoms = [[float(v) for v in lines[6 + i].split()[2:5]] for i in range(natoms)]
+    values = [float(v) for l in lines[6 + natoms:] for v in l.split()]
+    return origin, n, step, atoms, values
+o, n, st, atoms, a = read(sys.argv[1])
+b = read(sys.argv[2])[4]
+diffs = []
+at = 0
+for i in range(n[0]):
+    for j in range(n[1]):
+        for k in range(n[2]):
+            p = (o[0] + i * st[0], o[1] + j * st[1], o[2] + k * st[2])
+            if min(math.dist(p, q) for q in atoms) > 0.5:
+                diffs.append(abs(a[at] - b[at]))
+            at += 1
+diffs.sort()
+print("exact against cubeprop's density-fitted ESP, %d nodes beyond 0.5 bohr of the nuclei: "
+      "median %.1e, largest %.1e hartree/e" % (len(diffs), diffs[len(diffs) // 2], diffs[-1]))
 PY
     fi
 }

@@ -593,7 +593,7 @@ static double far_argument(const double *d, int order, double p)
 static const double ESP_TAIL_DROPPED = 1e-11;
 
 // Products whose potential stays below this everywhere are left out.
-static const double PRODUCT_NEGLIGIBLE = 1e-10;
+static const double PRODUCT_NEGLIGIBLE = 1e-12;
 
 int prepare_esp(const char **why)
 {
@@ -680,9 +680,30 @@ int prepare_esp(const char **why)
     };
     std::map<Key, Sum> sums;
     const int np = (int)primitives.size();
+    // Pairs whose overlap factor leaves nothing are passed over before any work: a bound on
+    // their Hermite coefficients, exp(-mu AB^2) |w_a| |w_b| max|P| (1 + AB + 1/p)^(la + lb) 2 pi /
+    // p, below PRODUCT_NEGLIGIBLE / 1000 (far atoms of a big molecule).
+    double largest_density = 0.0;
+    for (double v : matrix)
+        largest_density = std::max(largest_density, fabs(v));
+    std::vector<double> largest_weight(np, 0.0);
+    for (int i = 0; i < np; i++)
+        for (double v : primitives[i].weight)
+            largest_weight[i] = std::max(largest_weight[i], fabs(v));
     for (int i = 0; i < np; i++)
         for (int j = 0; j <= i; j++) {
             const Primitive &a = primitives[i], &b = primitives[j];
+            if (a.atom != b.atom) {
+                double ab2 = 0.0;
+                for (int x = 0; x < 3; x++)
+                    ab2 += (a.center[x] - b.center[x]) * (a.center[x] - b.center[x]);
+                const double pab = a.alpha + b.alpha;
+                const double bound = exp(-a.alpha * b.alpha / pab * ab2) * largest_weight[i] *
+                                     largest_weight[j] * largest_density * 2.0 * 2.0 * PI / pab *
+                                     pow(1.0 + sqrt(ab2) + 1.0 / pab, a.degree + b.degree);
+                if (bound < 1e-3 * PRODUCT_NEGLIGIBLE)
+                    continue;
+            }
             Key key;
             if (a.atom == b.atom) {
                 key = {a.atom, a.atom, a.alpha + b.alpha, 0.0};

@@ -125,6 +125,7 @@ for l in gto.split("\n"):
         kinds.append(f[0].lower())
 scale = []
 for s in kinds:
+    if s == "g" and pure_f: scale += [1.0] * 9; continue
     if s == "s": scale += [1.0]
     elif s == "p": scale += [1.0] * 3
     elif s == "sp": scale += [1.0] * 4
@@ -173,6 +174,8 @@ H 0.0 0.99 0.6
 H 0.0 -0.99 0.6'
 # Water with f functions.
 run h2o_tz 0 1 rhf cc-pVTZ true $water
+# Water with g functions (cc-pVQZ, spherical).
+run h2o_qz 0 1 rhf cc-pVQZ true $water
 # A cation: hydronium.
 run h3o_631gs 1 1 rhf '6-31G*' false 'O 0.0 0.0 0.1
 H 0.0 0.9377 -0.2700

@@ -602,10 +602,15 @@ int prepare_esp(const char **why)
     free_esp();
     Mol *mol = actualmol;
     const int kind = wavefunction_kind();
-    if (!mol || mol->nBasisFunctions <= 0 || !mol->alphaOrbital ||
-        !(kind == WF_GAUSSIAN || kind == WF_GAMESS || kind == WF_HONDO)) {
+    if (!mol || mol->nBasisFunctions <= 0 || !mol->alphaOrbital) {
         if (why)
             *why = no_basis;
+        return 0;
+    }
+    if (!(kind == WF_GAUSSIAN || kind == WF_GAMESS || kind == WF_HONDO)) {
+        // Slater functions (semi-empirical, ADF): no Gaussian integrals for them
+        if (why)
+            *why = "the exact potential needs Gaussian basis functions";
         return 0;
     }
     const int n = mol->nBasisFunctions;

@@ -37,7 +37,8 @@ void boys_function(int nmax, double t, double *f);
 
 // Builds the potential's tables for actualmol from the density source in `datasource` (as the
 // electron density takes it). 1 on success; 0 with the reason in `why` when given: "no basis
-// set: the exact potential needs a wave function", or why the density matrix cannot be built.
+// set: the exact potential needs a wave function", "the exact potential needs Gaussian basis
+// functions" (Slater-type orbitals), or why the density matrix cannot be built.
 int prepare_esp(const char **why);
 // 1 while tables built by prepare_esp for the current molecule and density source are held
 // (whoever built them frees them after use: free_esp).

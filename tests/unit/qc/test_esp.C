@@ -322,6 +322,13 @@ TEST_F(Esp, NoBasisSetNoPotential)
     }
     EXPECT_FALSE(file_present(grid.path));
     EXPECT_FALSE(file_present(macu.path));
+    // Slater-type orbitals (ZINDO) have no Gaussian integrals: they say so.
+    int status = run_command("bash -c \"" + cli + " values -zin " + test_data("zindo/water.zindo") +
+                                 " --what esp <<< '0 0 0' 2>&1\"",
+                             &out);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find("the exact potential needs Gaussian basis functions"), std::string::npos)
+        << out;
 }
 
 TEST_F(Esp, CliGridAndValuesAgree)

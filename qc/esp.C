@@ -379,7 +379,8 @@ struct AtomProducts {
     double center[3];
     int first, count;                         // into Plan::single
     std::vector<double> reach;                // per product, falling
-    std::vector<int> tail_order, tail_offset; // per k; into Plan::weights
+    std::vector<int> tail_order, tail_offset; // per k; into Plan::weights (-1: none kept)
+    std::vector<int> tail_next;               // per k: the first k' >= k with a tail kept, or count
 };
 
 struct Plan {
@@ -588,6 +589,9 @@ static double far_argument(const double *d, int order, double p)
     return ESP_FAR_ARGUMENT;
 }
 
+// A nucleus keeps the multipoles of every ESP_TAIL_STEP-th cut of its products only (memory).
+static const int ESP_TAIL_STEP = 4;
+
 // The highest degrees of a nucleus's multipoles are left out where they add less than this
 // (hartree/e) at the points the multipoles serve.
 static const double ESP_TAIL_DROPPED = 1e-11;
@@ -685,6 +689,9 @@ int prepare_esp(const char **why)
     };
     std::map<Key, Sum> sums;
     const int np = (int)primitives.size();
+    int highest_degree = 0;
+    for (const Primitive &q : primitives)
+        highest_degree = std::max(highest_degree, q.degree);
     // Pairs whose overlap factor leaves nothing are passed over before any work: a bound on
     // their Hermite coefficients, exp(-mu AB^2) |w_a| |w_b| max|P| (1 + AB + 1/p)^(la + lb) 2 pi /
     // p, below PRODUCT_NEGLIGIBLE / 1000 (far atoms of a big molecule).
@@ -727,7 +734,7 @@ int prepare_esp(const char **why)
                     for (int x = 0; x < 3; x++)
                         s.center[x] = a.center[x];
                 s.order = 0;
-                s.d.assign(hermite_count(HMAX), 0.0);
+                s.d.assign(hermite_count(2 * highest_degree), 0.0);
                 found = sums.emplace(key, std::move(s)).first;
             }
             Sum &s = found->second;
@@ -874,6 +881,10 @@ int prepare_esp(const char **why)
             for (size_t e = 0; e < m.far.size(); e++)
                 tail[e] += m.far[e];
             order = std::max(order, m.order);
+            // Every ESP_TAIL_STEP-th tail is kept (and the first): a point whose cut falls
+            // between takes the products up to the next one kept by their integrals.
+            if (k % ESP_TAIL_STEP != 0 && (k == 0 || std::isfinite(list[k - 1].reach)))
+                continue;
             // The tail serves points at least reach[k] away, where the part of degree N is at
             // most |P_N|_1 / r^(N+1): the highest degrees below ESP_TAIL_DROPPED together are
             // left out.
@@ -903,6 +914,11 @@ int prepare_esp(const char **why)
                                                     cartesian_index(degree, px, py)]);
                     }
         }
+    }
+    for (AtomProducts &group : plan.atoms) {
+        group.tail_next.assign(group.count + 1, group.count);
+        for (int k = group.count - 1; k >= 0; k--)
+            group.tail_next[k] = group.tail_offset[k] >= 0 ? k : group.tail_next[k + 1];
     }
     plan.ready = 1;
     plan.mol = mol;
@@ -1137,8 +1153,8 @@ static void potential_batch(const double *cx, const double *cy, const double *cz
             int j = 0;
             while (j < g.count && reach[j] > r[i])
                 j++;
-            k[i] = j;
-            most = std::max(most, j);
+            k[i] = g.tail_next[j];
+            most = std::max(most, k[i]);
         }
         const Product *list = &p.single[g.first];
         int m = 0;

@@ -21,6 +21,7 @@
 #include "qc/basis.h"
 #include "qc/evaluate.h"
 #include "qc/fastgrid.h"
+#include "qc/shells.h"
 
 static const double PI = 3.141592653589793;
 
@@ -167,98 +168,35 @@ void boys_function(int nmax, double t, double *f)
 
 // ---- shells as primitives of one degree ----
 
-struct Term {
-    int f;       // function of the shell
-    int a, b, c; // x^a y^b z^c
-    double factor;
-};
-
-// One angular momentum of a shell kind: its functions as monomials.
+// One angular momentum of a shell kind: its functions as monomials (the shell kernel's terms,
+// qc/shells.h), every kind the same way.
 struct ShellPart {
     int degree;
-    int second;      // 1: from the coefficients coeff2 (the p of an SP shell)
-    int first, size; // its functions in the shell
-    std::vector<Term> terms;
+    int second;                   // 1: from the coefficients coeff2 (the p of an SP shell)
+    int first, size;              // its functions in the shell
+    std::vector<ShellTerm> terms; // f counted from `first`
 };
 
-// The parts of a shell kind, the monomials of calc_chi's angular factors; empty for codes that
-// contribute no function.
-static std::vector<ShellPart> shell_parts(int code)
+// The parts of a shell kind: one, or for an SP shell its s (the radial part alone, coeff) and
+// its p (coeff2); empty for values that are no kind.
+static std::vector<ShellPart> shell_parts(int kind)
 {
-    const double z2 = D5_FACTOR_Z2, x2y2 = D5_FACTOR_X2Y2, sq = D6_FACTOR_SQUARE;
-    const double cube = F10_FACTOR_CUBE, mixed = F10_FACTOR_MIXED;
-    const double *f7 = F7_FACTORS;
-    switch (code) {
-        case 1:
-            return {{0, 0, 0, 1, {{0, 0, 0, 0, 1.0}}}};
-        case 3:
-            return {{1, 0, 0, 3, {{0, 1, 0, 0, 1.0}, {1, 0, 1, 0, 1.0}, {2, 0, 0, 1, 1.0}}}};
-        case 4:
-            return {{0, 0, 0, 1, {{0, 0, 0, 0, 1.0}}},
-                    {1, 1, 1, 3, {{0, 1, 0, 0, 1.0}, {1, 0, 1, 0, 1.0}, {2, 0, 0, 1, 1.0}}}};
-        case 5:
-            return {{2,
-                     0,
-                     0,
-                     5,
-                     {{0, 0, 0, 2, 2 * z2},
-                      {0, 2, 0, 0, -z2},
-                      {0, 0, 2, 0, -z2},
-                      {1, 1, 0, 1, 1.0},
-                      {2, 0, 1, 1, 1.0},
-                      {3, 2, 0, 0, x2y2},
-                      {3, 0, 2, 0, -x2y2},
-                      {4, 1, 1, 0, 1.0}}}};
-        case 6:
-            return {{2,
-                     0,
-                     0,
-                     6,
-                     {{0, 2, 0, 0, sq},
-                      {1, 0, 2, 0, sq},
-                      {2, 0, 0, 2, sq},
-                      {3, 1, 1, 0, 1.0},
-                      {4, 1, 0, 1, 1.0},
-                      {5, 0, 1, 1, 1.0}}}};
-        case 7:
-            return {{3,
-                     0,
-                     0,
-                     7,
-                     {{0, 0, 0, 3, 2 * f7[0]},
-                      {0, 2, 0, 1, -3 * f7[0]},
-                      {0, 0, 2, 1, -3 * f7[0]},
-                      {1, 1, 0, 2, 4 * f7[1]},
-                      {1, 3, 0, 0, -f7[1]},
-                      {1, 1, 2, 0, -f7[1]},
-                      {2, 0, 1, 2, 4 * f7[2]},
-                      {2, 2, 1, 0, -f7[2]},
-                      {2, 0, 3, 0, -f7[2]},
-                      {3, 2, 0, 1, f7[3]},
-                      {3, 0, 2, 1, -f7[3]},
-                      {4, 1, 1, 1, f7[4]},
-                      {5, 3, 0, 0, f7[5]},
-                      {5, 1, 2, 0, -3 * f7[5]},
-                      {6, 2, 1, 0, 3 * f7[6]},
-                      {6, 0, 3, 0, -f7[6]}}}};
-        case 10:
-            return {{3,
-                     0,
-                     0,
-                     10,
-                     {{0, 3, 0, 0, cube},
-                      {1, 0, 3, 0, cube},
-                      {2, 0, 0, 3, cube},
-                      {3, 2, 1, 0, mixed},
-                      {4, 2, 0, 1, mixed},
-                      {5, 1, 2, 0, mixed},
-                      {6, 0, 2, 1, mixed},
-                      {7, 1, 0, 2, mixed},
-                      {8, 0, 1, 2, mixed},
-                      {9, 1, 1, 1, 1.0}}}};
-        default:
-            return {};
+    int count = 0;
+    const ShellTerm *terms = shell_terms(kind, &count);
+    const int functions = shell_function_count(kind);
+    if (!terms || functions == 0)
+        return {};
+    if (kind == SHELL_SP) {
+        ShellPart s = {0, 0, 0, 1, {{0, 0, 0, 0, 1.0}}};
+        ShellPart p = {1, 1, 1, 3, {}};
+        for (int t = 0; t < count; t++)
+            p.terms.push_back(
+                {terms[t].f - 1, terms[t].a, terms[t].b, terms[t].c, terms[t].factor});
+        return {s, p};
     }
+    ShellPart part = {shell_degree(kind), 0, 0, functions, {}};
+    part.terms.assign(terms, terms + count);
+    return {part};
 }
 
 // Cartesian monomials of one degree: x^a y^b z^c, a falling, then b.
@@ -400,8 +338,12 @@ int esp_ready(void) { return plan.ready && plan.mol == actualmol && plan.source 
 
 void free_esp(void) { plan = Plan(); }
 
-// The nuclear charge of an atom for the potential.
-static double nuclear_charge(const AtoM *atom) { return atom->ord; }
+// The nuclear charge of an atom for the potential: the core-reduced charge of an atom whose inner
+// electrons an effective core potential replaces, else its element's.
+static double nuclear_charge(const AtoM *atom)
+{
+    return atom->core_charge > 0.0f ? atom->core_charge : atom->ord;
+}
 
 // The total density matrix, both triangles, n x n; empty when it cannot be built.
 static std::vector<double> total_density(const Mol *mol, const char **why)
@@ -649,7 +591,7 @@ int prepare_esp(const char **why)
                     q.first = function + part.first;
                     q.size = part.size;
                     q.weight.assign((size_t)part.size * nc, 0.0);
-                    for (const Term &t : part.terms)
+                    for (const ShellTerm &t : part.terms)
                         q.weight[(size_t)t.f * nc + cartesian_index(part.degree, t.a, t.b)] +=
                             c * t.factor;
                     primitives.push_back(q);

@@ -3,7 +3,8 @@
 // from the total density matrix of the current molecule (Gaussian kinds). The integrals are
 // McMurchie-Davidson's: each product of two primitives is a sum of Hermite Gaussians at its
 // centre P, the density is contracted into those once, and a point costs one Boys function and
-// one Hermite recursion per product. Where a product's Boys argument p |P - r|^2 passes
+// one Hermite recursion per product. Z_A is the nuclear charge, or the core-reduced charge of an
+// atom with an effective core potential. Where a product's Boys argument p |P - r|^2 passes
 // ESP_FAR_ARGUMENT its potential is that of its point multipoles at P to double precision; the
 // products of each atom with itself all sit on the nucleus, so the far ones are summed into one
 // multipole per atom (exactly: no truncation). A point on a nucleus gets the electronic part and

@@ -150,9 +150,9 @@ TEST(Boys, AgreesWithItsIntegral)
 TEST_F(Esp, AgreesWithPsi4)
 {
     // water 6-31G* (Cartesian d), formaldehyde cc-pVDZ Cartesian and spherical, UHF triplet
-    // methylene, water cc-pVTZ (f), hydronium
-    const char *names[] = {"h2o_631gs",  "h2co_dz_cart", "h2co_dz_pure",
-                           "ch2_uhf_dz", "h2o_tz",       "h3o_631gs"};
+    // methylene, water cc-pVTZ (f) and cc-pVQZ (g), hydronium
+    const char *names[] = {"h2o_631gs", "h2co_dz_cart", "h2co_dz_pure", "ch2_uhf_dz",
+                           "h2o_tz",    "h2o_qz",       "h3o_631gs"};
     for (const char *name : names) {
         SCOPED_TRACE(name);
         Reference ref;
@@ -216,6 +216,32 @@ TEST_F(Esp, FarFieldIsTheDipoleOrTheCharge)
         }
         free_esp();
     }
+}
+
+TEST_F(Esp, EcpAtomsCountTheirCoreCharge)
+{
+    // "Br 1 7": bromine whose core potential leaves 7 electrons, and a hydrogen; four doubly
+    // occupied orbitals of one s function each hold 8 electrons, so the molecule is neutral and
+    // far away only its dipole is left (with Br's 35 protons the potential would be 28 / r).
+    std::string text = "[Molden Format]\n[Atoms] AU\nBr 1 7 0 0 0\nH 2 1 0 0 2.7\n[GTO]\n"
+                       "  1 0\n s 1 1.00\n  2.0 1.0\n s 1 1.00\n  0.5 1.0\n s 1 1.00\n"
+                       "  0.2 1.0\n\n  2 0\n s 1 1.00\n  0.8 1.0\n\n[MO]\n";
+    for (int k = 0; k < 4; k++) {
+        text += " Sym= A\n Ene= -1.0\n Spin= Alpha\n Occup= 2.0\n";
+        for (int f = 0; f < 4; f++)
+            text += "   " + std::to_string(f + 1) + (f == k ? " 1.0\n" : " 0.0\n");
+    }
+    TempFile file(text, ".molden");
+    read_molden(file.path());
+    ASSERT_NE(actualmol, nullptr);
+    ASSERT_EQ(actualmol->firstatom->ord, 35);
+    const char *why = nullptr;
+    ASSERT_TRUE(prepare_esp(&why)) << (why ? why : "");
+    const float z = (float)(1000.0 / B);
+    double up = calc_esp(0.0f, 0.0f, z), down = calc_esp(0.0f, 0.0f, -z);
+    double r = (double)z * B;
+    EXPECT_NEAR(0.5 * (up + down) * r, 0.0, 1e-4);   // no charge
+    EXPECT_GT(fabs(0.5 * (up - down) * r * r), 0.1); // a dipole
 }
 
 TEST_F(Esp, MultipolesGiveWhatTheIntegralsGive)

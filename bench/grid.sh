@@ -199,7 +199,9 @@ run_molecule() { # NAME MOLDEN GEOMETRY TASKS ORVALIS-WHATS...
 # The exact potential: psi4's ESP lattice, 0.2 bohr over +-9.9 bohr on every axis. psi4 1.3.2
 # wrote bench/data/benzene_631gd.molden with its Cartesian d coefficients of xy, xz and yz
 # sqrt 3 too large (as if normalised like x2): the potential, which counts every electron,
-# takes a copy with them scaled to the standard reading.
+# takes a copy with them scaled to the standard reading (the Molden reader's normalisation check
+# now recognises psi4's convention and gives the same numbers; the copy keeps the benchmark
+# independent of it).
 run_esp() {
     local lattice molden=$work/benzene_631gd_standard.molden
     python3 - "$root/bench/data/benzene_631gd.molden" "$molden" <<'PY'

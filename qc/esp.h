@@ -4,11 +4,13 @@
 // McMurchie-Davidson's: each product of two primitives is a sum of Hermite Gaussians at its
 // centre P, the density is contracted into those once, and a point costs one Boys function and
 // one Hermite recursion per product. Z_A is the nuclear charge, or the core-reduced charge of an
-// atom with an effective core potential. Where a product's Boys argument p |P - r|^2 passes
-// ESP_FAR_ARGUMENT its potential is that of its point multipoles at P to double precision; the
-// products of each atom with itself all sit on the nucleus, so the far ones are summed into one
-// multipole per atom (exactly: no truncation). A point on a nucleus gets the electronic part and
-// the other nuclei.
+// atom with an effective core potential. Where a product's Boys argument p |P - r|^2 passes its
+// far argument (at most ESP_FAR_ARGUMENT) its potential is that of its point multipoles at P,
+// within ESP_FAR_ERROR. Each product joins the nearer of its nuclei; the products of an atom
+// with itself sit on the nucleus, those of two atoms are moved to it by the Taylor series of
+// 1/r, cut at ESP_TRANSLATED_ORDER. At a point the products beyond their reach are one running
+// sum of multipoles per nucleus, the others are evaluated by their integrals. A point on a
+// nucleus gets the electronic part and the other nuclei.
 #pragma once
 
 #include "core/orvalis.h"
@@ -33,7 +35,8 @@
 extern int esp_integrals_only;
 
 // F_0(T) ... F_nmax(T), the Boys function, into f[0 ... nmax]; nmax at most 2 ESP_MAX_DEGREE.
-// Accurate to about 1e-15 relative for every T >= 0.
+// Within 2e-14 relative for every T >= 0 (a 7-term Taylor series from a table up to T = 36,
+// then upward from F_0).
 void boys_function(int nmax, double t, double *f);
 
 // Builds the potential's tables for actualmol from the density source in `datasource` (as the

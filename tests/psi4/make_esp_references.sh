@@ -121,11 +121,12 @@ gto = text.split("[GTO]", 1)[1].split("[", 1)[0]
 kinds = []
 for l in gto.split("\n"):
     f = l.split()
-    if len(f) >= 2 and f[0].lower() in ("s", "p", "sp", "d", "f", "g") and re.match(r"^\d+$", f[1]):
+    if len(f) >= 2 and f[0].lower() in ("s", "p", "sp", "d", "f", "g", "h") and re.match(r"^\d+$", f[1]):
         kinds.append(f[0].lower())
 scale = []
 for s in kinds:
     if s == "g" and pure_f: scale += [1.0] * 9; continue
+    if s == "h" and pure_f: scale += [1.0] * 11; continue
     if s == "s": scale += [1.0]
     elif s == "p": scale += [1.0] * 3
     elif s == "sp": scale += [1.0] * 4
@@ -176,6 +177,9 @@ H 0.0 -0.99 0.6'
 run h2o_tz 0 1 rhf cc-pVTZ true $water
 # Water with g functions (cc-pVQZ, spherical).
 run h2o_qz 0 1 rhf cc-pVQZ true $water
+# Hydrogen with h functions (cc-pV6Z, spherical).
+run h2_6z 0 1 rhf cc-pV6Z true 'H 0.0 0.0 0.0
+H 0.0 0.0 0.74'
 # A cation: hydronium.
 run h3o_631gs 1 1 rhf '6-31G*' false 'O 0.0 0.0 0.1
 H 0.0 0.9377 -0.2700

@@ -150,9 +150,9 @@ TEST(Boys, AgreesWithItsIntegral)
 TEST_F(Esp, AgreesWithPsi4)
 {
     // water 6-31G* (Cartesian d), formaldehyde cc-pVDZ Cartesian and spherical, UHF triplet
-    // methylene, water cc-pVTZ (f) and cc-pVQZ (g), hydronium
+    // methylene, water cc-pVTZ (f) and cc-pVQZ (g), hydrogen cc-pV6Z (h), hydronium
     const char *names[] = {"h2o_631gs", "h2co_dz_cart", "h2co_dz_pure", "ch2_uhf_dz",
-                           "h2o_tz",    "h2o_qz",       "h3o_631gs"};
+                           "h2o_tz",    "h2o_qz",       "h2_6z",        "h3o_631gs"};
     for (const char *name : names) {
         SCOPED_TRACE(name);
         Reference ref;
@@ -172,8 +172,9 @@ TEST_F(Esp, AgreesWithPsi4)
                 on++;
             }
         }
-        EXPECT_GT(near, 100);
+        // every point is a nucleus or beyond 0.1 bohr from all of them
         EXPECT_EQ(on, actualmol->natoms);
+        EXPECT_EQ(near + on, (int)ref.points.size());
         EXPECT_LT(worst, 1e-7);
         EXPECT_LT(worst_nucleus, 1e-7);
         free_esp();

@@ -4,14 +4,17 @@
 // the same points. The .macu writer emits Fortran-style records: the header, then one per plane.
 #include "qc/calc.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "core/alloc.h"
 #include "core/log.h"
+#include "core/safewrite.h"
 #include "core/view_hooks.h"
 #include "qc/box.h"
 #include "qc/evaluate.h"
@@ -194,6 +197,7 @@ void grid_progress(int k, int nplanes)
 // ---- the .macu writer ----
 
 struct MacuWriter {
+    SafeFile *out;
     FILE *fp;
     int32_t plane_bytes;
     const float *extent;
@@ -208,7 +212,7 @@ static int macu_begin(void *user)
     int ok = fwrite(&word, 4, 1, w->fp) == 1 && fwrite(w->extent, 4, 6, w->fp) == 6 &&
              fwrite(n, 4, 3, w->fp) == 3 && fwrite(&word, 4, 1, w->fp) == 1;
     if (!ok)
-        fprintf(stderr, "can't write the .macu file\n");
+        safe_fail(w->out, errno);
     return ok;
 }
 
@@ -220,7 +224,7 @@ static int macu_plane(void *user, int, const float *values)
              fwrite(values, sizeof(float), count, w->fp) == count &&
              fwrite(&w->plane_bytes, 4, 1, w->fp) == 1 && fflush(w->fp) == 0;
     if (!ok)
-        fprintf(stderr, "can't write the .macu file\n");
+        safe_fail(w->out, errno);
     return ok;
 }
 
@@ -236,23 +240,33 @@ int process_calc(const char *file, const float *extent, const int *counts, int k
     }
     if (key == CALC_MEP && !mep_possible())
         return 0;
-    FILE *fp = fopen(file, "wb");
-    if (!fp) {
-        fprintf(stderr, "can't open .macu file\n");
-        return 0;
-    }
     long long bytes = 4LL * counts[0] * counts[1];
     if (bytes > INT32_MAX) {
-        fclose(fp);
         fprintf(stderr, "can't allocate slice\n");
         return 0;
     }
-    MacuWriter writer = {fp, (int32_t)bytes, extent, counts};
+    // A temporary file beside the target, renamed over it once complete: a failed write
+    // leaves the grid file that was there.
+    SafeFile out;
+    if (!safe_open(&out, file, "wb")) {
+        fprintf(stderr, "can't open .macu file %s: %s\n", out.target, strerror(out.error));
+        return 0;
+    }
+    MacuWriter writer = {&out, out.fp, (int32_t)bytes, extent, counts};
     GridSink sink = {macu_begin, macu_plane, &writer};
     int ok = evaluate_grid(extent, counts, key, GRID_X_FASTEST, &sink);
-    if (fclose(fp) != 0)
-        ok = 0;
-    return ok;
+    if (!ok) {
+        const int error = out.error;
+        safe_abandon(&out);
+        if (error)
+            fprintf(stderr, "can't write the .macu file %s: %s\n", out.target, strerror(error));
+        return 0;
+    }
+    if (!safe_close(&out)) {
+        fprintf(stderr, "can't write the .macu file %s: %s\n", out.target, strerror(out.error));
+        return 0;
+    }
+    return 1;
 }
 
 void calcdens(int key)
@@ -264,6 +278,9 @@ void calcdens(int key)
         return;
     green_note("calculating");
     int ok = process_calc(filename, extent, counts, key);
+    // A failed write left the file that was there: it is not this calculation's grid.
+    if (!ok && (key == CALC_MEP || access(filename, F_OK) == 0))
+        return;
     if (key != CALC_MEP) {
         defaultSurfaces(filename);
     } else if (ok) {

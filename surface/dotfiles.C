@@ -5,12 +5,14 @@
 // changes nothing: the molecule's most recent surface is replaced only by a surface read.
 #include "surface/dotfiles.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 #include "core/alloc.h"
 #include "core/log.h"
+#include "core/safewrite.h"
 #include "core/view_hooks.h"
 #include "io/linereader.h"
 #include "qc/box.h"
@@ -794,11 +796,31 @@ static void put_float(FILE *fp, float f)
     put_int32(fp, v);
 }
 
-static void close_written(FILE *fp, const char *path)
+// The dot or SLD file being written: a temporary file beside the target, renamed over it
+// only when all of it was written, so a failed write leaves the old file as it was.
+static SafeFile output;
+
+static void show_write_failure(const char *what)
 {
-    const bool failed = ferror(fp) != 0;
-    if (fclose(fp) != 0 || failed)
-        show_with_path("Can't write %s\n", path);
+    char text[4200];
+    snprintf(text, sizeof text, "%s %s: %s\n", what, output.target,
+             strerror(output.error ? output.error : EIO));
+    showinfobox(text);
+}
+
+static FILE *open_written(const char *path, const char *mode)
+{
+    if (!safe_open(&output, path, mode)) {
+        show_write_failure("Can't open");
+        return nullptr;
+    }
+    return output.fp;
+}
+
+static void close_written(FILE *, const char *)
+{
+    if (!safe_close(&output))
+        show_write_failure("Can't write");
 }
 
 static void put_triangles(FILE *fp, const Surface *sp, unsigned int offset)
@@ -831,11 +853,9 @@ void write_sld(char *sldname)
         showinfobox("No surface to save!");
         return;
     }
-    FILE *fp = fopen(sldname, "wb");
-    if (!fp) {
-        show_with_path("Can't open %s\n", sldname);
+    FILE *fp = open_written(sldname, "wb");
+    if (!fp)
         return;
-    }
     Surface *p = s->second && surface_owner(s->second) ? s->second : nullptr;
     Mol *owner = surface_owner(s);
     const int natm = owner ? owner->natoms : (actualmol ? actualmol->natoms : 0);
@@ -881,11 +901,9 @@ void write_ms(char *msname)
         showinfobox("No surface to save!");
         return;
     }
-    FILE *fp = fopen(msname, "w");
-    if (!fp) {
-        show_with_path("Can't open %s\n", msname);
+    FILE *fp = open_written(msname, "w");
+    if (!fp)
         return;
-    }
     const float area = dots_area_per_point();
     for (int i = 0; i < sp->npts; i++)
         fprintf(fp, "XXX    1   H%9.3f%9.3f%9.3f SC%7.3f\n", sp->dot[i].v[0], sp->dot[i].v[1],
@@ -904,11 +922,9 @@ void write_dots_with_value(char *fn)
         showinfobox("No values on surface points!\nUse \"save ms");
         return;
     }
-    FILE *fp = fopen(fn, "w");
-    if (!fp) {
-        show_with_path("Can't open %s\n", fn);
+    FILE *fp = open_written(fn, "w");
+    if (!fp)
         return;
-    }
     const float area = dots_area_per_point();
     for (int i = 0; i < sp->npts; i++)
         fprintf(fp, "%12.6f %12.6f %12.6f %7.3f %12.6f\n", sp->dot[i].v[0], sp->dot[i].v[1],

@@ -1,5 +1,6 @@
 // tools/cli/main.C: orvalis-cli, the headless front end: what Orvalis reads from a file, and
 // values and grids computed from it, on any machine without a display.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -76,6 +77,20 @@ int cli_load(const char *option, const char *path)
     return actualmol ? 0 : 1;
 }
 
+// Standard output buffers what a command prints: a full disk or a closed pipe shows only when
+// it is flushed, and a command whose output was lost has failed.
+static int finish_output(int status)
+{
+    errno = 0;
+    const int flush_failed = fflush(stdout) != 0;
+    if (flush_failed || ferror(stdout)) {
+        const int error = flush_failed && errno ? errno : EIO;
+        fprintf(stderr, "orvalis-cli: can't write the standard output: %s\n", strerror(error));
+        return status ? status : 1;
+    }
+    return status;
+}
+
 int main(int argc, char **argv)
 {
     if (argc < 2) {
@@ -89,13 +104,13 @@ int main(int argc, char **argv)
     }
     const char *command = argv[1];
     if (strcmp(command, "info") == 0)
-        return cli_info(argc - 2, argv + 2);
+        return finish_output(cli_info(argc - 2, argv + 2));
     if (strcmp(command, "values") == 0)
-        return cli_values(argc - 2, argv + 2);
+        return finish_output(cli_values(argc - 2, argv + 2));
     if (strcmp(command, "grid") == 0)
-        return cli_grid(argc - 2, argv + 2);
+        return finish_output(cli_grid(argc - 2, argv + 2));
     if (strcmp(command, "iso") == 0)
-        return cli_iso(argc - 2, argv + 2);
+        return finish_output(cli_iso(argc - 2, argv + 2));
     cli_usage();
     return 2;
 }

@@ -860,12 +860,14 @@ TEST_F(DotFilesTest, FilesThatDoNotOpenChangeNothing)
         void (*run)(char *);
         const char *message;
     };
-    const Case cases[] = {{read_dots, "Can't open /nonexistent-dir/none.file\n"},
-                          {read_dots_with_val, "Can't open /nonexistent-dir/none.file\n"},
-                          {read_sld, "Can't open /nonexistent-dir/none.file \n"},
-                          {write_sld, "Can't open /nonexistent-dir/none.file\n"},
-                          {write_ms, "Can't open /nonexistent-dir/none.file\n"},
-                          {write_dots_with_value, "Can't open /nonexistent-dir/none.file\n"}};
+    const Case cases[] = {
+        {read_dots, "Can't open /nonexistent-dir/none.file\n"},
+        {read_dots_with_val, "Can't open /nonexistent-dir/none.file\n"},
+        {read_sld, "Can't open /nonexistent-dir/none.file \n"},
+        {write_sld, "Can't open /nonexistent-dir/none.file: No such file or directory\n"},
+        {write_ms, "Can't open /nonexistent-dir/none.file: No such file or directory\n"},
+        {write_dots_with_value,
+         "Can't open /nonexistent-dir/none.file: No such file or directory\n"}};
     Surface *iso = sphere();
     iso->val = (float *)mem_calloc((size_t)iso->npts, sizeof(float));
     bit.addsurf = 0;

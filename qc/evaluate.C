@@ -520,7 +520,9 @@ PointEvaluator prepare_evaluator(int key, const char **why)
     PointEvaluator result = nullptr;
     int kind = wavefunction_kind();
     Mol *mol = actualmol;
-    if (key == CALC_MEP) {
+    if (key != CALC_MEP && (reason = wavefunction_problem(mol)) != nullptr) {
+        // nothing: the values would be infinite or not numbers
+    } else if (key == CALC_MEP) {
         result = mol ? calc_mep : nullptr;
         if (!mol)
             reason = "no molecule";

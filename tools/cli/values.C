@@ -2,6 +2,7 @@
 // spin density or the electrostatic potential at points read from standard input ("x y z" in
 // Angstrom, one point a line), one value in atomic units a line.
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,10 @@ static int evaluate_points(PointEvaluator evaluate)
             fprintf(stderr, "orvalis-cli values: line %ld is not a point \"x y z\"\n", number);
             return 1;
         }
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+            fprintf(stderr, "orvalis-cli values: line %ld is not a finite point\n", number);
+            return 1;
+        }
         printf("%.10g\n", evaluate(x, y, z));
     }
     return 0;
@@ -84,6 +89,8 @@ int cli_values(int argc, char **argv)
     if (status)
         return status;
     Mol *mol = actualmol;
+    if (key == CALC_MEP && !mol->charges)
+        return fail("no atomic charges: the MEP is zero");
     if (key != CALC_MEP) {
         if (mol->nBasisFunctions <= 0 || !mol->alphaOrbital || mol->nMolecularOrbitals <= 0)
             return fail("the file gives no basis set and orbitals");

@@ -411,7 +411,7 @@ static int read_coefficients(void)
 
     fseek(in.fp, start, SEEK_SET);
     int spin = default_spin;
-    int next_alpha = 0, next_beta = 0;
+    int next_alpha = 0, next_beta = 0, incomplete = 0;
     std::vector<double> coeff((size_t)mol->nBasisFunctions);
     char *line = next_line();
     while (line && !section_end(line)) {
@@ -437,17 +437,32 @@ static int read_coefficients(void)
             line = next_line();
         }
         std::fill(coeff.begin(), coeff.end(), 0.0);
+        int given = 0, malformed = 0;
         while (line && !strchr(line, '=') && !section_end(line)) {
             int number;
             double c;
             subst(line);
             if (sscanf(line, "%d %lf", &number, &c) == 2 && number >= 1 &&
-                number <= basis_map_size && std::isfinite(c))
+                number <= basis_map_size && std::isfinite(c)) {
                 coeff[(size_t)basis_map[number - 1]] = c;
+                given++;
+            } else {
+                malformed++;
+            }
             line = next_line();
         }
         if (!header)
             break; // coefficients without a header: not an orbital of this section
+        // A file cut inside an orbital: its coefficients are missing, the orbital is dropped
+        // (writers may leave out zero coefficients, so only a cut or a broken line tells).
+        if (given < mol->nBasisFunctions && (malformed || !line)) {
+            char text[120];
+            snprintf(text, sizeof text, "orbital %d has %d of %d coefficients",
+                     (spin == SPIN_BETA ? next_beta : next_alpha) + 1, given, mol->nBasisFunctions);
+            showinfobox(text);
+            incomplete = 1;
+            break;
+        }
         MolecularOrbital *orbital = nullptr;
         if (spin == SPIN_ALPHA && next_alpha < n_alpha)
             orbital = &alpha[next_alpha++];
@@ -461,6 +476,25 @@ static int read_coefficients(void)
         }
     }
 
+    if (incomplete) {
+        // The orbitals before the cut are kept, as many of each spin.
+        const int held = beta ? std::min(next_alpha, next_beta) : next_alpha;
+        if (held <= 0)
+            return 0;
+        for (int i = held; i < n_alpha; i++) {
+            mem_free(alpha[i].coefficient);
+            alpha[i].coefficient = nullptr;
+            if (beta) {
+                mem_free(beta[i].coefficient);
+                beta[i].coefficient = nullptr;
+            }
+        }
+        n_alpha = next_alpha = held;
+        if (beta)
+            next_beta = held;
+        mol->nMolecularOrbitals = n_alpha;
+        mol->lastOrbital = mol->firstOrbital + n_alpha;
+    }
     if (next_alpha != n_alpha || (beta && next_beta != n_alpha))
         return 0; // orbitals counted but not found: a broken section
 

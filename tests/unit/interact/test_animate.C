@@ -513,6 +513,45 @@ TEST_F(AnimateTest, SuperpositionUndoesARigidRotationAndShift)
     }
 }
 
+TEST_F(AnimateTest, SuperpositionFindsAHalfTurnOfASymmetricTop)
+{
+    // Principal axes along x, y and z: a frame turned by half a turn about one of them is a
+    // saddle for plane-by-plane rotations, which stopped 4.16 A away and called it a success.
+    const double p[6][3] = {{2, 0, 0},  {-2, 0, 0},  {0, 1, 0},
+                            {0, -1, 0}, {0, 0, 0.5}, {0, 0, -0.5}};
+    const double half_turns[3][3] = {{1, -1, -1}, {-1, 1, -1}, {-1, -1, 1}};
+    for (const double *turn : half_turns) {
+        SCOPED_TRACE(testing::Message() << turn[0] << " " << turn[1] << " " << turn[2]);
+        reset_all_globals();
+        reset_animation_globals();
+        begin_trajectory();
+        Vector *first = add_trajectory_step(6);
+        Vector *turned = add_trajectory_step(6);
+        for (int i = 0; i < 6; i++) {
+            first[i] = {(float)p[i][0], (float)p[i][1], (float)p[i][2]};
+            turned[i] = {(float)(turn[0] * p[i][0]) + 1.0f, (float)(turn[1] * p[i][1]),
+                         (float)(turn[2] * p[i][2]) - 2.0f};
+        }
+        Mol *mol = add_mol("top");
+        for (int i = 0; i < 6; i++)
+            add_atom(6, first[i].x, first[i].y, first[i].z);
+        attach_trajectory(mol);
+        bit.superimpose = 0;
+        dynamicsGoto(0);
+        const std::vector<Vector> reference = positions(mol);
+        bit.superimpose = 1;
+        dynamicsGoto(1);
+        double sum = 0;
+        const std::vector<Vector> now = positions(mol);
+        for (size_t i = 0; i < now.size(); i++) {
+            const double dx = now[i].x - reference[i].x, dy = now[i].y - reference[i].y,
+                         dz = now[i].z - reference[i].z;
+            sum += dx * dx + dy * dy + dz * dz;
+        }
+        EXPECT_LT(std::sqrt(sum / now.size()), 1e-4);
+    }
+}
+
 TEST_F(AnimateTest, CentresAreMeansOfTheFirstPoints)
 {
     const Vector v[3] = {{1, 2, 3}, {3, 2, 1}, {100, 100, 100}};

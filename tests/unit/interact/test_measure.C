@@ -404,6 +404,77 @@ TEST_F(MeasureTest, FitTurnsACopyBackOntoTheOriginal)
     }
 }
 
+TEST_F(MeasureTest, FitLaysNearlyLinearAndPlanarCopiesOnTheirOriginals)
+{
+    // Exact copies, turned and shifted at random: every fit must succeed with an RMSD at float
+    // precision, however degenerate the set (975 of 1000 nearly linear triples failed).
+    unsigned long seed = 12345;
+    auto uniform = [&seed]() {
+        seed = seed * 6364136223846793005UL + 1442695040888963407UL;
+        return (double)(seed >> 11) / 9007199254740992.0;
+    };
+    struct Shape {
+        const char *name;
+        int n;
+        double spread[3]; // of the points about a line or plane along x (and y)
+    } shapes[] = {{"nearly linear triples", 3, {3.0, 1e-3, 1e-3}},
+                  {"exactly linear pairs", 2, {3.0, 0.0, 0.0}},
+                  {"planar quadruples", 4, {3.0, 2.0, 0.0}},
+                  {"nearly planar sextets", 6, {3.0, 2.0, 1e-3}}};
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        int failed = 0, off = 0;
+        for (int trial = 0; trial < 1000; trial++) {
+            reset_all_globals();
+            std::vector<std::array<double, 3>> points;
+            for (int i = 0; i < shape.n; i++)
+                points.push_back({shape.spread[0] * (uniform() - 0.5),
+                                  shape.spread[1] * (uniform() - 0.5),
+                                  shape.spread[2] * (uniform() - 0.5)});
+            const double axis[3] = {uniform() - 0.5, uniform() - 0.5, uniform() - 0.5};
+            double r[3][3];
+            rodrigues(axis, uniform() * PI, r);
+            const double shift[3] = {10 * uniform(), -5 * uniform(), uniform()};
+            Mol *ma, *mb;
+            two_copies(points, r, shift, &ma, &mb);
+            std::vector<AtoM *> a = atoms_of(ma), b = atoms_of(mb);
+            Matrix rt;
+            if (!fit_atoms(shape.n, a.data(), b.data(), rt, ma, mb)) {
+                failed++;
+                continue;
+            }
+            double sum = 0.0;
+            for (int k = 0; k < shape.n; k++) {
+                float moved[4];
+                mat_apply(rt, a[(size_t)k]->coord, moved);
+                for (int i = 0; i < 3; i++)
+                    sum +=
+                        (moved[i] - b[(size_t)k]->coord[i]) * (moved[i] - b[(size_t)k]->coord[i]);
+            }
+            if (!(std::sqrt(sum / shape.n) < 1e-4))
+                off++;
+        }
+        EXPECT_EQ(failed, 0);
+        EXPECT_EQ(off, 0);
+    }
+}
+
+TEST_F(MeasureTest, AFailedFitMovesNeitherMolecule)
+{
+    Mol *ma = add_mol("a");
+    AtoM *a[2] = {add_atom(6, 1.0f, 2.0f, 3.0f), add_atom(6, NAN, 0.0f, 0.0f)};
+    Mol *mb = add_mol("b");
+    AtoM *b[2] = {add_atom(6, -1.0f, 0.5f, 0.0f), add_atom(6, 0.0f, 1.0f, 0.0f)};
+    for (int i = 0; i < 3; i++)
+        ma->centervec[i] = mb->centervec[i] = 7.0f;
+    Matrix rt;
+    EXPECT_EQ(fit_atoms(2, a, b, rt, ma, mb), 0);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(ma->centervec[i], 7.0f);
+        EXPECT_EQ(mb->centervec[i], 7.0f);
+    }
+}
+
 TEST_F(MeasureTest, FitOfOnePairOnlyCentresAndOfNoPairFails)
 {
     Mol *ma = add_mol("a");

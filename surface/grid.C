@@ -543,9 +543,15 @@ static int getIntValue(const char *label, long long *value)
         return 0;
     }
     char *end;
+    errno = 0;
     *value = strtoll(in.line, &end, 10);
     if (end == in.line) {
         fprintf(stderr, "can't find %s\n", label);
+        return 0;
+    }
+    // A count of points: beyond these no grid is held, and n - 1 stays in range.
+    if (errno == ERANGE || *value < 1 || *value > INT32_MAX) {
+        fprintf(stderr, "%s out of range\n", label);
         return 0;
     }
     return 1;

@@ -599,3 +599,24 @@ TEST_F(SurfaceTest, ShortTextGridsClaimingHugeCountsAllocateNothing)
                                                        "can't read value 0 in plane 0\n"}));
     expect_unchanged(mol, before);
 }
+
+TEST_F(SurfaceTest, Tape41CountsBeyondAnyGridAreRefused)
+{
+    // strtoll's range error and counts whose n - 1 overflows were taken as they came.
+    const char *counts[] = {"99999999999999999999", "-9223372036854775808", "0", "-5",
+                            "2147483648"};
+    for (const char *count : counts) {
+        SCOPED_TRACE(count);
+        reset_all_globals();
+        Mol *mol = molecule_with_grid(cube_grid(2.0f, 3), ramp, "kept.macu");
+        GridSnapshot before = snapshot(mol);
+        std::string t41 = t41_text("SCF\nDensity \n 8 2 2\n 1 2 3 4\n 5 6 7 8\n");
+        const std::string field = "nr of points y\n 1 1 1\n";
+        t41.replace(t41.find(field + " 2\n"), field.size() + 3, field + " " + count + "\n");
+        TempFile dump(t41, ".t41");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(read_t41(dump.path(), GRID_LOAD, "Density"), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "nr of points y out of range\n");
+        expect_unchanged(mol, before);
+    }
+}

@@ -12,6 +12,7 @@
 #include "core/vecmath.h"
 #include "core/view_hooks.h"
 #include "interact/view_math.h"
+#include "io/trajectory.h"
 
 static const char *symbol_of(const AtoM *ap)
 {
@@ -223,6 +224,42 @@ static void remove_dummy_values(Mol *mol)
     }
 }
 
+// Per-atom arrays beside the atom list: each vibration's displacements (one per atom), the
+// trajectory steps and the coordinate backup of the vibration animation.
+static void remove_atom_entries(Mol *mol, int index)
+{
+    for (int v = 0; v < mol->n_frequencies && mol->vibration; v++) {
+        Vector *d = mol->vibration[v].coord;
+        for (int i = index; d && i + 1 < mol->natoms; i++)
+            d[i] = d[i + 1];
+    }
+    if (dynamics.molecule == mol)
+        remove_trajectory_atom(index);
+    if (coord_backup_mol == mol && coord_backup && index < coord_backup_natoms) {
+        for (int i = index; i + 1 < coord_backup_natoms; i++)
+            coord_backup[i] = coord_backup[i + 1];
+        coord_backup_natoms--;
+    }
+}
+
+int extend_atom_entries(Mol *mol)
+{
+    if (!mol || mol->natoms <= 0)
+        return 0;
+    // The new atom is the last: every vibration gets a zero displacement for it.
+    for (int v = 0; v < mol->n_frequencies && mol->vibration; v++) {
+        Vector *d = mol->vibration[v].coord;
+        if (!d)
+            continue;
+        Vector *grown = (Vector *)mem_realloc(d, (size_t)mol->natoms * sizeof(Vector));
+        if (!grown)
+            return 0;
+        grown[mol->natoms - 1] = Vector{0.0f, 0.0f, 0.0f};
+        mol->vibration[v].coord = grown;
+    }
+    return 1;
+}
+
 void remove_dummies(void)
 {
     Mol *mol = actualmol;
@@ -237,9 +274,11 @@ void remove_dummies(void)
     remove_dummy_values(mol);
     removeAtomType(0);
     AtoM *prev = nullptr;
+    int index = 0;
     for (AtoM *ap = mol->firstatom; ap;) {
         AtoM *next = ap->next;
         if (is_dummy(ap)) {
+            remove_atom_entries(mol, index);
             if (prev)
                 prev->next = next;
             else
@@ -250,6 +289,7 @@ void remove_dummies(void)
             mol->natoms--;
         } else {
             prev = ap;
+            index++;
         }
         ap = next;
     }

@@ -109,6 +109,27 @@ float valence_angle(const float a[3], const float b[3], const float c[3])
     return (float)(acos(cosine) * 180.0 / PI);
 }
 
+// Sine of the angle below which three atoms count as on one line: float coordinates of atoms
+// placed on a line are off it by rounding only, far below this.
+static const float COLLINEAR_SINE = 1e-4f;
+
+static int spans_a_plane(const float u[3], const float v[3])
+{
+    float p[3];
+    cross_product(u, v, p);
+    const float lu = length(u), lv = length(v);
+    return lu > 0.0f && lv > 0.0f && length(p) > COLLINEAR_SINE * lu * lv;
+}
+
+int dihedral_defined(const float a[3], const float b[3], const float c[3], const float d[3])
+{
+    float u[3], v[3], w[3];
+    vsub(b, a, u);
+    vsub(c, b, v);
+    vsub(d, c, w);
+    return spans_a_plane(u, v) && spans_a_plane(v, w);
+}
+
 // Three collinear atoms leave a plane undefined: the dihedral is then 0.
 float dihedral_angle(const float a[3], const float b[3], const float c[3], const float d[3])
 {

@@ -43,3 +43,5 @@ void vscale(float v[3], float s);
 void vnormal(float v[3]);
 float valence_angle(const float a[3], const float b[3], const float c[3]);
 float dihedral_angle(const float a[3], const float b[3], const float c[3], const float d[3]);
+// 0 when a, b, c or b, c, d lie on a line (within rounding): no dihedral angle exists.
+int dihedral_defined(const float a[3], const float b[3], const float c[3], const float d[3]);

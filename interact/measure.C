@@ -79,13 +79,18 @@ void measure_dihedral(AtoM *ap1, AtoM *ap2, AtoM *ap3, AtoM *ap4)
 {
     add_torsion(ap1, ap2, ap3, ap4);
     const float angle_deg = dihedral_angle(ap1->coord, ap2->coord, ap3->coord, ap4->coord);
-    printf("dihedral %2s%2d - %2s%2d - %2s%2d - %2s%2d = %8.3f\n", symbol_of(ap1), ap1->name,
-           symbol_of(ap2), ap2->name, symbol_of(ap3), ap3->name, symbol_of(ap4), ap4->name,
-           angle_deg);
+    // Three atoms on a line span no plane: the angle does not exist.
+    char value[16];
+    if (dihedral_defined(ap1->coord, ap2->coord, ap3->coord, ap4->coord))
+        snprintf(value, sizeof value, "%8.3f", angle_deg);
+    else
+        snprintf(value, sizeof value, "undefined");
+    printf("dihedral %2s%2d - %2s%2d - %2s%2d - %2s%2d = %s\n", symbol_of(ap1), ap1->name,
+           symbol_of(ap2), ap2->name, symbol_of(ap3), ap3->name, symbol_of(ap4), ap4->name, value);
     logprint("dihedral");
     log_printf("  %2s%2d - %2s%2d - %2s%2d - %2s%2d =", symbol_of(ap1), ap1->name, symbol_of(ap2),
                ap2->name, symbol_of(ap3), ap3->name, symbol_of(ap4), ap4->name);
-    log_printf("             %8.3f", angle_deg);
+    log_printf("             %s", value);
     update_logs();
     ap1->picked = ap2->picked = ap3->picked = ap4->picked = 0;
     post_redisplay();

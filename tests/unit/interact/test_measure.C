@@ -102,6 +102,46 @@ TEST_F(MeasureTest, DihedralSignFollowsTheClockwiseConvention)
     }
 }
 
+TEST_F(MeasureTest, DihedralOfThreeAtomsOnALineIsUndefined)
+{
+    // Atoms placed on a line in float are off it by rounding; the angle between planes that do
+    // not exist came out as 180.000.
+    struct Case {
+        const char *what;
+        float p[4][3];
+        bool defined;
+    } cases[] = {
+        {"b, c, d on the z axis", {{1, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0, 0, 2.5f}}, false},
+        {"a, b, c on a slanted line",
+         {{0.1f, 0.2f, 0.3f}, {1.1f, 1.2f, 1.3f}, {2.1f, 2.2f, 2.3f}, {2.1f, 3.2f, 2.3f}},
+         false},
+        {"a on b", {{0, 0, 0}, {0, 0, 0}, {0, 0, 1}, {1, 0, 1}}, false},
+        {"nearly straight, 0.1 degree off",
+         {{-1, 0.00175f, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}},
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_all_globals();
+        add_mol("line");
+        AtoM *atoms[4];
+        for (int i = 0; i < 4; i++)
+            atoms[i] = add_atom(6, c.p[i][0], c.p[i][1], c.p[i][2]);
+        testing::internal::CaptureStdout();
+        measure_dihedral(atoms[0], atoms[1], atoms[2], atoms[3]);
+        fflush(stdout);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::vector<std::string> lines = log_lines();
+        ASSERT_EQ(lines.size(), 3u);
+        if (c.defined) {
+            EXPECT_EQ(out.find("undefined"), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(out, "dihedral  C 1 -  C 2 -  C 3 -  C 4 = undefined\n");
+            EXPECT_EQ(lines[2], "             undefined");
+        }
+    }
+}
+
 TEST_F(MeasureTest, DistanceAcrossMoleculesIsKeptForTheSceneOnly)
 {
     water();

@@ -1111,3 +1111,17 @@ TEST_F(GamessTest, CliInfoReadsGamessOutputs)
     EXPECT_NE(out.find("\"nBasisFunctions\": 10"), std::string::npos);
     EXPECT_NE(out.find("\"frequency\": 2980.06"), std::string::npos);
 }
+
+TEST_F(ModelTest, GamessNumericalGradientKeepsItsInputGeometry)
+{
+    // RUNTYP=GRADIENT with a numerical gradient prints each displaced geometry in Angstrom:
+    // those are no trajectory, and the run's geometry is the input one (C-N 2.2143809 bohr).
+    read_gamess(test_data("gamess/gamess2009_exam42_head.log").c_str());
+    Mol *mol = actualmol;
+    ASSERT_NE(mol, nullptr);
+    ASSERT_EQ(mol->natoms, 2);
+    EXPECT_EQ(mol->lastatom->ord, 7);
+    EXPECT_NEAR(mol->firstatom->coord[2], 0.0f, 1e-6f);
+    EXPECT_NEAR(mol->lastatom->coord[2], 2.2143809124 * 0.529177249, 1e-5);
+    EXPECT_EQ(dynamics.ntotalsteps, 0);
+}

@@ -48,13 +48,16 @@ char *read_text_line(LineReader *in)
 {
     char *text = read_line(in);
     if (text) {
+        // Every CR before the end: a CR LF copy of a file that already held CR CR LF lines
+        // (some programs write them) ends those in CR CR CR LF.
         size_t n = strlen(text);
-        if (n >= 2 && text[n - 2] == '\r' && text[n - 1] == '\n') {
-            text[n - 2] = '\n';
-            text[n - 1] = '\0';
-        } else if (n >= 1 && text[n - 1] == '\r') {
-            text[n - 1] = '\0';
-        }
+        const int newline = n >= 1 && text[n - 1] == '\n';
+        size_t end = newline ? n - 1 : n;
+        while (end > 0 && text[end - 1] == '\r')
+            end--;
+        if (newline)
+            text[end++] = '\n';
+        text[end] = '\0';
     }
     return text;
 }

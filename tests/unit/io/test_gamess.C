@@ -1125,3 +1125,26 @@ TEST_F(ModelTest, GamessNumericalGradientKeepsItsInputGeometry)
     EXPECT_NEAR(mol->lastatom->coord[2], 2.2143809124 * 0.529177249, 1e-5);
     EXPECT_EQ(dynamics.ntotalsteps, 0);
 }
+
+TEST_F(ModelTest, GamessCrLfCopyKeepsItsOrbitals)
+{
+    // The file already ends some lines in CR LF; its CR LF copy ends them in CR CR LF, and
+    // "MOLECULAR ORBITALS" was no longer found ("can't read the eigenvalues!").
+    std::string crlf;
+    for (char ch : read_file(test_data("gamess/firefly8_h2o_opt.log"))) {
+        if (ch == '\n')
+            crlf += '\r';
+        crlf += ch;
+    }
+    for (const std::string &text : {read_file(test_data("gamess/firefly8_h2o_opt.log")), crlf}) {
+        SCOPED_TRACE(text.size());
+        reset_all_globals();
+        TempFile file(text, ".log");
+        read_gamess(file.path());
+        ASSERT_NE(actualmol, nullptr);
+        EXPECT_EQ(actualmol->nMolecularOrbitals, 7);
+        EXPECT_TRUE(actualmol->alphaOrbital && actualmol->alphaOrbital[0].coefficient);
+        for (const std::string &line : recorded('l'))
+            EXPECT_NE(line, "can't read the eigenvalues!");
+    }
+}

@@ -38,3 +38,29 @@ TEST_F(ModelTest, FindLastLineStandsAfterTheLastOccurrence)
     EXPECT_EQ(find_last_line(&in, "zzz"), nullptr);
     close_reader(&in);
 }
+
+TEST_F(ModelTest, TextLinesEndInOneNewlineWhateverCarriageReturnsPrecedeIt)
+{
+    struct Case {
+        const char *text, *first, *second;
+    } cases[] = {{"one\ntwo", "one\n", "two"},
+                 {"one\r\ntwo\r", "one\n", "two"},
+                 {"one\r\r\ntwo\r\r", "one\n", "two"},
+                 {"one\r\r\r\n\r\n", "one\n", "\n"},
+                 {"in\rside\r\n", "in\rside\n", nullptr}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.first);
+        TempFile file(c.text);
+        LineReader in;
+        ASSERT_TRUE(open_reader(&in, file.path()));
+        ASSERT_NE(read_text_line(&in), nullptr);
+        EXPECT_STREQ(in.line, c.first);
+        if (c.second) {
+            ASSERT_NE(read_text_line(&in), nullptr);
+            EXPECT_STREQ(in.line, c.second);
+        } else {
+            EXPECT_EQ(read_text_line(&in), nullptr);
+        }
+        close_reader(&in);
+    }
+}

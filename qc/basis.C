@@ -411,3 +411,36 @@ const char *wavefunction_problem(const Mol *mol)
         return "the orbitals have coefficients that are not finite numbers";
     return nullptr;
 }
+
+// ---- frontier orbitals ----
+
+static int occupied(const MolecularOrbital &o) { return o.occ > 1.0e-6f; }
+
+int homo_index(const MolecularOrbital *orb, int n)
+{
+    if (!orb)
+        return -1;
+    int best = -1;
+    for (int i = 0; i < n; i++)
+        if (occupied(orb[i]) && std::isfinite(orb[i].eigenvalue) &&
+            (best < 0 || orb[i].eigenvalue >= orb[best].eigenvalue))
+            best = i;
+    return best;
+}
+
+int lumo_index(const MolecularOrbital *orb, int n)
+{
+    if (!orb)
+        return -1;
+    const int homo = homo_index(orb, n);
+    int best = -1;
+    for (int i = 0; i < n; i++) {
+        if (occupied(orb[i]) || !std::isfinite(orb[i].eigenvalue))
+            continue;
+        if (homo >= 0 && orb[i].eigenvalue < orb[homo].eigenvalue)
+            continue;
+        if (best < 0 || orb[i].eigenvalue < orb[best].eigenvalue)
+            best = i;
+    }
+    return best;
+}

@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/box.h"
 #include "core/element.h"
 #include "core/orvalis.h"
 #include "core/safewrite.h"
-#include "qc/box.h"
 #include "qc/calc.h"
 #include "qc/evaluate.h"
 #include "qc/fastgrid.h"

@@ -196,7 +196,15 @@ void connolly(void)
     logprint("generating connolly surface");
     update_logs();
     printf("%s\n", path);
-    run_outside_program(path, work_dir, nullptr, nullptr); // its status is not looked at
+    if (!run_outside_program(path, work_dir, nullptr, nullptr)) {
+        // Whatever it wrote is not a surface to trust: the molecule keeps the surfaces it has.
+        char text[64];
+        snprintf(text, sizeof text, "the surface program failed (exit %d)",
+                 outside_program_status());
+        showinfobox(text);
+        post_redisplay();
+        return;
+    }
     to_molcad_format();
     default_read_dots();
     post_redisplay();

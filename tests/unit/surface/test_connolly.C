@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -163,6 +165,42 @@ TEST_F(ConnollyTest, RunWithTheStandInGivesADotSurfaceAroundEveryAtom)
     EXPECT_LT(found, 0.002f); // three decimals in the dot file, plus the reader's jitter
     std::vector<std::string> log = recorded('l');
     EXPECT_NE(std::find(log.begin(), log.end(), "generating connolly surface"), log.end());
+}
+
+TEST_F(ConnollyTest, AFailingProgramKeepsTheSurfacesThereWere)
+{
+    // The stand-in's dots, then programs that end with a failing status: one after writing its
+    // dots, one without; the first was installed as a surface, the second said only "No
+    // surface points".
+    Mol *mol = water();
+    const std::string standin = test_data("connolly/ms");
+    char dir[] = "/tmp/orvalis-failing-ms-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string program = std::string(dir) + "/ms";
+    setenv("ORVALIS", standin.substr(0, standin.rfind('/')).c_str(), 1);
+    connolly();
+    ASSERT_NE(mol->firstsurf, nullptr);
+    Surface *kept = mol->lastsurf;
+    setenv("ORVALIS", dir, 1);
+    struct Case {
+        std::string script;
+        const char *message;
+    } cases[] = {{"sh '" + standin + "'; exit 3", "the surface program failed (exit 3)"},
+                 {"exit 3", "the surface program failed (exit 3)"},
+                 {"kill -9 $$", "the surface program failed (exit 137)"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        std::ofstream(program) << "#!/bin/sh\n" << c.script << "\n";
+        ASSERT_EQ(chmod(program.c_str(), 0700), 0);
+        clear_recorded_messages();
+        connolly();
+        ASSERT_EQ(recorded('i').size(), 1u);
+        EXPECT_EQ(recorded('i')[0], c.message);
+        EXPECT_EQ(mol->lastsurf, kept);
+        EXPECT_EQ(mol->firstsurf, kept);
+    }
+    unlink(program.c_str());
+    rmdir(dir);
 }
 
 TEST_F(ConnollyTest, RefusalsChangeNothing)

@@ -124,7 +124,7 @@ static void make_dot_surface(Surfdot *dot, long n, float area, float *val, int n
 static void show_no_dots(const char *fname) { show_with_path("No surface points in %s\n", fname); }
 
 // Point lines of a .ms file: an atom record has an 'A' in column 41; a point line holds, after
-// 13 characters, x y z, a type word, the area of the point and optionally its normal.
+// 12 characters, x y z, a type word, the area of the point and optionally its normal.
 static void read_ms_body(const char *fname)
 {
     long room = DOTS_CHUNK, n = 0;
@@ -144,7 +144,9 @@ static void read_ms_body(const char *fname)
         Surfdot p;
         memset(&p, 0, sizeof p);
         float a = 0.0f;
-        int got = sscanf(in.line + 13, "%f%f%f%*s%f%f%f%f", &p.v[0], &p.v[1], &p.v[2], &a, &p.n[0],
+        // The nine-character x field starts in column 13: a coordinate of -1000 or below
+        // fills it, and its sign is there.
+        int got = sscanf(in.line + 12, "%f%f%f%*s%f%f%f%f", &p.v[0], &p.v[1], &p.v[2], &a, &p.n[0],
                          &p.n[1], &p.n[2]);
         if (got < 3 || !finite3(p.v))
             continue; // no position: not a point
@@ -906,7 +908,9 @@ void write_ms(char *msname)
         return;
     const float area = dots_area_per_point();
     for (int i = 0; i < sp->npts; i++)
-        fprintf(fp, "XXX    1   H%9.3f%9.3f%9.3f SC%7.3f\n", sp->dot[i].v[0], sp->dot[i].v[1],
+        // " %8.3f" is "%9.3f" wherever that fits; a wider number keeps a blank before it,
+        // so no two coordinates run together.
+        fprintf(fp, "XXX    1   H %8.3f %8.3f %8.3f SC%7.3f\n", sp->dot[i].v[0], sp->dot[i].v[1],
                 sp->dot[i].v[2], area);
     close_written(fp, msname);
 }

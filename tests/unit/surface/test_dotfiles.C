@@ -244,6 +244,36 @@ std::string last_box(void)
 
 // ---- .ms dot files ----
 
+TEST_F(DotFilesTest, FarDotsReadBackWithTheirSigns)
+{
+    // "%9.3f" of -1234.567 fills its field from column 13, where the reader began one column
+    // late and read +1234.567.
+    const std::array<float, 3> far[] = {
+        {-1234.567f, 0.5f, 2.0f}, {1.0f, -9999.999f, -1000.0f}, {-99999.5f, 12345.678f, -0.001f}};
+    Surface *iso = sphere();
+    ASSERT_GT(iso->npts, 3);
+    for (int i = 0; i < 3; i++)
+        for (int k = 0; k < 3; k++)
+            iso->dot[i].v[k] = far[i][(size_t)k];
+    OutFile out(".ms");
+    write_ms(path_of(out));
+    bit.addsurf = 0;
+    read_dots(path_of(out));
+    Surface *dots = actualsurf;
+    ASSERT_NE(dots, iso);
+    for (const auto &p : far) {
+        SCOPED_TRACE(testing::Message() << p[0] << " " << p[1] << " " << p[2]);
+        float best = 1e30f;
+        for (int i = 0; i < dots->npts; i++) {
+            float d = 0.0f;
+            for (int k = 0; k < 3; k++)
+                d = std::max(d, std::fabs(dots->dot[i].v[k] - p[(size_t)k]));
+            best = std::min(best, d);
+        }
+        EXPECT_LT(best, 0.01f);
+    }
+}
+
 TEST_F(DotFilesTest, WriteMsReadsBackWithinTheJitterWithoutNormals)
 {
     Surface *iso = sphere();

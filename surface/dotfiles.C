@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "core/alloc.h"
 #include "core/box.h"
@@ -691,8 +692,24 @@ Surface *readnewfile(FILE *file, int prop1, int prop2)
         printf(" loading %s\n", (const char *)name);
         l.choice = 0;
     } else if (l.nqual >= 2) {
-        // Several properties: only a caller that chose one gets a surface.
-        if (!skip_bytes(&sld, (long long)l.nqual * SLD_NAME_LENGTH) || prop1 <= 0)
+        // Several properties: only a caller that chose one gets a surface; the others are told
+        // what there is to choose from.
+        if (prop1 <= 0) {
+            std::string text = "choose one of the " + std::to_string(l.nqual) + " properties:";
+            for (int q = 0; q < l.nqual; q++) {
+                unsigned char name[SLD_NAME_LENGTH];
+                if (!get_bytes(&sld, name, sizeof name))
+                    return nullptr;
+                name[SLD_NAME_LENGTH - 1] = 0;
+                for (unsigned char &ch : name)
+                    if (ch && (ch < ' ' || ch > '~'))
+                        ch = '?';
+                text += (q ? ", " : "\n") + std::to_string(q + 1) + " " + (const char *)name;
+            }
+            showinfobox(text.c_str());
+            return nullptr;
+        }
+        if (!skip_bytes(&sld, (long long)l.nqual * SLD_NAME_LENGTH))
             return nullptr;
         if (prop1 > l.nqual) {
             log_printf("no property %d in the file", prop1);
@@ -848,6 +865,12 @@ static void put_points(FILE *fp, const Surface *sp, int tagged, int16_t tag, int
     }
 }
 
+// A surface drawn in the bank of negative partners' colours.
+static int partner_coloured(const Surface *s)
+{
+    return s->matindex - (int)surface_view_hooks.surface_mat_base >= SURFACE_MATERIAL_BANK;
+}
+
 void write_sld(char *sldname)
 {
     Surface *s = actualsurf;
@@ -859,6 +882,12 @@ void write_sld(char *sldname)
     if (!fp)
         return;
     Surface *p = s->second && surface_owner(s->second) ? s->second : nullptr;
+    // The lobe of the first colour goes first: the reader gives the first part that colour.
+    if (p && partner_coloured(s) && !partner_coloured(p)) {
+        Surface *first = p;
+        p = s;
+        s = first;
+    }
     Mol *owner = surface_owner(s);
     const int natm = owner ? owner->natoms : (actualmol ? actualmol->natoms : 0);
     const int nqual = s->val && !p ? 1 : 0;

@@ -491,6 +491,32 @@ TEST_F(DotFilesTest, DotsWithValuesRoundTripAndARefusalWithoutValues)
 
 // ---- SLD files written from isosurfaces ----
 
+TEST_F(DotFilesTest, SldPairKeepsEachLobesColourWhicheverIsCurrent)
+{
+    // The negative lobe current: it was written first and came back in the positive colour.
+    for (bool negative_current : {false, true}) {
+        SCOPED_TRACE(negative_current);
+        reset_all_globals();
+        Surface *positive = p_lobes();
+        actualsurf = negative_current ? positive->second : positive;
+        OutFile out(".sld");
+        write_sld(path_of(out));
+        bit.addsurf = 0;
+        read_sld(path_of(out));
+        Surface *first = actualmol->firstsurf;
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(first->second, nullptr);
+        const int base = (int)surface_view_hooks.surface_mat_base;
+        EXPECT_LT(first->matindex - base, SURFACE_MATERIAL_BANK);
+        EXPECT_GE(first->second->matindex - base, SURFACE_MATERIAL_BANK);
+        // x e^(-r^2): the positive lobe lies at x > 0.
+        for (int i = 0; i < first->npts; i++)
+            ASSERT_GT(first->dot[i].v[0], 0.0f) << i;
+        for (int i = 0; i < first->second->npts; i++)
+            ASSERT_LT(first->second->dot[i].v[0], 0.0f) << i;
+    }
+}
+
 TEST_F(DotFilesTest, SldPairMatchesTheLayoutAndReadsBackAsTwoLinkedIsosurfaces)
 {
     Surface *s = p_lobes();
@@ -638,7 +664,14 @@ TEST_F(DotFilesTest, SeveralPropertiesAreReadOnlyWhenOneIsChosen)
             read_sld2(path_of(file), c.prop1, c.prop2);
         if (c.val_q < 0) {
             EXPECT_EQ(mol->firstsurf, nullptr);
-            EXPECT_TRUE(recorded('i').empty());
+            // Without a choice the box names what there is to choose.
+            if (c.prop1 == 0) {
+                EXPECT_EQ(recorded('i'),
+                          std::vector<std::string>{"choose one of the 3 properties:\n"
+                                                   "1 prop1, 2 prop2, 3 prop3"});
+            } else {
+                EXPECT_TRUE(recorded('i').empty());
+            }
             continue;
         }
         Surface *s = actualsurf;

@@ -69,6 +69,13 @@ int define_box(float *extent, int *counts)
         // A box narrower than one spacing still spans one cell.
         counts[a] = n < GRID_MIN_COUNT ? GRID_MIN_COUNT : (int)n;
     }
+    const long long nodes[3] = {counts[0], counts[1], counts[2]};
+    if (const char *why = grid_size_refusal(nodes, 0)) {
+        char text[200];
+        snprintf(text, sizeof text, "%s\nuse a wider spacing", why);
+        showinfobox(text);
+        return 0;
+    }
     for (int i = 0; i < 6; i++)
         extent[i] = ext[i];
     return 1;
@@ -137,6 +144,11 @@ int evaluate_grid(const float *extent, const int *counts, int key, int order, co
             fprintf(stderr, "bad lattice %d x %d x %d\n", n[0], n[1], n[2]);
             return 0;
         }
+    const long long nodes[3] = {n[0], n[1], n[2]};
+    if (const char *why = grid_size_refusal(nodes, 0)) {
+        fprintf(stderr, "bad lattice %d x %d x %d: %s\n", n[0], n[1], n[2], why);
+        return 0;
+    }
     // fast, middle and slow axes of the walk
     const int fast = order == GRID_Z_FASTEST ? 2 : 0, slow = order == GRID_Z_FASTEST ? 0 : 2;
     const int nfast = n[fast], nmid = n[1], nslow = n[slow];

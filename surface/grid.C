@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "core/alloc.h"
 #include "core/log.h"
@@ -65,8 +66,26 @@ static long long values_left(FILE *fp)
     return (end - here + 1) / 2;
 }
 
+const char *grid_size_refusal(const long long n[3], int in_memory)
+{
+    static char text[160];
+    const long long nodes = n[0] * n[1] * n[2];
+    if (nodes > GRID_MAX_NODES) {
+        snprintf(text, sizeof text, "grid of %lld nodes:\nat most %lld are taken", nodes,
+                 GRID_MAX_NODES);
+        return text;
+    }
+    const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
+    if (in_memory && pages > 0 && page_size > 0 &&
+        (double)nodes * sizeof(float) >= (double)pages * (double)page_size) {
+        snprintf(text, sizeof text, "grid of %lld nodes:\nmore than the memory holds", nodes);
+        return text;
+    }
+    return nullptr;
+}
+
 // Counts outside 2 ... 32767 would divide by zero or not fit the box; refused before anything
-// is allocated.
+// is allocated, as are grids beyond the limit or the memory.
 static int counts_acceptable(const GridHeader *h)
 {
     for (int a = 0; a < 3; a++) {
@@ -78,6 +97,10 @@ static int counts_acceptable(const GridHeader *h)
             showinfobox(text);
             return 0;
         }
+    }
+    if (const char *why = grid_size_refusal(h->n, 1)) {
+        showinfobox(why);
+        return 0;
     }
     const float ext[6] = {h->x1, h->x2, h->y1, h->y2, h->z1, h->z2};
     for (int a = 0; a < 3; a++) {

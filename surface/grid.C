@@ -85,7 +85,7 @@ const char *grid_size_refusal(const long long n[3], int in_memory)
 }
 
 // Counts outside 2 ... 32767 would divide by zero or not fit the box; refused before anything
-// is allocated, as are grids beyond the limit or the memory.
+// is allocated.
 static int counts_acceptable(const GridHeader *h)
 {
     for (int a = 0; a < 3; a++) {
@@ -97,10 +97,6 @@ static int counts_acceptable(const GridHeader *h)
             showinfobox(text);
             return 0;
         }
-    }
-    if (const char *why = grid_size_refusal(h->n, 1)) {
-        showinfobox(why);
-        return 0;
     }
     const float ext[6] = {h->x1, h->x2, h->y1, h->y2, h->z1, h->z2};
     for (int a = 0; a < 3; a++) {
@@ -170,6 +166,11 @@ static void log_header(const char *fname, const GridHeader *h)
 // A zero-filled grid of the header's size; null after the message.
 static float ***new_grid(const GridHeader *h, int mode)
 {
+    // Only now: a file too short for its counts is told so first.
+    if (const char *why = grid_size_refusal(h->n, 1)) {
+        showinfobox(why);
+        return nullptr;
+    }
     float ***values = (float ***)alloc_3D((int)h->n[0], (int)h->n[1], (int)h->n[2], sizeof(float));
     if (!values) {
         showinfobox(mode == GRID_LOAD ? " can't allocate enough memory for the cube-values\n"

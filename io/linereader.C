@@ -2,11 +2,15 @@
 // input served from memory and the message naming a file.
 #include "io/linereader.h"
 
+#include "core/log.h"
 #include "core/view_hooks.h"
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 // The one buffer served in place of a file, by name; none while served_path is empty.
 static std::string served_path;
@@ -20,12 +24,26 @@ void serve_from_memory(const char *path, const void *data, size_t size)
     served_size = path ? size : 0;
 }
 
+// Larger than any file a reader takes (the longest trajectories are a few GB).
+static const long long INPUT_MAX_BYTES = 64LL << 30;
+
 FILE *open_input(const char *path, const char *mode)
 {
     if (!path)
         return nullptr;
-    if (served_path.empty() || served_path != path)
+    if (served_path.empty() || served_path != path) {
+        // Devices never end (/dev/zero, /dev/urandom) and a pipe blocks the open: only regular
+        // files are read, checked before anything is opened.
+        struct stat st;
+        if (stat(path, &st) == 0 && (!S_ISREG(st.st_mode) || st.st_size > INPUT_MAX_BYTES)) {
+            logprint(S_ISREG(st.st_mode) ? "file too large to read" : "not a regular file");
+            fprintf(stderr, "%s: %s\n", path,
+                    S_ISREG(st.st_mode) ? "too large to read" : "not a regular file");
+            errno = S_ISREG(st.st_mode) ? EFBIG : EINVAL;
+            return nullptr;
+        }
         return fopen(path, mode);
+    }
     // fmemopen reads only; an empty buffer still opens (and ends at once).
     static char empty[1];
     void *bytes = served_size ? const_cast<void *>(served_data) : empty;

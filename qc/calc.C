@@ -236,13 +236,20 @@ static int macu_plane(void *user, int, const float *values)
     return ok;
 }
 
+// ADF orbitals carry no coefficients: their grids come from the program's own utility.
+static int on_adf_road(const Mol *mol)
+{
+    const int kind = wavefunction_kind();
+    return (kind == WF_ADF_ALPHA || kind == WF_ADF_BETA) && mol->alphaOrbital &&
+           !mol->alphaOrbital[0].coefficient;
+}
+
 int process_calc(const char *file, const float *extent, const int *counts, int key)
 {
     Mol *mol = actualmol;
     if (!mol)
         return 0;
-    int kind = wavefunction_kind();
-    if ((kind == WF_ADF_ALPHA || kind == WF_ADF_BETA) && !mol->alphaOrbital[0].coefficient) {
+    if (on_adf_road(mol)) {
         executeAdfUtilities(file, extent, counts, key);
         return 1;
     }
@@ -286,6 +293,10 @@ void calcdens(int key)
         return;
     green_note("calculating");
     int ok = process_calc(filename, extent, counts, key);
+    // The utility's grid (or the file that was there when it did not run) is no .macu file:
+    // the surface panel loads the TAPE41 dump.
+    if (actualmol && on_adf_road(actualmol))
+        return;
     // A failed write left the file that was there: it is not this calculation's grid.
     if (!ok && (key == CALC_MEP || access(filename, F_OK) == 0))
         return;

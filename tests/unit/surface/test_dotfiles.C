@@ -272,6 +272,23 @@ TEST_F(DotFilesTest, FarDotsReadBackWithTheirSigns)
         }
         EXPECT_LT(best, 0.01f);
     }
+    // A file in the nine-character layout of other writers: the sign sits in column 13.
+    reset_all_globals();
+    add_mol("dots");
+    TempFile nine("XXX    1   H-1234.567    0.500    2.000 SC  0.098\n"
+                  "XXX    1   H-1234.000    1.500    2.000 SC  0.098\n"
+                  "XXX    1   H   1.000-9999.999    2.000 SC  0.098\n",
+                  ".ms");
+    read_dots(path_of(nine));
+    ASSERT_NE(actualsurf, nullptr);
+    ASSERT_EQ(actualsurf->npts, 3);
+    float lowest_x = 0.0f, lowest_y = 0.0f;
+    for (int i = 0; i < 3; i++) {
+        lowest_x = std::min(lowest_x, actualsurf->dot[i].v[0]);
+        lowest_y = std::min(lowest_y, actualsurf->dot[i].v[1]);
+    }
+    EXPECT_NEAR(lowest_x, -1234.567f, 0.01f);
+    EXPECT_NEAR(lowest_y, -9999.999f, 0.01f);
 }
 
 TEST_F(DotFilesTest, WriteMsReadsBackWithinTheJitterWithoutNormals)

@@ -19,8 +19,11 @@ struct Gauss {
 };
 
 struct Shell {
-    short n_base;       // shell code = number of functions: 1 S, 3 P, 4 SP, 5/6 D, 7/10 F
+    short n_base;       // shell kind = number of functions (ShellKind, qc/shells.h)
     float scale_factor; // 1 where the file gives none
+    // What normalize_gaussians divided the coefficient sets (s, p of an SP shell) by; 0 before
+    // it ran. The normalisation check undoes it for files of unnormalised contractions.
+    double contraction_norm[2];
     Gauss *firstgauss, *actualgauss;
     Shell *next;
 };
@@ -74,6 +77,10 @@ struct AtoM {
     unsigned main : 1; // protein backbone atom
     float coord[3];
     float charge;
+    // The charge of the nucleus the electrons see when a core potential replaces the inner
+    // electrons (Molden files: the core-reduced charge); 0 for an all-electron atom, whose
+    // nucleus has the charge `ord`.
+    float core_charge;
     float spin;
     Shell *firstshell, *actualshell;
     Valence_shell *valence;
@@ -262,6 +269,10 @@ struct Mol {
     float mass;
     int nAlpha, nBeta, nElectrons;
     int alphaBeta;
+    // The normalisation check of the orbitals read (qc/overlap.C): the convention adopted
+    // ("" before any check) and the largest deviation from orthonormality it leaves.
+    char norm_convention[96];
+    double norm_deviation;
     Vibration *vibration;
     Vibration *freq_arrow;
     Dipole *dipole;
@@ -373,12 +384,25 @@ void add_angle(AtoM *a, AtoM *b, AtoM *c);
 void add_torsion(AtoM *a, AtoM *b, AtoM *c, AtoM *d);
 void add_intermolecular_distance(AtoM *a, Mol *ma, AtoM *b, Mol *mb);
 Dipole *add_dipole(float x, float y, float z);
+// add_dipole, then the new moment replaces mol's; 0 (mol unchanged) when memory runs out.
+int set_dipole(Mol *mol, float x, float y, float z);
+// The next normal mode of mol (mol->vibration has room for it): displacements for every atom,
+// all zero, and `frequency`; mol->n_frequencies counts it. Null, nothing changed, when memory
+// runs out.
+Vibration *add_mode(Mol *mol, float frequency);
+// Room for `n` modes in mol->vibration, all zero; 0 when memory runs out.
+int alloc_modes(Mol *mol, long n);
+// Every atom's charge 0 and mol->charges off: what a reader leaves when it finds no charges.
+void forget_charges(Mol *mol);
 int updateAtomList(AtoM *atom);
 AtomType *addAtomType(short ord);
 int addAtomToList(AtomType *type, AtoM *atom);
 MolecularOrbital *allocOrbital(int nOrbitals, int nBasis, int flag);
 MolecularOrbital *reallocOrbital(MolecularOrbital *orbitals, int newer, int old);
 void free_mo(MolecularOrbital *orbitals, int n);
+// The `n` orbitals a reader built become mol's (beta null unless unrestricted), numbered 1 to n.
+void set_orbitals(Mol *mol, MolecularOrbital *alpha, MolecularOrbital *beta, int n,
+                  int unrestricted);
 void **alloc_trimat(int n, int size);
 void free_trimat(void **rows);
 float dist(const float *a, const float *b);
@@ -392,6 +416,9 @@ void remIntermolecularDistance(Int_dist *d);
 void removeMolFromList(Mol *mol);
 void appendMolToList(Mol *mol);
 void free_mol(Mol *mol);
+// 0 for an atom the molecule's settings hide (hydrogens while suppress_H, side chains while
+// residues are shown): it is not drawn, labelled or picked.
+int atom_displayed(const Mol *mol, const AtoM *atom);
 void free_atoms(AtoM *atom);
 void free_bonds(Bond *bond);
 void free_surface(Surface *surf); // one surface record with everything it holds

@@ -21,6 +21,7 @@
 #include "io/linereader.h"
 #include "io/trajectory.h"
 #include "qc/basis.h"
+#include "qc/overlap.h"
 
 static LineReader in;
 // Where the geometry the molecule shows is printed: orbitals printed before it belong to an
@@ -45,25 +46,9 @@ static char *find_last_string(const char *pattern) { return find_last_text_line(
 static long position(void) { return tell_reader(&in); }
 static void seek(long offset) { seek_reader(&in, offset); }
 
-// Up to `max` numbers from `text` on, separated by blanks or run together by their signs; the
-// scan stops at the first word that is not a finite number.
 static int scan_values(const char *text, double *values, int max)
 {
-    int n = 0;
-    const char *p = text;
-    while (n < max) {
-        while (isspace((unsigned char)*p))
-            p++;
-        if (!*p)
-            break;
-        char *end;
-        double v = strtod(p, &end);
-        if (end == p || !std::isfinite(v))
-            break;
-        values[n++] = v;
-        p = end;
-    }
-    return n;
+    return read_numbers(text, values, max);
 }
 
 // The integer after the "=" of a count line ("NUMBER OF ELECTRONS    =   10"); 0 when none.
@@ -125,13 +110,14 @@ static int split_primitive_line(const char *text, PrimitiveLine *p)
     return 1;
 }
 
-// The shell code of a letter of the listing; 0 for letters we cannot represent (g and up).
+// The shell kind of a letter of the listing; 0 for letters we cannot represent (above h).
 static int letter_code(const char *letter)
 {
     static const struct {
         const char *letter;
         int code;
-    } codes[] = {{"S", 1}, {"P", 3}, {"L", 4}, {"D", 6}, {"F", 10}};
+    } codes[] = {{"S", SHELL_S},   {"P", SHELL_P},   {"L", SHELL_SP}, {"D", SHELL_D6},
+                 {"F", SHELL_F10}, {"G", SHELL_G15}, {"H", SHELL_H21}};
     for (const auto &c : codes)
         if (strcmp(letter, c.letter) == 0)
             return c.code;
@@ -147,8 +133,8 @@ static int cannot_read_primitives(void)
 
 // Stores one primitive. The older listing gives coefficients of normalised primitives, so the
 // primitive normalisation of the reference component is applied; the newer one gives them with
-// the normalisation of the x^l component applied already, which is sqrt(3) (d) or sqrt(15) (f)
-// smaller than that of xy or xyz.
+// the normalisation of the x^l component applied already, which is sqrt((2l-1)!!) (sqrt 3 for d,
+// sqrt 15 for f, sqrt 105 for g, sqrt 945 for h) smaller than that of xy, xyz and their like.
 static int store_primitive(Shell *shell, int code, int newer, double exponent, double c, double c2)
 {
     if (!(exponent > 0.0))
@@ -158,21 +144,27 @@ static int store_primitive(Shell *shell, int code, int newer, double exponent, d
         return 0;
     g->exponent = exponent;
     switch (code) {
-        case 1:
+        case SHELL_S:
             g->coeff = newer ? c : c * gauss_norm_s(exponent);
             break;
-        case 3:
+        case SHELL_P:
             g->coeff = newer ? c : c * gauss_norm_p(exponent);
             break;
-        case 4:
+        case SHELL_SP:
             g->coeff = newer ? c : c * gauss_norm_s(exponent);
             g->coeff2 = newer ? c2 : c2 * gauss_norm_p(exponent);
             break;
-        case 6:
+        case SHELL_D6:
             g->coeff = newer ? c * 1.7320508 : c * gauss_norm_d(exponent);
             break;
-        default:
+        case SHELL_F10:
             g->coeff = newer ? c * 3.8729833 : c * gauss_norm_f(exponent);
+            break;
+        case SHELL_G15:
+            g->coeff = newer ? c * 10.246950766 : c * gauss_norm(4, exponent);
+            break;
+        default:
+            g->coeff = newer ? c * 30.740852297 : c * gauss_norm(5, exponent);
             break;
     }
     shell->n_base = (short)code;
@@ -194,7 +186,7 @@ static int read_shell(Amoss_basis *basis, const PrimitiveLine *first, int *newer
             *newer = 1;
         if (strcmp(p.letter, first->letter) != 0)
             return cannot_read_primitives();
-        if (code == 4 && p.ncoeff < 2) {
+        if (code == SHELL_SP && p.ncoeff < 2) {
             // A long line of the newer listing wraps the p coefficient onto the next line.
             double v;
             if (!*newer || !next_line())
@@ -292,18 +284,11 @@ static int addGMTrajectoryStep(void)
         while (stored < natoms && next_line() && !is_blank(in.line) &&
                sscanf(in.line, "%*s %*f %f %f %f", &x, &y, &z) == 3 && std::isfinite(x) &&
                std::isfinite(y) && std::isfinite(z)) {
-            step[stored].x = x;
-            step[stored].y = y;
-            step[stored].z = z;
-            stored++;
+            step[stored++] = Vector{x, y, z};
         }
     }
     seek(header);
-    if (stored < natoms) {
-        drop_trajectory_step();
-        return 0;
-    }
-    return natoms;
+    return keep_trajectory_step(stored, natoms);
 }
 
 // Whether the run visits geometries of its own (optimisations, IRCs, scans): only then are its
@@ -413,22 +398,7 @@ static void read_charge_and_multiplicity(Mol *mol)
 // The orbital numbers above a block: integers alone on their line, at most ten. 0 otherwise.
 static int scan_orbital_numbers(const char *text, int numbers[MAX_BLOCK])
 {
-    int n = 0;
-    const char *p = text;
-    while (1) {
-        while (isspace((unsigned char)*p))
-            p++;
-        if (!*p)
-            return n;
-        if (n == MAX_BLOCK || !isdigit((unsigned char)*p))
-            return 0;
-        char *end;
-        long v = strtol(p, &end, 10);
-        if ((*end && !isspace((unsigned char)*end)) || v < 1 || v > INT_MAX / 2)
-            return 0;
-        numbers[n++] = (int)v;
-        p = end;
-    }
+    return read_orbital_numbers(text, numbers, MAX_BLOCK);
 }
 
 // Row `row` (from 1) of a block: the row number, labels, then `n` coefficients from the fixed
@@ -610,12 +580,7 @@ static int read_eigenvectors(Mol *mol)
             }
         }
     }
-    mol->alphaBeta = unrestricted;
-    mol->alphaOrbital = alpha;
-    mol->betaOrbital = beta;
-    mol->nMolecularOrbitals = count;
-    mol->firstOrbital = 1;
-    mol->lastOrbital = count;
+    set_orbitals(mol, alpha, beta, count, unrestricted);
     log_printf("%d orbitals of %d functions", count, nbasis);
     return 1;
 }
@@ -664,8 +629,7 @@ static int read_frequencies(Mol *mol)
     seek(header);
     if (lines == 0 || mol->natoms <= 0)
         return 0;
-    mol->vibration = (Vibration *)mem_calloc((size_t)lines * 5, sizeof(Vibration));
-    if (!mol->vibration) {
+    if (!alloc_modes(mol, lines * 5)) {
         logprint("can't realloc");
         logprint("   vibrational frequency");
         return 0;
@@ -682,15 +646,11 @@ static int read_frequencies(Mol *mol)
         if (n == 0)
             return 0;
         Vibration *v = mol->vibration + mol->n_frequencies;
-        for (int k = 0; k < n; k++) {
-            v[k].coord = (Vector *)mem_calloc((size_t)mol->natoms, sizeof(Vector));
-            if (!v[k].coord) {
+        for (int k = 0; k < n; k++)
+            if (!add_mode(mol, (float)f[k])) {
                 logprint("can't allocate vibration");
                 return 0;
             }
-            v[k].frequency = (float)f[k];
-            mol->n_frequencies++;
-        }
         // Reduced masses, intensities and the like up to a blank line, then the atoms.
         int rule = 0;
         for (int i = 0; i < 8 && !rule; i++) {
@@ -734,15 +694,35 @@ static int read_dipole(Mol *mol)
     double d[3];
     if (scan_values(in.line, d, 3) != 3)
         return 0;
-    Dipole *dipole = add_dipole((float)d[0], (float)d[1], (float)d[2]);
-    if (!dipole)
-        return 0;
-    mem_free(mol->dipole);
-    mol->dipole = dipole;
-    return 1;
+    return set_dipole(mol, (float)d[0], (float)d[1], (float)d[2]);
 }
 
 // ---- the reader ----
+
+// GAMESS lists Cartesian h functions as XXXXX YYYYY ZZZZZ XXXXY ...; ours run x5 x4y x4z ...
+// (its d, f and g orders are ours).
+static void reorder_h_functions(Mol *mol)
+{
+    int map[SHELL_MAX_FUNCTIONS];
+    const int n = shell_order_from(ORDER_GAMESS, SHELL_H21, map);
+    int offset = 0;
+    for (AtoM *a = mol->firstatom; a; a = a->next)
+        for (Shell *s = a->firstshell; s; s = s->next) {
+            if (s->n_base == SHELL_H21 && offset + n <= mol->nBasisFunctions)
+                for (int spin = 0; spin < 2; spin++) {
+                    MolecularOrbital *set = spin ? mol->betaOrbital : mol->alphaOrbital;
+                    for (int i = 0; set && i < mol->nMolecularOrbitals; i++) {
+                        double *c = set[i].coefficient + offset, g[SHELL_MAX_FUNCTIONS];
+                        if (!set[i].coefficient)
+                            continue;
+                        memcpy(g, c, sizeof(double) * n);
+                        for (int k = 0; k < n; k++)
+                            c[map[k]] = g[k];
+                    }
+                }
+            offset += shell_function_count(s->n_base);
+        }
+}
 
 static void read_gamess_body(const char *file)
 {
@@ -765,20 +745,19 @@ static void read_gamess_body(const char *file)
         free_mol(mol);
         return;
     }
-    if (mol->natoms == 0) {
-        show_with_path("No atoms in %s!", file);
-        free_dyna();
-        free_mol(mol);
+    if (mol->natoms == 0)
+        free_dyna(); // the steps belong to no molecule
+    if (free_if_empty(mol, "No atoms in %s!", file))
         return;
-    }
-    create_bonds();
-    find_multiplebonds();
-    new_mole(file);
+    finish_new_molecule(file);
 
     read_charge_and_multiplicity(mol);
     if (!read_eigenvectors(mol))
         logprint("can't read the eigenvalues!");
+    else
+        reorder_h_functions(mol);
     computeOccupations(mol);
+    check_normalisation(mol, file, "GAMESS file");
     if (mol->multiplicity > 0 || mol->nElectrons > 0)
         log_printf("charge: %3.1f, multiplicity: %2d", mol->charge, mol->multiplicity);
     if (!read_charge(mol)) {
@@ -813,11 +792,6 @@ static void read_gamess_body(const char *file)
 
 void read_gamess(const char *file)
 {
-    if (!open_reader(&in, file)) {
-        show_with_path("Can't open file\n%s !", file);
-        return;
-    }
-    read_gamess_body(file);
-    close_reader(&in);
-    update_logs();
+    if (read_with(&in, file, "Can't open file\n%s !", read_gamess_body) > 0)
+        update_logs();
 }

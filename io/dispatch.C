@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 #include "core/alloc.h"
@@ -173,11 +174,9 @@ int is_molecule_reader(int code)
 
 int file_exists(const char *path)
 {
-    FILE *fp = path ? fopen(path, "r") : nullptr;
-    if (!fp)
-        return 0;
-    fclose(fp);
-    return 1;
+    // stat, not an open: opening a pipe would wait for a writer.
+    struct stat st;
+    return path && stat(path, &st) == 0;
 }
 
 const char *adjstr(const char *directory)

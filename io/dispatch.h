@@ -86,7 +86,7 @@ void timer_cb(int code);
 void update_interf_wread(void);
 // Whether `code` reads a molecule (the panels that show molecule data are refreshed after it).
 int is_molecule_reader(int code);
-// 1 when `path` can be opened for reading, else 0.
+// 1 when something exists under `path` (a file to confirm overwriting), else 0.
 int file_exists(const char *path);
 // `directory` for a 51-character label: longer ones become "....." and their last 47
 // characters. Points to a static buffer.

@@ -4,15 +4,18 @@
 // the same points. The .macu writer emits Fortran-style records: the header, then one per plane.
 #include "qc/calc.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "core/alloc.h"
 #include "core/box.h"
 #include "core/log.h"
+#include "core/safewrite.h"
 #include "core/view_hooks.h"
 #include "qc/adfgrid.h"
 #include "qc/esp.h"
@@ -68,6 +71,13 @@ int define_box(float *extent, int *counts)
         }
         // A box narrower than one spacing still spans one cell.
         counts[a] = n < GRID_MIN_COUNT ? GRID_MIN_COUNT : (int)n;
+    }
+    const long long nodes[3] = {counts[0], counts[1], counts[2]};
+    if (const char *why = grid_size_refusal(nodes, 0)) {
+        char text[200];
+        snprintf(text, sizeof text, "%s\nuse a wider spacing", why);
+        showinfobox(text);
+        return 0;
     }
     for (int i = 0; i < 6; i++)
         extent[i] = ext[i];
@@ -147,6 +157,11 @@ int evaluate_grid(const float *extent, const int *counts, int key, int order, co
             fprintf(stderr, "bad lattice %d x %d x %d\n", n[0], n[1], n[2]);
             return 0;
         }
+    const long long nodes[3] = {n[0], n[1], n[2]};
+    if (const char *why = grid_size_refusal(nodes, 0)) {
+        fprintf(stderr, "bad lattice %d x %d x %d: %s\n", n[0], n[1], n[2], why);
+        return 0;
+    }
     // fast, middle and slow axes of the walk
     const int fast = order == GRID_Z_FASTEST ? 2 : 0, slow = order == GRID_Z_FASTEST ? 0 : 2;
     const int nfast = n[fast], nmid = n[1], nslow = n[slow];
@@ -208,6 +223,7 @@ void grid_progress(int k, int nplanes)
 // ---- the .macu writer ----
 
 struct MacuWriter {
+    SafeFile *out;
     FILE *fp;
     int32_t plane_bytes;
     const float *extent;
@@ -222,7 +238,7 @@ static int macu_begin(void *user)
     int ok = fwrite(&word, 4, 1, w->fp) == 1 && fwrite(w->extent, 4, 6, w->fp) == 6 &&
              fwrite(n, 4, 3, w->fp) == 3 && fwrite(&word, 4, 1, w->fp) == 1;
     if (!ok)
-        fprintf(stderr, "can't write the .macu file\n");
+        safe_fail(w->out, errno);
     return ok;
 }
 
@@ -234,8 +250,16 @@ static int macu_plane(void *user, int, const float *values)
              fwrite(values, sizeof(float), count, w->fp) == count &&
              fwrite(&w->plane_bytes, 4, 1, w->fp) == 1 && fflush(w->fp) == 0;
     if (!ok)
-        fprintf(stderr, "can't write the .macu file\n");
+        safe_fail(w->out, errno);
     return ok;
+}
+
+// ADF orbitals carry no coefficients: their grids come from the program's own utility.
+static int on_adf_road(const Mol *mol)
+{
+    const int kind = wavefunction_kind();
+    return (kind == WF_ADF_ALPHA || kind == WF_ADF_BETA) && mol->alphaOrbital &&
+           !mol->alphaOrbital[0].coefficient;
 }
 
 int process_calc(const char *file, const float *extent, const int *counts, int key)
@@ -243,8 +267,7 @@ int process_calc(const char *file, const float *extent, const int *counts, int k
     Mol *mol = actualmol;
     if (!mol)
         return 0;
-    int kind = wavefunction_kind();
-    if ((kind == WF_ADF_ALPHA || kind == WF_ADF_BETA) && !mol->alphaOrbital[0].coefficient) {
+    if (on_adf_road(mol)) {
         executeAdfUtilities(file, extent, counts, key);
         return 1;
     }
@@ -252,23 +275,33 @@ int process_calc(const char *file, const float *extent, const int *counts, int k
         return 0;
     if (key == CALC_ESP && !esp_possible())
         return 0;
-    FILE *fp = fopen(file, "wb");
-    if (!fp) {
-        fprintf(stderr, "can't open .macu file\n");
-        return 0;
-    }
     long long bytes = 4LL * counts[0] * counts[1];
     if (bytes > INT32_MAX) {
-        fclose(fp);
         fprintf(stderr, "can't allocate slice\n");
         return 0;
     }
-    MacuWriter writer = {fp, (int32_t)bytes, extent, counts};
+    // A temporary file beside the target, renamed over it once complete: a failed write
+    // leaves the grid file that was there.
+    SafeFile out;
+    if (!safe_open(&out, file, "wb")) {
+        fprintf(stderr, "can't open .macu file %s: %s\n", out.target, strerror(out.error));
+        return 0;
+    }
+    MacuWriter writer = {&out, out.fp, (int32_t)bytes, extent, counts};
     GridSink sink = {macu_begin, macu_plane, &writer};
     int ok = evaluate_grid(extent, counts, key, GRID_X_FASTEST, &sink);
-    if (fclose(fp) != 0)
-        ok = 0;
-    return ok;
+    if (!ok) {
+        const int error = out.error;
+        safe_abandon(&out);
+        if (error)
+            fprintf(stderr, "can't write the .macu file %s: %s\n", out.target, strerror(error));
+        return 0;
+    }
+    if (!safe_close(&out)) {
+        fprintf(stderr, "can't write the .macu file %s: %s\n", out.target, strerror(out.error));
+        return 0;
+    }
+    return 1;
 }
 
 void calcdens(int key)
@@ -280,12 +313,17 @@ void calcdens(int key)
         return;
     green_note("calculating");
     int ok = process_calc(filename, extent, counts, key);
+    // The utility's grid (or the file that was there when it did not run) is no .macu file:
+    // the surface panel loads the TAPE41 dump.
+    if (actualmol && on_adf_road(actualmol))
+        return;
+    // A failed write left the file that was there: it is not this calculation's grid.
+    if (!ok && (key == CALC_MEP || key == CALC_ESP || access(filename, F_OK) == 0))
+        return;
     if (key == CALC_ESP) {
-        if (ok) {
-            logprint("");
-            logprint("ESP: 3D-grid generation done");
-            update_logs();
-        }
+        logprint("");
+        logprint("ESP: 3D-grid generation done");
+        update_logs();
     } else if (key != CALC_MEP) {
         defaultSurfaces(filename);
     } else if (ok) {

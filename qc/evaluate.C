@@ -470,7 +470,9 @@ Evaluation prepare_evaluation(int key, const char **why)
     Evaluation result = {nullptr, QUANTITY_NONE, nullptr};
     int kind = wavefunction_kind();
     Mol *mol = actualmol;
-    if (key == CALC_MEP) {
+    if (key != CALC_MEP && (reason = wavefunction_problem(mol)) != nullptr) {
+        // nothing: the values would be infinite or not numbers
+    } else if (key == CALC_MEP) {
         if (mol)
             result = {calc_mep, QUANTITY_POTENTIAL, nullptr};
         else

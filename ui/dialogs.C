@@ -12,6 +12,7 @@
 #include "io/dispatch.h"
 #include "platform/glui/glui.h"
 #include "platform/mui/mui.h"
+#include "qc/adfgrid.h"
 #include "qc/calc.h"
 #include "qc/evaluate.h"
 #include "surface/connolly.h"
@@ -293,19 +294,12 @@ void grid_or_dot_cb(int code)
 
 // ---- quit ----
 
-// The scratch files of the surface program, in $TMPDIR (or /tmp).
+// The scratch directories this run made for the outside programs, with what is in them;
+// nothing else in $TMPDIR is ours to delete.
 static void remove_temporary_files(void)
 {
     remove_connolly_files();
-    static const char *const names[] = {"input"};
-    const char *dir = getenv("TMPDIR");
-    if (!dir || !*dir)
-        dir = "/tmp";
-    for (const char *name : names) {
-        char path[ORVALIS_PATH_MAX];
-        if (build_path(path, sizeof path, dir, name))
-            unlink(path); // a missing file is no error
-    }
+    remove_adf_files();
 }
 
 // Destroys a window without its close callback, which would end the program or cancel.

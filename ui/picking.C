@@ -147,6 +147,7 @@ static void finish_picking(void)
         actualmol = mpsame;
         AtoM *dummy =
             add_atom(0, xcoor / (float)divisor, ycoor / (float)divisor, zcoor / (float)divisor);
+        extend_atom_entries(mpsame);
         updateAtomList(dummy);
     }
     if (divisor_center > 0 && mpsame)

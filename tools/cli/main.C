@@ -101,6 +101,20 @@ int cli_load(const char *option, const char *path)
     return actualmol ? 0 : 1;
 }
 
+// Standard output buffers what a command prints: a full disk or a closed pipe shows only when
+// it is flushed, and a command whose output was lost has failed.
+static int finish_output(int status)
+{
+    errno = 0;
+    const int flush_failed = fflush(stdout) != 0;
+    if (flush_failed || ferror(stdout)) {
+        const int error = flush_failed && errno ? errno : EIO;
+        fprintf(stderr, "orvalis-cli: can't write the standard output: %s\n", strerror(error));
+        return status ? status : 1;
+    }
+    return status;
+}
+
 int cli_load_for(const char *command, const char *option, const char *path, int key,
                  const char *orbital_text, int beta, long *number)
 {
@@ -141,17 +155,17 @@ int main(int argc, char **argv)
     }
     const char *command = argv[1];
     if (strcmp(command, "info") == 0)
-        return cli_info(argc - 2, argv + 2);
+        return finish_output(cli_info(argc - 2, argv + 2));
     if (strcmp(command, "values") == 0)
-        return cli_values(argc - 2, argv + 2);
+        return finish_output(cli_values(argc - 2, argv + 2));
     if (strcmp(command, "grid") == 0)
-        return cli_grid(argc - 2, argv + 2);
+        return finish_output(cli_grid(argc - 2, argv + 2));
     if (strcmp(command, "iso") == 0)
-        return cli_iso(argc - 2, argv + 2);
+        return finish_output(cli_iso(argc - 2, argv + 2));
     if (strcmp(command, "surface") == 0)
-        return cli_surface(argc - 2, argv + 2);
+        return finish_output(cli_surface(argc - 2, argv + 2));
     if (strcmp(command, "render") == 0)
-        return cli_render(argc - 2, argv + 2);
+        return finish_output(cli_render(argc - 2, argv + 2));
     cli_usage();
     return 2;
 }

@@ -30,6 +30,7 @@ const char *out_ext[] = {".out", ".log", nullptr};
 const char *mos_ext[] = {".out", ".mos", nullptr};
 const char *ovl_ext[] = {".ovl", nullptr};
 const char *molden_ext[] = {".molf", nullptr};
+const char *fchk_ext[] = {".fchk", ".fch", ".FChk", nullptr};
 const char *gcube_ext[] = {".cube", ".dat", nullptr};
 const char *nboorb_ext[] = {".orb", nullptr};
 const char *macu_ext[] = {".macu", nullptr};
@@ -117,6 +118,7 @@ static const FileOperation operations[] = {
     {LOAD_MOLDEN_GEOM, OP_READ, molden_ext, "Loading MOLDEN GEOM FILE"},
     {LOAD_DOTS_WITH_VALUE, OP_READ, dotval_ext, "Loading dots with values"},
     {SAVE_DOTS_WITH_VALUE, OP_WRITE, dotval_ext, "Saving dots with value"},
+    {LOAD_FCHK, OP_READ, fchk_ext, "Loading GAUSSIAN FCHK"},
 };
 
 static const int n_operations = (int)(sizeof operations / sizeof operations[0]);
@@ -183,6 +185,7 @@ int is_molecule_reader(int code)
         case LOAD_MOLDEN:
         case LOAD_MOLDEN_FREQ:
         case LOAD_MOLDEN_GEOM:
+        case LOAD_FCHK:
             return 1;
         default:
             return 0;

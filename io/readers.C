@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/codes.h"
+#include "io/fchk.h"
 #include "io/gaussian.h"
 #include "io/molden.h"
 #include "io/xyz.h"
@@ -45,7 +46,7 @@ static const OptionCode option_codes[] = {
     {"-gcb", LOAD_GCUBE_COORDS, -1}, {"-gam", LOAD_GAMESS, -1},     {"-hon", LOAD_HONDO, -1},
     {"-adf", LOAD_ADF, -1},          {"-mos", LOAD_MOS, -1},        {"-prd", LOAD_PRDDO, -1},
     {"-zin", LOAD_ZINDO, -1},        {"-mld", LOAD_MOLDEN, -1},     {"-mldf", LOAD_MOLDEN_FREQ, -1},
-    {"-mldg", LOAD_MOLDEN_GEOM, -1}, {"-ovl", LOAD_OVL, -1},
+    {"-mldg", LOAD_MOLDEN_GEOM, -1}, {"-ovl", LOAD_OVL, -1},        {"-fchk", LOAD_FCHK, -1},
 };
 
 int load_code_for_option(const char *option, int *xyz_format)
@@ -80,6 +81,9 @@ int run_molecule_reader(int code, const char *path)
             return 1;
         case LOAD_MOLDEN_GEOM:
             read_molden_geom(path);
+            return 1;
+        case LOAD_FCHK:
+            read_fchk(path);
             return 1;
         case LOAD_PDB:
             RUN_OPTIONAL(read_pdb, path);

@@ -62,6 +62,7 @@ static const char *const help_lines[] = {
     "  -mpdb         multiple structure PDB file\n",
     "  -gau          gaussian log file\n",
     "  -gcb          gaussian cube file (reads coordinates only at start up)\n",
+    "  -fchk         gaussian formatted checkpoint file\n",
     "  -gam          gamess log file\n",
     "  -hon          hondo log file\n",
     "  -adf          adf log file\n",

@@ -59,6 +59,7 @@ static const MenuEntry load_entries[] = {
     {SEPARATOR_LABEL, MENU_SEPARATOR},
     {"gaussian log", LOAD_GAUSSIAN},
     {"gaussian cube", LOAD_GCUBE_COORDS},
+    {"fchk", LOAD_FCHK},
     {"nbo orb", LOAD_NBO},
     {SEPARATOR_LABEL, MENU_SEPARATOR},
     {"gamess (us) log", LOAD_GAMESS},

@@ -306,9 +306,11 @@ static int read_values(Reading *r, const Header *h, Field *f)
             if (!f)
                 continue;
             double v;
-            if (!parse_value(h->type, token, (size_t)(p - token), &v))
-                return refuse(r, "\"%s\": \"%.16s\" on line %ld is not %s", h->name, token,
-                              r->line_number, h->type == 'I' ? "an integer" : "a number");
+            int length = (int)(p - token);
+            if (!parse_value(h->type, token, (size_t)length, &v))
+                return refuse(r, "\"%s\": \"%.*s\" on line %ld is not %s", h->name,
+                              length < 16 ? length : 16, token, r->line_number,
+                              h->type == 'I' ? "an integer" : "a number");
             f->values.push_back(v);
         }
     }
@@ -405,6 +407,9 @@ static int get_int(const Reading *r, FieldId id, int *value)
 // Atoms the file must give: the count, the atomic numbers and the coordinates agree.
 static int check_atoms(const Reading *r, int *natoms)
 {
+    for (FieldId id : {ATOMIC_NUMBERS, COORDINATES})
+        if (!r->fields[id].present)
+            return refuse(r, "no \"%s\"", FIELDS[id].name);
     if (!get_int(r, NUMBER_OF_ATOMS, natoms))
         return refuse(r, "no \"Number of atoms\"");
     if (*natoms <= 0)
@@ -463,6 +468,8 @@ static int store_primitive(Shell *shell, double exponent, double c, double c2)
 
 static int basis_count_mismatch(const Reading *r, FieldId id, long long need)
 {
+    if (!r->fields[id].present)
+        return refuse(r, "the basis set has no \"%s\"", FIELDS[id].name);
     return refuse(r, "\"%s\" gives %lld values, the shells need %lld", FIELDS[id].name,
                   count_of(r, id), need);
 }

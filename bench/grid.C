@@ -9,10 +9,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "core/box.h"
 #include "core/element.h"
 #include "core/orvalis.h"
 #include "io/molden.h"
-#include "qc/box.h"
 #include "qc/calc.h"
 #include "qc/evaluate.h"
 

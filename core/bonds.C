@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/box.h"
 #include "core/element.h"
 #include "core/log.h"
 #include "core/vecmath.h"
 #include "core/view_hooks.h"
-#include "qc/box.h"
 
 // One atom as its cell holds it: what the pair test reads, packed, so that the atoms of a row
 // of cells lie side by side in memory.

@@ -10,8 +10,8 @@
 
 #include "core/alloc.h"
 #include "core/log.h"
+#include "core/transform.h"
 #include "core/view_hooks.h"
-#include "interact/view_math.h"
 
 Mol *firstmol = nullptr;
 Mol *actualmol = nullptr;

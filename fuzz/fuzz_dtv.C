@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz_start();
     bit.addsurf = size ? data[0] & 1 : 0;
-    const char *path = fuzz_input_file(size ? data + 1 : data, size ? size - 1 : 0);
+    const char *path = fuzz_scratch_file(size ? data + 1 : data, size ? size - 1 : 0);
     add_mol("fuzz");
     add_surface('o', nullptr, nullptr, 0.0f, nullptr, 0, 0, 0, "before");
     read_dots_with_val(const_cast<char *>(path));

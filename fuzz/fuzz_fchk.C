@@ -2,13 +2,9 @@
 // end in a message or a consistent molecule, never in an allocation the input cannot back.
 #include "fuzz/support.h"
 
-#include "core/orvalis.h"
-#include "io/fchk.h"
+#include "core/codes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    fuzz_start();
-    read_fchk(fuzz_input_file(data, size));
-    fuzz_reset();
-    return 0;
+    return fuzz_file_type(LOAD_FCHK, data, size);
 }

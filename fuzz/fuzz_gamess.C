@@ -2,13 +2,9 @@
 // garbled must end in a message and a consistent molecule, never past a buffer or in a hang.
 #include "fuzz/support.h"
 
-#include "core/orvalis.h"
-#include "io/gamess.h"
+#include "core/codes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    fuzz_start();
-    read_gamess(fuzz_input_file(data, size));
-    fuzz_reset();
-    return 0;
+    return fuzz_file_type(LOAD_GAMESS, data, size);
 }

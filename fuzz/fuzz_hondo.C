@@ -2,13 +2,9 @@
 // listing truncated or garbled must end in a message and a consistent molecule.
 #include "fuzz/support.h"
 
-#include "core/orvalis.h"
-#include "io/hondo.h"
+#include "core/codes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    fuzz_start();
-    read_hondo(fuzz_input_file(data, size));
-    fuzz_reset();
-    return 0;
+    return fuzz_file_type(LOAD_HONDO, data, size);
 }

@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz_start();
-    const char *path = fuzz_input_file(data, size);
+    const char *path = fuzz_scratch_file(data, size);
     read_pdb(path);
     if (actualmol) {
         std::string written = std::string(path) + ".written.pdb";

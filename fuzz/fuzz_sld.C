@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz_start();
     const int choice = size ? data[0] : 0;
     bit.addsurf = choice >> 4 & 1;
-    char *path = const_cast<char *>(fuzz_input_file(size ? data + 1 : data, size ? size - 1 : 0));
+    char *path = const_cast<char *>(fuzz_scratch_file(size ? data + 1 : data, size ? size - 1 : 0));
     Mol *mol = add_mol("fuzz");
     add_surface('o', nullptr, nullptr, 0.0f, nullptr, 0, 0, 0, "before");
     Surface *before = mol->lastsurf;

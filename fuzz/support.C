@@ -11,6 +11,8 @@
 #include "core/log.h"
 #include "core/orvalis.h"
 #include "core/view_hooks.h"
+#include "io/linereader.h"
+#include "io/readers.h"
 #include "surface/cubes.h"
 #include "surface/grid.h"
 
@@ -36,20 +38,31 @@ void fuzz_start(void)
         exit(1);
     }
     view_hooks.showinfobox = quiet_infobox;
-    const char *dir = getenv("TMPDIR");
-    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/orvalis-fuzz-XXXXXX";
-    int fd = mkstemp(&pattern[0]);
-    if (fd < 0) {
-        perror("orvalis-fuzz: scratch file");
-        exit(1);
-    }
-    close(fd);
-    scratch = pattern;
-    atexit(remove_scratch);
 }
+
+// A name no file has, so a reader that opens anything else fails instead of reading a stray file.
+static const char INPUT_NAME[] = "/nonexistent/orvalis-fuzz-input";
 
 const char *fuzz_input_file(const uint8_t *data, size_t size)
 {
+    serve_from_memory(INPUT_NAME, data, size);
+    return INPUT_NAME;
+}
+
+const char *fuzz_scratch_file(const uint8_t *data, size_t size)
+{
+    if (scratch.empty()) {
+        const char *dir = getenv("TMPDIR");
+        std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/orvalis-fuzz-XXXXXX";
+        int fd = mkstemp(&pattern[0]);
+        if (fd < 0) {
+            perror("orvalis-fuzz: scratch file");
+            exit(1);
+        }
+        close(fd);
+        scratch = pattern;
+        atexit(remove_scratch);
+    }
     FILE *fp = fopen(scratch.c_str(), "wb");
     if (!fp) {
         perror("orvalis-fuzz: scratch file");
@@ -65,10 +78,19 @@ const char *fuzz_input_file(const uint8_t *data, size_t size)
 
 void fuzz_reset(void)
 {
+    serve_from_memory(nullptr, nullptr, 0);
     reset_model_globals();
     reset_bond_globals();
     reset_log();
     clear_recorded_messages();
+}
+
+int fuzz_file_type(int code, const uint8_t *data, size_t size)
+{
+    fuzz_start();
+    run_molecule_reader(code, fuzz_input_file(data, size));
+    fuzz_reset();
+    return 0;
 }
 
 int fuzz_grid_reader(const uint8_t *data, size_t size, int (*read_grid)(const char *, int))

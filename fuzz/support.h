@@ -1,5 +1,5 @@
 // fuzz/support.h: what every fuzz target shares: the element table, a quiet information box, the
-// input written to a file for the reader, and a full release of what the reader built.
+// input served to the reader from memory, and a full release of what the reader built.
 #pragma once
 
 #include <cstddef>
@@ -7,8 +7,15 @@
 
 // Loads the element table once and silences the information box (messages are still recorded).
 void fuzz_start(void);
-// Writes the input to this process's scratch file and returns its path.
+// Serves the input from memory (io/linereader.h) under a name that no file has and returns the
+// name: the readers open it as a file, and nothing is written. It lasts until the next call.
 const char *fuzz_input_file(const uint8_t *data, size_t size);
+// Writes the input to this process's scratch file and returns its path, for a target that
+// writes the file again and reads it back.
+const char *fuzz_scratch_file(const uint8_t *data, size_t size);
+// Runs the reader of a row of the file-type table (io/readers.C) on the input, then frees
+// everything. Always returns 0.
+int fuzz_file_type(int code, const uint8_t *data, size_t size);
 // Frees every molecule and the trajectory and restores the model's globals, so that each input
 // starts from the program's start state and a leak shows at once.
 void fuzz_reset(void);

@@ -7,7 +7,7 @@
 #include "core/view_hooks.h"
 #include "interact/animate_math.h"
 #include "interact/manipulate.h"
-#include "ui/mainwin.h"
+#include "render/window.h"
 
 #include <GL/glut.h>
 

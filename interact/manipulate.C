@@ -15,7 +15,8 @@
 #include "render/materials.h"
 #include "render/models.h"
 #include "render/scene.h"
-#include "ui/mainwin.h"
+#include "render/surfaces.h"
+#include "render/window.h"
 
 int current_button = -1;
 long omx = 0, omy = 0, nmx = 0, nmy = 0;
@@ -33,18 +34,7 @@ static float t[3] = {0.0f, 0.0f, 0.0f};
 static float r[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 static int spin_mode = 0;
 
-// Quick actions of the menu and the clipping planes of surfaces belong to their own units;
-// the keys use them when they are part of the program.
-void Set_wire(void) __attribute__((weak));
-void Set_stick(void) __attribute__((weak));
-void Set_ball_and_stick(void) __attribute__((weak));
-void Set_spacefill(void) __attribute__((weak));
-void Tgl_fullscreen(void) __attribute__((weak));
-void Tgl_depth(void) __attribute__((weak));
-void Tgl_manip_all(void) __attribute__((weak));
-void Tgl_idle(void) __attribute__((weak));
-void set_clipplane_matrix(Surface *sp, Mol *mp, float *rot, float *trans) __attribute__((weak));
-void draw_highlight_surf(Surface *sp) __attribute__((weak));
+KeyCommands key_commands = {};
 
 static const long MOVE_MS_FOR_WIRE = 600; // slower frames switch dragging to the wire model
 
@@ -62,10 +52,7 @@ static void identity_euler(float q[4])
     q[3] = 1.0f;
 }
 
-static int clip_mode(void)
-{
-    return actualsurf && clip_move_rot && actualsurf->surf_clip && set_clipplane_matrix;
-}
+static int clip_mode(void) { return actualsurf && clip_move_rot && actualsurf->surf_clip; }
 
 void new_trackballcenter(Mol *mol)
 {
@@ -94,7 +81,7 @@ void spinmouse_rotation(long *ox, long *oy, long *nx, long *ny)
 
 void mouse_clip_rotation(long *ox, long *oy, long *nx, long *ny)
 {
-    if ((*ox == *nx && *oy == *ny) || !set_clipplane_matrix || !actualmol)
+    if ((*ox == *nx && *oy == *ny) || !actualmol)
         return;
     new_trackballcenter(actualmol);
     drag_rotation(*ox, *oy, *nx, *ny, xsize, ysize, r);
@@ -112,7 +99,7 @@ void mouse_translation(void) { apply_translation(t); }
 
 void mouse_clip_translation(void)
 {
-    if (!set_clipplane_matrix || !actualmol)
+    if (!actualmol)
         return;
     float none[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     if (!bit.manip_all) {
@@ -306,7 +293,7 @@ void switch_mol(void)
         a->picked = 1;
     picking_mode = 1;
     drawit();
-    if (actualsurf && draw_highlight_surf) {
+    if (actualsurf) {
         glDrawBuffer(GL_FRONT);
         glCallList(pick_mat);
         glPushMatrix();
@@ -335,8 +322,6 @@ void switch_surf(void)
             next = s->next;
     actualsurf = next ? next : mol->firstsurf;
     update_interface_flags();
-    if (!draw_highlight_surf)
-        return;
     drawit();
     glDrawBuffer(GL_FRONT);
     glCallList(pick_mat);
@@ -349,10 +334,10 @@ void switch_surf(void)
     glDrawBuffer(GL_BACK);
 }
 
-static void set_model_by_key(void (*action)(void), int model)
+static void set_model_by_key(int model)
 {
-    if (action)
-        action();
+    if (key_commands.set_model)
+        key_commands.set_model(model);
     else
         choose_model(model);
 }
@@ -361,12 +346,12 @@ void keyboard(unsigned char key, int, int)
 {
     switch (key) {
         case 27:
-            if (Tgl_fullscreen)
-                Tgl_fullscreen();
+            if (key_commands.fullscreen)
+                key_commands.fullscreen();
             break;
         case 'a':
-            if (Tgl_manip_all) {
-                Tgl_manip_all();
+            if (key_commands.manip_all) {
+                key_commands.manip_all();
             } else if (bit.manip_all) {
                 reset_globals();
                 bit.manip_all = 0;
@@ -375,31 +360,31 @@ void keyboard(unsigned char key, int, int)
             }
             break;
         case 'b':
-            set_model_by_key(Set_ball_and_stick, 2);
+            set_model_by_key(2);
             break;
         case 'd':
-            if (Tgl_depth)
-                Tgl_depth();
+            if (key_commands.depth)
+                key_commands.depth();
             else
                 bit.depthcue = !bit.depthcue;
             break;
         case 'f':
-            set_model_by_key(Set_spacefill, 3);
+            set_model_by_key(3);
             break;
         case 'i':
-            if (Tgl_idle)
-                Tgl_idle();
+            if (key_commands.idle)
+                key_commands.idle();
             else
                 bit.tgl_idle = !bit.tgl_idle;
             break;
         case 's':
-            set_model_by_key(Set_stick, 1);
+            set_model_by_key(1);
             break;
         case 't':
             switch_mol();
             break;
         case 'w':
-            set_model_by_key(Set_wire, 0);
+            set_model_by_key(0);
             break;
         default:
             return;

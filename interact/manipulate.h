@@ -21,6 +21,17 @@ extern int clipplane_moving;
 extern void (*glui_idle_setter)(void (*idle)(void));
 void set_idle_function(void (*idle)(void)); // through the widget layer or GLUT, by bit.tgl_idle
 
+// The menu's quick actions that keys share (ui/menu.C installs them with its menus). A key
+// whose command is missing changes only its flag or the drawing model.
+struct KeyCommands {
+    void (*set_model)(int model); // w s b f: wire, stick, ball and stick, spacefill
+    void (*fullscreen)(void);     // Esc
+    void (*manip_all)(void);      // a
+    void (*depth)(void);          // d
+    void (*idle)(void);           // i
+};
+extern KeyCommands key_commands;
+
 void mouse(int button, int state, int x, int y);
 void motion(int x, int y);
 void spinmotion(int x, int y);

@@ -4,23 +4,13 @@
 #pragma once
 
 #include "core/orvalis.h"
+#include "core/transform.h"
 
 // The viewer stands this far in front of the origin; the offset is the model-view base.
 #define VIEWER_DISTANCE 3.73f
 
-extern float sfac;               // global scale: model coordinates in Angstrom times sfac
-extern float global_trans[3];    // global translation
-extern float global_rot[4];      // global rotation, quaternion with the scalar last
-extern float trackballcenter[2]; // screen position (-1..1) the trackball turns about
-
-// Clear the view transform of the current molecule (of all of them in manipulate-all mode)
-// and compute its mass and centre.
-void reset(void);
-// Mass and negated centre of mass of the current molecule.
-void center_of_mass(void);
 // Fold the global transform into every molecule's own one; the picture stays as it is.
 void reset_globals(void);
-void reset_view_globals(void);
 
 // ---- 4x4 matrices in OpenGL's column order ----
 void mat_identity(Matrix m);

@@ -20,8 +20,7 @@
 #include "io/dispatch.h"
 #include "io/linereader.h"
 #include "io/trajectory.h"
-
-char tape21file[256];
+#include "qc/adfgrid.h"
 
 static LineReader in;
 // Where the table of the molecule's geometry begins: a run prints the tables of its atom
@@ -42,18 +41,9 @@ static char *find_string(const char *pattern) { return find_text_line(&in, patte
 
 // The last line from here on that contains `pattern`; the position is after it. Null, with the
 // position unchanged, when there is none.
-static char *find_last_string(const char *pattern)
-{
-    long start = ftell(in.fp);
-    long found = -1;
-    while (find_string(pattern))
-        found = in.previous_line;
-    fseek(in.fp, found >= 0 ? found : start, SEEK_SET);
-    return found >= 0 ? next_line() : nullptr;
-}
-
-static long position(void) { return ftell(in.fp); }
-static void seek(long offset) { fseek(in.fp, offset, SEEK_SET); }
+static char *find_last_string(const char *pattern) { return find_last_text_line(&in, pattern); }
+static long position(void) { return tell_reader(&in); }
+static void seek(long offset) { seek_reader(&in, offset); }
 
 static int skip_lines(int n)
 {
@@ -63,13 +53,7 @@ static int skip_lines(int n)
     return 1;
 }
 
-int isEmpty(const char *text)
-{
-    for (; *text; text++)
-        if (!isspace((unsigned char)*text))
-            return 0;
-    return 1;
-}
+int isEmpty(const char *text) { return is_blank(text); }
 
 static int finite3(float x, float y, float z)
 {

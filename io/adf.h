@@ -17,8 +17,6 @@ struct Repres {
     Repres *next;
 };
 
-extern char tape21file[256]; // path of the selected result file (TAPE21); empty when none
-
 // Reads `path` into a new current molecule and then asks for its TAPE21 file; reports its own
 // failures (information box and log).
 void read_adf(const char *path);

@@ -4,8 +4,10 @@
 // until the timer fires.
 #include "io/dispatch.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/alloc.h"
 #include "core/codes.h"
@@ -13,16 +15,10 @@
 #include "core/orvalis.h"
 #include "core/view_hooks.h"
 #include "io/readers.h"
+#include "io/writers.h"
 #include "qc/calc.h"
 #include "surface/dotfiles.h"
 #include "surface/grid.h"
-
-// Readers and writers of units that are optional in a build: their operations run only when
-// the unit is linked.
-void write_xyz_origorient(char *fname) __attribute__((weak));
-void write_xyz_currentorient(char *fname) __attribute__((weak));
-void write_pdb_origorient(char *fname) __attribute__((weak));
-void write_pdb_currentorient(char *fname) __attribute__((weak));
 
 const char *pdb_ext[] = {".pdb", ".ent", nullptr};
 const char *xyz_ext[] = {".xyz", nullptr};
@@ -56,8 +52,9 @@ static void no_browser(void) {}
 static void no_overwrite(int, const char *) {}
 FileDialogHooks file_dialog_hooks = {no_browser, no_overwrite, select_job_priority};
 
-// Sorted by code. Grid reads take their extension list from the surface panel.
-static const FileOperation operations[] = {
+// The operations that are no file type of io/readers.C, sorted by code. Grid reads take their
+// extension list from the surface panel.
+static const FileOperation other_operations[] = {
     {GRID_LOAD, OP_READ, nullptr, "Loading density file"},
     {GRID_ADD, OP_READ, nullptr, "Loading density file"},
     {GRID_SUBTRACT, OP_READ, nullptr, "Loading density file"},
@@ -65,35 +62,19 @@ static const FileOperation operations[] = {
     {LOAD_SLD, OP_READ, sld_ext, "Loading SLD"},
     {SAVE_SLD, OP_WRITE, sld_ext, "Saving SLD"},
     {SAVE_MS, OP_WRITE, ms_ext, "Saving MS"},
-    {LOAD_GAUSSIAN, OP_READ, out_ext, "Loading GAUSSIAN LOG"},
     {CALC_ORBITAL, OP_GRID, macu_ext, nullptr},
     {CALC_DENSITY, OP_GRID, macu_ext, nullptr},
     {CALC_SPIN, OP_GRID, macu_ext, nullptr},
     {CALC_MEP, OP_GRID, macu_ext, nullptr},
-    {LOAD_OVL, OP_READ, ovl_ext, "Loading OVL"},
-    {LOAD_ADF, OP_READ, out_ext, "Loading ADF LOG"},
     {LOAD_TEXTURE, OP_READ, rgb_ext, "Loading texture"},
-    {LOAD_HONDO, OP_READ, out_ext, "Loading HONDO LOG"},
-    {LOAD_MOS, OP_READ, mos_ext, "Loading MOS"},
-    {LOAD_ZINDO, OP_READ, out_ext, "Loading ZINDO"},
-    {LOAD_PDB, OP_READ, pdb_ext, "Loading PDB"},
-    {LOAD_GCUBE_COORDS, OP_READ, gcube_ext, "Loading GAUSSIAN CUBE"},
     {SAVE_PDB_ORIG, OP_WRITE, pdb_ext, "Saving PDB (orig. orient.)"},
     {SAVE_PDB_CURRENT, OP_WRITE, pdb_ext, "Saving PDB (current orient.)"},
     {SNAPSHOT_RGB, OP_WRITE, rgb_ext, "Saving RGB"},
     {SNAPSHOT_TIFF, OP_WRITE, tif_ext, "Saving TIFF"},
     {SNAPSHOT_TIFF_LZW, OP_WRITE, tif_ext, "Saving TIFF LZW"},
     {SNAPSHOT_TIFF_PACKBITS, OP_WRITE, tif_ext, "Saving TIFF packbits"},
-    {LOAD_MULTI_PDB, OP_READ, pdb_ext, "Loading multiple PDB"},
-    {LOAD_XYZ, OP_READ, xyz_ext, "Loading XYZ"},
     {SAVE_XYZ_ORIG, OP_WRITE, xyz_ext, "Saving XYZ (orig. orient.)"},
     {SAVE_XYZ_CURRENT, OP_WRITE, xyz_ext, "Saving XYZ (current orient.)"},
-    {LOAD_GAMESS, OP_READ, out_ext, "Loading GAMESS US LOG"},
-    {LOAD_HONDO_PUNCH, OP_READ, pun_ext, "Loading HONDO PUNCH"},
-    {SELECT_T21, OP_READ, t21_ext, "Selecting T21"},
-    {LOAD_PRDDO, OP_READ, out_ext, "Loading PRDDO"},
-    {LOAD_MULTI_XYZ, OP_READ, xyz_ext, "Loading multiple XYZ"},
-    {LOAD_NBO, OP_READ, nboorb_ext, "Loading nbo orbitals"},
     {RENDER_RGB, OP_RENDER, rgb_ext, "Rendering image"},
     {RENDER_FREQ_RGB, OP_SERIES, rgb_ext, "Rendering freq images"},
     {RENDER_STRUCT_RGB, OP_SERIES, rgb_ext, "Rendering structure images"},
@@ -113,22 +94,35 @@ static const FileOperation operations[] = {
     {RENDER_JPEG, OP_RENDER, jpeg_ext, "Rendering image"},
     {RENDER_FREQ_JPEG, OP_SERIES, jpeg_ext, "Rendering freq images"},
     {RENDER_STRUCT_JPEG, OP_SERIES, jpeg_ext, "Rendering structure images"},
-    {LOAD_MOLDEN, OP_READ, molden_ext, "Loading MOLDEN FILE"},
-    {LOAD_MOLDEN_FREQ, OP_READ, molden_ext, "Loading MOLDEN FREQ FILE"},
-    {LOAD_MOLDEN_GEOM, OP_READ, molden_ext, "Loading MOLDEN GEOM FILE"},
     {LOAD_DOTS_WITH_VALUE, OP_READ, dotval_ext, "Loading dots with values"},
     {SAVE_DOTS_WITH_VALUE, OP_WRITE, dotval_ext, "Saving dots with value"},
-    {LOAD_FCHK, OP_READ, fchk_ext, "Loading GAUSSIAN FCHK"},
 };
 
-static const int n_operations = (int)(sizeof operations / sizeof operations[0]);
-static FileOperationHandler handlers[sizeof operations / sizeof operations[0]];
+// Both tables merged by code on first use, and each operation's handler. Built once and kept for
+// the run (not a record: no test of failing allocations may reach it).
+static std::vector<FileOperation> operations;
+static std::vector<FileOperationHandler> handlers;
+
+static void build_operations(void)
+{
+    if (!operations.empty())
+        return;
+    operations.assign(std::begin(other_operations), std::end(other_operations));
+    int n = 0;
+    const FileType *types = file_types(&n);
+    for (int i = 0; i < n; i++)
+        operations.push_back({types[i].code, OP_READ, types[i].ext, types[i].message});
+    std::sort(operations.begin(), operations.end(),
+              [](const FileOperation &a, const FileOperation &b) { return a.code < b.code; });
+    handlers.assign(operations.size(), nullptr);
+}
 
 static int operation_index(int code)
 {
-    for (int i = 0; i < n_operations; i++)
+    build_operations();
+    for (size_t i = 0; i < operations.size(); i++)
         if (operations[i].code == code)
-            return i;
+            return (int)i;
     return -1;
 }
 
@@ -140,9 +134,10 @@ const FileOperation *find_file_operation(int code)
 
 const FileOperation *file_operations(int *count)
 {
+    build_operations();
     if (count)
-        *count = n_operations;
-    return operations;
+        *count = (int)operations.size();
+    return operations.data();
 }
 
 void set_file_operation_handler(int code, FileOperationHandler handler)
@@ -160,36 +155,13 @@ void reset_dispatch_globals(void)
     jpeg_qual = 75;
     grid_file_type = 0;
     file_dialog_hooks = {no_browser, no_overwrite, select_job_priority};
-    for (FileOperationHandler &h : handlers)
-        h = nullptr;
+    handlers.assign(handlers.size(), nullptr);
 }
 
 int is_molecule_reader(int code)
 {
-    switch (code) {
-        case LOAD_GAUSSIAN:
-        case LOAD_OVL:
-        case LOAD_ADF:
-        case LOAD_HONDO:
-        case LOAD_MOS:
-        case LOAD_ZINDO:
-        case LOAD_PDB:
-        case LOAD_GCUBE_COORDS:
-        case LOAD_MULTI_PDB:
-        case LOAD_XYZ:
-        case LOAD_GAMESS:
-        case LOAD_HONDO_PUNCH:
-        case SELECT_T21:
-        case LOAD_PRDDO:
-        case LOAD_MULTI_XYZ:
-        case LOAD_MOLDEN:
-        case LOAD_MOLDEN_FREQ:
-        case LOAD_MOLDEN_GEOM:
-        case LOAD_FCHK:
-            return 1;
-        default:
-            return 0;
-    }
+    const FileType *t = find_file_type(code);
+    return t && t->molecule;
 }
 
 int file_exists(const char *path)
@@ -317,63 +289,45 @@ void file_action(const char *name)
 
 void update_interf_wread(void) { refresh_panels(); }
 
-// Writers and grid reads of the model side; each adds its case here. 0 when this version
-// has none for `code`.
+// The surface files and writers of the model side, each called with a copy of the path.
+struct ModelOperation {
+    int code;
+    void (*run)(char *path);
+};
+static const ModelOperation model_operations[] = {
+    {LOAD_MS, read_dots},
+    {LOAD_SLD, read_sld},
+    {LOAD_DOTS_WITH_VALUE, read_dots_with_val},
+    {SAVE_SLD, write_sld},
+    {SAVE_MS, write_ms},
+    {SAVE_DOTS_WITH_VALUE, write_dots_with_value},
+    {SAVE_XYZ_ORIG, write_xyz_origorient},
+    {SAVE_XYZ_CURRENT, write_xyz_currentorient},
+    {SAVE_PDB_ORIG, write_pdb_origorient},
+    {SAVE_PDB_CURRENT, write_pdb_currentorient},
+};
+
+// Grid reads, surface files and writers of the model side. 0 when this version has none for
+// `code`.
 static int run_model_operation(int code, const char *path)
 {
-    char name[sizeof filename];
-    copy_text(name, sizeof name, path);
-    void (*optional)(char *) = nullptr;
-    switch (code) {
-        case LOAD_NBO: // new orbitals for the current molecule, not a molecule of its own
-            return run_molecule_reader(code, path);
-        case GRID_LOAD:
-        case GRID_ADD:
-        case GRID_SUBTRACT:
-            if (grid_file_type == 1)
-                read_gcube(path, code);
-            else if (grid_file_type == 2)
-                read_t41(path, code, t41cont);
-            else
-                readmacu(path, code);
-            return 1;
-        case LOAD_MS:
-            optional = read_dots;
-            break;
-        case LOAD_SLD:
-            optional = read_sld;
-            break;
-        case LOAD_DOTS_WITH_VALUE:
-            optional = read_dots_with_val;
-            break;
-        case SAVE_SLD:
-            optional = write_sld;
-            break;
-        case SAVE_MS:
-            optional = write_ms;
-            break;
-        case SAVE_DOTS_WITH_VALUE:
-            optional = write_dots_with_value;
-            break;
-        case SAVE_XYZ_ORIG:
-            optional = write_xyz_origorient;
-            break;
-        case SAVE_XYZ_CURRENT:
-            optional = write_xyz_currentorient;
-            break;
-        case SAVE_PDB_ORIG:
-            optional = write_pdb_origorient;
-            break;
-        case SAVE_PDB_CURRENT:
-            optional = write_pdb_currentorient;
-            break;
-        default:
-            return 0;
+    if (code == GRID_LOAD || code == GRID_ADD || code == GRID_SUBTRACT) {
+        if (grid_file_type == 1)
+            read_gcube(path, code);
+        else if (grid_file_type == 2)
+            read_t41(path, code, t41cont);
+        else
+            readmacu(path, code);
+        return 1;
     }
-    if (!optional)
-        return 0;
-    optional(name);
-    return 1;
+    for (const ModelOperation &op : model_operations)
+        if (op.code == code) {
+            char name[sizeof filename];
+            copy_text(name, sizeof name, path);
+            op.run(name);
+            return 1;
+        }
+    return 0;
 }
 
 void timer_cb(int code)
@@ -390,7 +344,7 @@ void timer_cb(int code)
     if (i >= 0 && handlers[i]) {
         handlers[i](code, filename);
         ran = 1;
-    } else if (is_molecule_reader(code)) {
+    } else if (find_file_type(code)) {
         ran = run_molecule_reader(code, filename);
     } else if (i >= 0) {
         ran = run_model_operation(code, filename);

@@ -20,13 +20,13 @@
 #include "core/bonds.h"
 #include "core/log.h"
 #include "core/orvalis.h"
+#include "core/units.h"
 #include "core/view_hooks.h"
 #include "io/linereader.h"
 #include "qc/basis.h"
 
 static LineReader in;
 
-static const double BOHR_TO_ANGSTROM = 0.529177249;
 static const double AU_TO_DEBYE = 2.541746; // dipole: e bohr in Debye
 // A shell further than this from the atom it is mapped to (bohr) is not on that atom.
 static const double CENTRE_TOLERANCE_BOHR = 1e-4;
@@ -179,14 +179,6 @@ static char *next_line(Reading *r)
     return line;
 }
 
-static int is_blank(const char *text)
-{
-    for (; *text; text++)
-        if (!isspace((unsigned char)*text))
-            return 0;
-    return 1;
-}
-
 // 1 when `line` is a record header, filling `h`.
 static int parse_header(const char *line, Header *h)
 {
@@ -280,7 +272,7 @@ static int read_values(Reading *r, const Header *h, Field *f)
 {
     long long got = 0;
     if (f) {
-        long left = r->size - ftell(in.fp);
+        long left = r->size - tell_reader(&in);
         long long likely = left / 16 + 1; // the usual 16 characters a value
         f->values.clear();
         f->values.reserve((size_t)(h->count < likely ? h->count : likely));
@@ -361,7 +353,7 @@ static int read_records(Reading *r)
             r->fields[id].values.assign(1, v);
             continue;
         }
-        long left = r->size - ftell(in.fp);
+        long left = r->size - tell_reader(&in);
         if (h.count > left / MIN_VALUE_CHARS + 1)
             return refuse(r, "\"%s\": N=%lld values cannot fit in the file", h.name, h.count);
         if (h.type == 'I' || h.type == 'R') {
@@ -770,9 +762,7 @@ static int read_dipole(const Reading *r)
 
 static void read_fchk_body(Reading *r)
 {
-    fseek(in.fp, 0L, SEEK_END);
-    r->size = ftell(in.fp);
-    rewind_reader(&in);
+    r->size = file_size(&in);
     int natoms = 0;
     if (!read_records(r) || !check_atoms(r, &natoms)) {
         logprint("can't read the fchk file");
@@ -780,10 +770,10 @@ static void read_fchk_body(Reading *r)
     }
     Mol *mol = add_mol(r->file);
     const double *z = values_of(r, ATOMIC_NUMBERS), *xyz = values_of(r, COORDINATES);
+    const double bohr = BOHR_TO_ANGSTROM_F;
     for (int a = 0; a < natoms; a++)
-        add_atom((int)z[a], (float)(xyz[3 * a] * BOHR_TO_ANGSTROM),
-                 (float)(xyz[3 * a + 1] * BOHR_TO_ANGSTROM),
-                 (float)(xyz[3 * a + 2] * BOHR_TO_ANGSTROM));
+        add_atom((int)z[a], (float)(xyz[3 * a] * bohr), (float)(xyz[3 * a + 1] * bohr),
+                 (float)(xyz[3 * a + 2] * bohr));
     create_bonds();
     find_multiplebonds();
     new_mole(r->file);

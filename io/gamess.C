@@ -16,6 +16,7 @@
 #include "core/bonds.h"
 #include "core/log.h"
 #include "core/orvalis.h"
+#include "core/units.h"
 #include "core/view_hooks.h"
 #include "io/linereader.h"
 #include "io/trajectory.h"
@@ -26,7 +27,6 @@ static LineReader in;
 // earlier geometry of the run.
 static long geometry_at;
 
-static const float BOHR_TO_ANGSTROM = 0.529177249f;
 // Columns of the fixed layouts: the coefficients of an orbital row, the displacements of a
 // normal-mode row and the axis letter before them.
 static const int COEFFICIENT_COLUMN = 16;
@@ -41,25 +41,9 @@ static char *find_string(const char *pattern) { return find_text_line(&in, patte
 
 // The last line from here on that contains `pattern`; the position is after it. Null, with the
 // position unchanged, when there is none.
-static char *find_last_string(const char *pattern)
-{
-    long start = ftell(in.fp);
-    long found = -1;
-    while (find_string(pattern))
-        found = in.previous_line;
-    fseek(in.fp, found >= 0 ? found : start, SEEK_SET);
-    return found >= 0 ? next_line() : nullptr;
-}
-static long position(void) { return ftell(in.fp); }
-static void seek(long offset) { fseek(in.fp, offset, SEEK_SET); }
-
-static int is_blank(const char *text)
-{
-    for (; *text; text++)
-        if (!isspace((unsigned char)*text))
-            return 0;
-    return 1;
-}
+static char *find_last_string(const char *pattern) { return find_last_text_line(&in, pattern); }
+static long position(void) { return tell_reader(&in); }
+static void seek(long offset) { seek_reader(&in, offset); }
 
 // Up to `max` numbers from `text` on, separated by blanks or run together by their signs; the
 // scan stops at the first word that is not a finite number.
@@ -350,7 +334,7 @@ static int read_atomic_coordinates(Mol *mol)
         if (!next_line() || !next_line())
             return 0;
     } else if (bohr >= 0) {
-        scale = BOHR_TO_ANGSTROM;
+        scale = BOHR_TO_ANGSTROM_F;
         seek(bohr);
         geometry_at = bohr_header;
         if (!next_line())

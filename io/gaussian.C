@@ -44,17 +44,9 @@ static char *find_string(const char *pattern) { return find_text_line(&in, patte
 
 // The last line from here on that contains `pattern`; the position is after it. Null, with the
 // position unchanged, when there is none.
-static char *find_last_string(const char *pattern)
-{
-    long start = ftell(in.fp);
-    long found = -1;
-    while (find_string(pattern))
-        found = in.previous_line;
-    fseek(in.fp, found >= 0 ? found : start, SEEK_SET);
-    return found >= 0 ? next_line() : nullptr;
-}
-static long position(void) { return ftell(in.fp); }
-static void seek(long offset) { fseek(in.fp, offset, SEEK_SET); }
+static char *find_last_string(const char *pattern) { return find_last_text_line(&in, pattern); }
+static long position(void) { return tell_reader(&in); }
+static void seek(long offset) { seek_reader(&in, offset); }
 
 static int contains_nocase(const char *text, const char *pattern)
 {

@@ -14,6 +14,7 @@
 #include "core/bonds.h"
 #include "core/log.h"
 #include "core/orvalis.h"
+#include "core/units.h"
 #include "core/view_hooks.h"
 #include "io/linereader.h"
 #include "surface/grid.h"
@@ -74,7 +75,7 @@ static int read_cube_atoms(LineReader *in, const char *path, std::vector<CubeAto
     // A negative count marks an orbital cube (an orbital line follows the atoms).
     if (count < 0)
         count = -count;
-    *unit = GRID_BOHR_TO_ANGSTROM;
+    *unit = BOHR_TO_ANGSTROM_F;
     for (int axis = 0; axis < 3; axis++) {
         long n;
         if (read_line(in) && scan_count(in->line, &n, &end) && n < 0)
@@ -106,7 +107,7 @@ void read_gcubecoor(const char *path)
     }
     in.width = CUBE_LINE_WIDTH;
     std::vector<CubeAtom> atoms;
-    float unit = GRID_BOHR_TO_ANGSTROM;
+    float unit = BOHR_TO_ANGSTROM_F;
     int ok = read_cube_atoms(&in, path, &atoms, &unit);
     close_reader(&in);
     if (!ok) {

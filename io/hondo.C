@@ -17,6 +17,7 @@
 #include "core/element.h"
 #include "core/log.h"
 #include "core/orvalis.h"
+#include "core/units.h"
 #include "core/view_hooks.h"
 #include "io/dispatch.h"
 #include "io/linereader.h"
@@ -24,7 +25,6 @@
 
 static LineReader in;
 
-static const float BOHR_TO_ANGSTROM = 0.529177249f;
 static const size_t MAX_LABEL_LINE = 15; // longest line that is an atom label in the listing
 static const int COEFFS_PER_LINE = 5;    // punch vectors
 static const int EIGENVALUES_PER_LINE = 4;
@@ -35,23 +35,6 @@ static char *next_line(void) { return read_text_line(&in); }
 static char *find_string(const char *pattern) { return find_line(&in, pattern); }
 
 static void rewind_file(void) { rewind_reader(&in); }
-
-static long file_size(void)
-{
-    long here = ftell(in.fp);
-    fseek(in.fp, 0L, SEEK_END);
-    long size = ftell(in.fp);
-    fseek(in.fp, here, SEEK_SET);
-    return size;
-}
-
-static int is_blank(const char *text)
-{
-    for (; *text; text++)
-        if (!isspace((unsigned char)*text))
-            return 0;
-    return 1;
-}
 
 static size_t trimmed_length(const char *text)
 {
@@ -68,7 +51,7 @@ static int add_hondo_atom(float znuc, float x, float y, float z)
     if (!(znuc >= 0.0f && znuc < (float)N_ELEMENTS) || !std::isfinite(x) || !std::isfinite(y) ||
         !std::isfinite(z))
         return 0;
-    add_atom((int)znuc, -BOHR_TO_ANGSTROM * x, BOHR_TO_ANGSTROM * y, BOHR_TO_ANGSTROM * z);
+    add_atom((int)znuc, -BOHR_TO_ANGSTROM_F * x, BOHR_TO_ANGSTROM_F * y, BOHR_TO_ANGSTROM_F * z);
     return 1;
 }
 
@@ -353,7 +336,7 @@ static MolecularOrbital *read_eigenvalue_set(int *count, int *alpha, int *beta)
         b = t;
     }
     // Every orbital needs an eigenvalue pair and a vector line in the file.
-    if (a < 0 || c < 0 || (double)a + b + c < 1.0 || (double)a + b + c > (double)file_size())
+    if (a < 0 || c < 0 || (double)a + b + c < 1.0 || (double)a + b + c > (double)file_size(&in))
         return nullptr;
     int n = a + b + c;
     if (*count && n != *count)
@@ -462,7 +445,7 @@ static int read_coefficients(PunchOrbitals *p, int nbase)
 {
     // Each orbital takes a line per five coefficients: no file holds more than its size allows.
     if (nbase <= 0 ||
-        (double)p->n * ((nbase + COEFFS_PER_LINE - 1) / COEFFS_PER_LINE) > (double)file_size())
+        (double)p->n * ((nbase + COEFFS_PER_LINE - 1) / COEFFS_PER_LINE) > (double)file_size(&in))
         return 0;
     if (!give_coefficients(p->alpha, p->n, nbase, "can't allocate the MO-coeffs") ||
         !read_vector_group(p->unrestricted ? "$VECA" : "$VEC", p->alpha, p->n, nbase))

@@ -7,6 +7,7 @@
 #include "core/alloc.h"
 #include "core/log.h"
 #include "core/view_hooks.h"
+#include "io/linereader.h"
 
 #include <cerrno>
 #include <csetjmp>
@@ -332,7 +333,7 @@ ImageRec *ImageOpen(const char *fileName)
         fprintf(stderr, "Out of memory!\n");
         return nullptr;
     }
-    image->file = fopen(fileName, "rb");
+    image->file = open_input(fileName, "rb");
     if (!image->file)
         return refuse(image, fileName, strerror(errno));
     const char *why = nullptr;

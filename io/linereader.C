@@ -1,16 +1,42 @@
-// io/linereader.C: the one line reader every text reader uses, and the message naming a file.
+// io/linereader.C: the one line reader every text reader uses, the helpers the readers share,
+// input served from memory and the message naming a file.
 #include "io/linereader.h"
 
 #include "core/view_hooks.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
+
+// The one buffer served in place of a file, by name; none while served_path is empty.
+static std::string served_path;
+static const void *served_data = nullptr;
+static size_t served_size = 0;
+
+void serve_from_memory(const char *path, const void *data, size_t size)
+{
+    served_path = path ? path : "";
+    served_data = path ? data : nullptr;
+    served_size = path ? size : 0;
+}
+
+FILE *open_input(const char *path, const char *mode)
+{
+    if (!path)
+        return nullptr;
+    if (served_path.empty() || served_path != path)
+        return fopen(path, mode);
+    // fmemopen reads only; an empty buffer still opens (and ends at once).
+    static char empty[1];
+    void *bytes = served_size ? const_cast<void *>(served_data) : empty;
+    return fmemopen(bytes, served_size, mode);
+}
 
 int open_reader(LineReader *in, const char *path)
 {
     memset(in, 0, sizeof *in);
     in->width = (int)sizeof in->line;
-    in->fp = fopen(path, "r");
+    in->fp = open_input(path, "r");
     return in->fp != nullptr;
 }
 
@@ -82,18 +108,51 @@ char *find_line(LineReader *in, const char *pattern)
     return nullptr;
 }
 
-char *find_last_line(LineReader *in, const char *pattern)
+// The last line from here on that `find` finds, read again by `read`.
+static char *find_last(LineReader *in, const char *pattern,
+                       char *(*find)(LineReader *, const char *), char *(*read)(LineReader *))
 {
     long start = ftell(in->fp);
     long found = -1;
-    while (find_line(in, pattern))
+    while (find(in, pattern))
         found = in->previous_line;
     if (found < 0) {
         fseek(in->fp, start, SEEK_SET);
         return nullptr;
     }
     fseek(in->fp, found, SEEK_SET);
-    return read_line(in);
+    return read(in);
+}
+
+char *find_last_line(LineReader *in, const char *pattern)
+{
+    return find_last(in, pattern, find_line, read_line);
+}
+
+char *find_last_text_line(LineReader *in, const char *pattern)
+{
+    return find_last(in, pattern, find_text_line, read_text_line);
+}
+
+long tell_reader(const LineReader *in) { return ftell(in->fp); }
+
+void seek_reader(LineReader *in, long offset) { fseek(in->fp, offset, SEEK_SET); }
+
+long file_size(const LineReader *in)
+{
+    long here = ftell(in->fp);
+    fseek(in->fp, 0L, SEEK_END);
+    long size = ftell(in->fp);
+    fseek(in->fp, here, SEEK_SET);
+    return size;
+}
+
+int is_blank(const char *text)
+{
+    for (; *text; text++)
+        if (!isspace((unsigned char)*text))
+            return 0;
+    return 1;
 }
 
 void show_with_path(const char *format, const char *path)

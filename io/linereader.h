@@ -1,8 +1,11 @@
-// io/linereader.h: a text file read line by line through a fixed buffer. It remembers where
-// the last three lines it searched began, so a reader can go back to a header printed above a
-// keyword. A line longer than the buffer arrives in pieces (or is cut, see read_line).
+// io/linereader.h: a text file read line by line through a fixed buffer, and what every reader
+// shares: searches, positions, the file's size, blank lines and input served from memory. It
+// remembers where the last three lines it searched began, so a reader can go back to a header
+// printed above a keyword. A line longer than the buffer arrives in pieces (or is cut, see
+// read_line).
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 struct LineReader {
@@ -30,6 +33,24 @@ void rewind_reader(LineReader *in);
 // The last line (from the current position on) that contains `pattern`: the reader stands
 // after it; nullptr when there is none, with the position unchanged.
 char *find_last_line(LineReader *in, const char *pattern);
+// find_last_line through read_text_line.
+char *find_last_text_line(LineReader *in, const char *pattern);
+// Where the next read starts, and a jump back (or on) to such a place.
+long tell_reader(const LineReader *in);
+void seek_reader(LineReader *in, long offset);
+// The size of the open file in bytes; the position is unchanged. Readers bound the counts a
+// file claims by it before they allocate.
+long file_size(const LineReader *in);
+// 1 when `text` holds nothing but white space (an empty line included).
+int is_blank(const char *text);
+
+// ---- input from memory ----
+// While `data` is served under the name `path`, open_reader and open_input read those `size`
+// bytes in place of a file of that name, so fuzz targets and tests read text without writing
+// a file. The bytes are not copied and must outlive the reads; a null `path` ends the serving.
+void serve_from_memory(const char *path, const void *data, size_t size);
+// fopen for reading (`mode` "r" or "rb"), or a stream over the bytes served under `path`.
+FILE *open_input(const char *path, const char *mode);
 
 // Shows `format` in the information box with the file's path in place of its "%s", taken as it
 // is (a "%" in the path stays a "%").

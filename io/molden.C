@@ -17,6 +17,7 @@
 #include "core/bonds.h"
 #include "core/element.h"
 #include "core/log.h"
+#include "core/units.h"
 #include "core/view_hooks.h"
 #include "io/linereader.h"
 #include "io/trajectory.h"
@@ -28,7 +29,6 @@ static LineReader in;
 static int *basis_map = nullptr; // file function index -> coefficient index
 static int basis_map_size = 0;
 
-static const float BOHR_TO_ANGSTROM = 0.529177249f;
 static const double PI = 3.141592653589793;
 // The shortest atom line ("H 0 0 0" and its newline): no file holds more atoms than its size
 // allows, which keeps a hostile count from sizing an allocation.
@@ -42,13 +42,7 @@ static char *find_string(const char *pattern) { return find_line(&in, pattern); 
 
 static void rewind_file(void) { rewind_reader(&in); }
 
-static int isEmptyLine(const char *line)
-{
-    for (const char *p = line; *p; p++)
-        if (!isspace((unsigned char)*p))
-            return 0;
-    return 1;
-}
+static int isEmptyLine(const char *line) { return is_blank(line); }
 
 // Fortran exponents: every "D" (and "d") of the line becomes "e".
 static void subst(char *line)
@@ -56,15 +50,6 @@ static void subst(char *line)
     for (char *p = line; *p; p++)
         if (*p == 'D' || *p == 'd')
             *p = 'e';
-}
-
-static long file_size(void)
-{
-    long here = ftell(in.fp);
-    fseek(in.fp, 0L, SEEK_END);
-    long size = ftell(in.fp);
-    fseek(in.fp, here, SEEK_SET);
-    return size;
 }
 
 static int finite3(float x, float y, float z)
@@ -102,11 +87,11 @@ static int read_atomic_coordinates(const char *file)
     }
     float factor;
     if (!upper) {
-        factor = strstr(header, "AU") && !strstr(header, "Angs") ? BOHR_TO_ANGSTROM : 1.0f;
+        factor = strstr(header, "AU") && !strstr(header, "Angs") ? BOHR_TO_ANGSTROM_F : 1.0f;
     } else if (strstr(header, "Angs")) {
         factor = 1.0f;
     } else if (strstr(header, "AU")) {
-        factor = BOHR_TO_ANGSTROM;
+        factor = BOHR_TO_ANGSTROM_F;
     } else {
         return 0;
     }
@@ -606,8 +591,8 @@ static int read_fr_coords(const char *file)
         float x, y, z;
         if (sscanf(in.line, "%15s %f %f %f", symbol, &x, &y, &z) != 4 || !finite3(x, y, z))
             return 0;
-        add_atom(get_ordinal(symbol), x * BOHR_TO_ANGSTROM, y * BOHR_TO_ANGSTROM,
-                 z * BOHR_TO_ANGSTROM);
+        add_atom(get_ordinal(symbol), x * BOHR_TO_ANGSTROM_F, y * BOHR_TO_ANGSTROM_F,
+                 z * BOHR_TO_ANGSTROM_F);
     }
     return 1;
 }
@@ -815,7 +800,7 @@ Xyzatm *read_zmat(int *natoms, long *end)
             break;
         n++;
     }
-    if (n <= 0 || n > file_size() / 2)
+    if (n <= 0 || n > file_size(&in) / 2)
         return nullptr;
     // Variable lines up to "end"; "constants" lines are skipped.
     long variables_start = ftell(in.fp);
@@ -913,7 +898,7 @@ static int read_geom_xyz(const char *file)
     if (!next_line())
         return 0;
     int count;
-    if (sscanf(in.line, "%d", &count) != 1 || count <= 0 || count > file_size() / MIN_ATOM_LINE)
+    if (sscanf(in.line, "%d", &count) != 1 || count <= 0 || count > file_size(&in) / MIN_ATOM_LINE)
         return 0;
     long last = -1;
     for (;;) {

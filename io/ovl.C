@@ -33,25 +33,8 @@ static char *find_string(const char *pattern) { return find_text_line(&in, patte
 
 static void rewind_file(void) { rewind_reader(&in); }
 
-static long file_size(void)
-{
-    long here = ftell(in.fp);
-    fseek(in.fp, 0L, SEEK_END);
-    long size = ftell(in.fp);
-    fseek(in.fp, here, SEEK_SET);
-    return size;
-}
-
 static int is_end(const char *text) { return strncmp(text, "$END", 4) == 0; }
 static int is_separator(const char *text) { return strncmp(text, "$$", 2) == 0; }
-
-static int is_blank(const char *text)
-{
-    for (; *text; text++)
-        if (!isspace((unsigned char)*text))
-            return 0;
-    return 1;
-}
 
 // Up to `max` finite numbers from the start of `text`; the count read. Fortran exponents
 // ("1.0D-02") are taken too.
@@ -416,7 +399,7 @@ static int read_coefficients(void)
     int n = mol->nBasisFunctions;
     // A set needs n lines of coefficients per block of five: a count the file cannot hold
     // sizes no allocation.
-    if ((double)n * ((n + BLOCK - 1) / BLOCK) * 2.0 > (double)file_size())
+    if ((double)n * ((n + BLOCK - 1) / BLOCK) * 2.0 > (double)file_size(&in))
         return 0;
     rewind_file();
     if (!find_string("$COEFF_ALPHA"))

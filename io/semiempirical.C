@@ -18,6 +18,7 @@
 #include "core/element.h"
 #include "core/log.h"
 #include "core/orvalis.h"
+#include "core/units.h"
 #include "core/view_hooks.h"
 #include "io/linereader.h"
 #include "qc/basis.h"
@@ -30,23 +31,6 @@ static char *next_line(void) { return read_text_line(&in); }
 static char *find_string(const char *pattern) { return find_line(&in, pattern); }
 
 static void rewind_file(void) { rewind_reader(&in); }
-
-static long file_size(void)
-{
-    long here = ftell(in.fp);
-    fseek(in.fp, 0L, SEEK_END);
-    long size = ftell(in.fp);
-    fseek(in.fp, here, SEEK_SET);
-    return size;
-}
-
-static int is_blank(const char *text)
-{
-    for (; *text; text++)
-        if (!isspace((unsigned char)*text))
-            return 0;
-    return 1;
-}
 
 static int finite3(float a, float b, float c)
 {
@@ -105,7 +89,7 @@ static int read_mos_coordinates(const char *file)
     if (!find_last_line(&in, "END"))
         return 0;
     // Every atom needs a line: a count the file cannot hold is no geometry.
-    if ((double)nAtoms * 8 > (double)file_size())
+    if ((double)nAtoms * 8 > (double)file_size(&in))
         return 0;
     building = add_mol(file);
     for (int i = 0; i < nAtoms; i++) {
@@ -175,7 +159,7 @@ static int read_mos_coefficients(void)
     Mol *mol = actualmol;
     mol->alphaBeta = 0;
     // Every coefficient takes two characters at least.
-    if ((double)nOrbs * nOrbs * 2 > (double)file_size())
+    if ((double)nOrbs * nOrbs * 2 > (double)file_size(&in))
         return 0;
     MolecularOrbital *orbitals = allocOrbital(nOrbs, nOrbs, WF_MOS);
     if (!orbitals) {
@@ -626,7 +610,6 @@ static const int PRDDO_ENTRY2 = 69, PRDDO_ENTRY2_EXPONENT = 78;
 static const int PRDDO_ENTRY3 = 92, PRDDO_ENTRY3_EXPONENT = 101, PRDDO_ENTRY3_COEFF = 109;
 static const int PRDDO_BASIS_COUNT_COLUMN = 11;
 static const int PRDDO_COLUMNS = 12; // orbitals per eigenvector block
-static const float BOHR_TO_ANGSTROM_F = 0.529177249f;
 
 // The next line of a table; a page break ("1" in the first column) and the three heading lines
 // after it are passed over. The rest of the buffer is cleared, so a column past the end of a
@@ -773,7 +756,7 @@ static int read_atomic_parameters(void)
         return 0;
     int nbasis;
     if (sscanf(column(PRDDO_BASIS_COUNT_COLUMN), "%d", &nbasis) != 1 || nbasis <= 0 ||
-        (double)nbasis > (double)file_size())
+        (double)nbasis > (double)file_size(&in))
         return 0;
     mol->nBasisFunctions = mol->nMolecularOrbitals = nbasis;
     if (!find_string("COORDINATES ABOVE ARE IN"))
@@ -1080,7 +1063,7 @@ static MolecularOrbital *coefficient_set(MolecularOrbital *orbitals)
 {
     int n = actualmol->nMolecularOrbitals;
     // Every orbital takes a row per basis function in some block.
-    if ((double)n * ((n + PRDDO_COLUMNS - 1) / PRDDO_COLUMNS) * 2 > (double)file_size())
+    if ((double)n * ((n + PRDDO_COLUMNS - 1) / PRDDO_COLUMNS) * 2 > (double)file_size(&in))
         return nullptr;
     MolecularOrbital *set =
         orbitals ? orbitals : prddo_orbitals("can't allocate the MO-structures");

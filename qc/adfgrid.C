@@ -18,10 +18,11 @@
 #include "core/log.h"
 #include "core/orvalis.h"
 #include "core/outside.h"
+#include "core/units.h"
 #include "core/view_hooks.h"
-#include "io/adf.h"
 #include "qc/evaluate.h"
-#include "surface/grid.h"
+
+char tape21file[256];
 
 static char work_dir[ORVALIS_PATH_MAX];
 static char input_name[ORVALIS_PATH_MAX];
@@ -119,7 +120,7 @@ static int write_input(const float *extent, const int *counts, const char *task)
     }
     if (!getenv("ORVALIS_ADF2x"))
         fprintf(f, "UNITS\nLENGTH Bohr\nEND\n");
-    const float b = GRID_ANGSTROM_TO_BOHR;
+    const float b = ANGSTROM_TO_BOHR_F;
     fprintf(f,
             "GRID\n%f, %f, %f\n%d, %d, %d\n1.0, 0.0, 0.0, %f\n0.0, 1.0, 0.0, %f\n"
             "0.0, 0.0, 1.0, %f\nEND\n%s\nEND INPUT\n",

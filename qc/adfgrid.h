@@ -3,6 +3,8 @@
 // utility is run on the selected TAPE21 file when it is installed beside Orvalis.
 #pragma once
 
+extern char tape21file[256]; // path of the selected result file (TAPE21); empty when none
+
 // The grid calculation `key` (CALC_ORBITAL for molOrb, CALC_DENSITY, CALC_SPIN, CALC_MEP) on the
 // lattice of `extent` (x1, x2, y1, y2, z1, z2, Angstrom) with `counts` nodes. The grid file
 // `file` is deleted; the utility's grid, when it made one, is saved beside it with the

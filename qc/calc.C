@@ -11,9 +11,10 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/box.h"
 #include "core/log.h"
 #include "core/view_hooks.h"
-#include "qc/box.h"
+#include "qc/adfgrid.h"
 #include "qc/evaluate.h"
 #include "qc/fastgrid.h"
 #include "surface/cubes.h"
@@ -30,11 +31,6 @@ void reset_calc_globals(void)
     child_action_key = 0;
     grid_threads = 0;
     grid_fast = 1;
-}
-
-__attribute__((weak)) void executeAdfUtilities(const char *, const float *, const int *, int)
-{
-    showinfobox("the ADF utilities are not available");
 }
 
 // ---- the lattice ----

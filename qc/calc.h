@@ -57,8 +57,4 @@ void mep_dot_surface(Surface *surf);
 // "no atomic charges: the MEP is zero".
 int mep_possible(void);
 
-// Handed the whole calculation when the orbitals are ADF orbitals without coefficients; the
-// ADF unit defines it (until it is linked in, a stand-in says the utilities are missing).
-void executeAdfUtilities(const char *file, const float *extent, const int *counts, int key);
-
 void reset_calc_globals(void);

@@ -4,12 +4,12 @@
 #pragma once
 
 #include "core/orvalis.h"
+#include "core/units.h"
 
 // Where densities of the Gaussian kinds come from (the coefficients-or-matrix dialog):
 // DS_COEFFICIENTS or DS_DENSITY_MATRIX (core/codes.h).
 
-#define ANGSTROM_TO_BOHR 1.88972599
-#define MEP_AT_NUCLEUS   10000.0
+#define MEP_AT_NUCLEUS 10000.0
 
 extern MolecularOrbital *molOrb; // orbital of the orbital evaluators
 extern double *chi;              // basis-function values at the current point (nBasisFunctions)

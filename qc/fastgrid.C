@@ -24,16 +24,25 @@
 #include "qc/basis.h"
 
 #ifdef ORVALIS_HAVE_BLAS
+#include <dlfcn.h>
+
 extern "C" {
 void cblas_dgemv(int order, int trans, int m, int n, double alpha, const double *a, int lda,
                  const double *x, int incx, double beta, double *y, int incy);
 void cblas_dgemm(int order, int transa, int transb, int m, int n, int k, double alpha,
                  const double *a, int lda, const double *b, int ldb, double beta, double *c,
                  int ldc);
-// OpenBLAS only: its own threads would race ours and vary the summation.
-__attribute__((weak)) void openblas_set_num_threads(int threads);
 }
 static const int CBLAS_ROW_MAJOR = 101, CBLAS_NO_TRANS = 111, CBLAS_TRANS = 112;
+
+// OpenBLAS only: its own threads would race ours and vary the summation. Which BLAS the
+// system's library alternative loads is known only at run time.
+static void pin_blas_threads(void)
+{
+    using SetThreads = void (*)(int);
+    if (SetThreads set = (SetThreads)dlsym(RTLD_DEFAULT, "openblas_set_num_threads"))
+        set(1);
+}
 #endif
 
 // ln(1e12): a primitive whose exponent exceeds this plus ln(|c| / largest |c| of its shell)
@@ -927,8 +936,7 @@ int fastgrid_run(PointEvaluator evaluate, int key, const float *fast, int nfast,
             build_fast_table(&plan);
     }
 #ifdef ORVALIS_HAVE_BLAS
-    if (openblas_set_num_threads)
-        openblas_set_num_threads(1);
+    pin_blas_threads();
 #endif
     int workers = std::min(fastgrid_thread_count(threads), nslow);
     std::vector<Work> work(workers);

@@ -11,6 +11,7 @@
 #include "interact/manipulate.h"
 #include "render/materials.h"
 #include "render/models.h"
+#include "render/projection.h"
 #include "render/scene.h"
 #include "render/surfaces.h"
 #include "render/tiles.h"
@@ -19,9 +20,6 @@
 #include <GL/glut.h>
 
 #include <cstdio>
-
-// The projection grid comes from its own unit when it is linked.
-void draw_2Dgrid(Mol *mp) __attribute__((weak));
 
 static float angleRadius = 0.5f;   // Angstrom from the vertex to the arc of an angle
 static float torsionRadius = 0.5f; // the same for the sector of a dihedral
@@ -402,8 +400,7 @@ void draw_properties(Mol *mp)
                 draw_dipole(mp);
                 break;
             case PROPERTY_2DGRID:
-                if (draw_2Dgrid)
-                    draw_2Dgrid(mp);
+                draw_2Dgrid(mp);
                 break;
         }
     }

@@ -9,12 +9,13 @@
 #include "core/log.h"
 #include "core/orvalis.h"
 #include "core/view_hooks.h"
+#include "interact/animate_math.h"
 #include "interact/view_math.h"
 #include "io/dispatch.h"
 #include "io/images.h"
 #include "render/models.h"
 #include "render/scene.h"
-#include "ui/mainwin.h"
+#include "render/window.h"
 
 #include <GL/freeglut.h>
 #include <GL/gl.h>
@@ -24,10 +25,6 @@
 
 int frame_nbr = 1;
 int save_w = 0, save_h = 0;
-
-// The trajectory player shows a step (bonds re-perceived as it is set); where it is not part
-// of the program the coordinates are copied alone.
-void dynamicsGoto(long step) __attribute__((weak));
 
 // Largest tile side before the image is split, and the overlap of split tiles.
 static const int MAX_TILE = 512;
@@ -356,24 +353,8 @@ int gen_img_filename(int nbr)
     return 1;
 }
 
-static void show_step(long step)
-{
-    if (dynamicsGoto) {
-        dynamicsGoto(step);
-        return;
-    }
-    if (step < 0 || step >= dynamics.ntotalsteps || !dynamics.molecule)
-        return;
-    const Vector *coords = dynamics.trajectory[step];
-    int i = 0;
-    for (AtoM *a = dynamics.molecule->firstatom; a && coords && i < dynamics.molecule->natoms;
-         a = a->next, i++) {
-        a->coord[0] = coords[i].x;
-        a->coord[1] = coords[i].y;
-        a->coord[2] = coords[i].z;
-    }
-    dynamics.current = step;
-}
+// The trajectory player shows a step (bonds re-perceived as it is set).
+static void show_step(long step) { dynamicsGoto(step); }
 
 void generate_struct_imgs(int compression)
 {

@@ -10,10 +10,10 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "core/box.h"
 #include "core/vecmath.h"
 #include "interact/manipulate.h"
 #include "interact/view_math.h"
-#include "qc/box.h"
 #include "render/materials.h"
 #include "render/scene.h"
 #include "render/textures.h"

@@ -7,13 +7,10 @@
 
 #include "render/models.h"
 #include "render/scene.h"
+#include "render/textures.h"
 #include "surface/colorscale.h"
 #include "surface/cutplane.h"
 #include "surface/surflist.h"
-
-// The texture unit's functions, when it is part of the program.
-void enable_texture(Texture *t, GLenum texenv, int type) __attribute__((weak));
-void disable_texture(void) __attribute__((weak));
 
 // The current texture, the default ones made first when there are none; null without textures.
 static Texture *projection_texture(void)
@@ -28,28 +25,12 @@ static Texture *projection_texture(void)
 // Texturing with coordinates sent per vertex (generation off).
 static void texture_on(Texture *t)
 {
-    if (enable_texture) {
-        enable_texture(t, GL_MODULATE, TEXTYPE_OBJECT_LINEAR);
-    } else {
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, t->texname);
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-        glAlphaFunc(GL_NOTEQUAL, 0.0f);
-    }
+    enable_texture(t, GL_MODULATE, TEXTYPE_OBJECT_LINEAR);
     glDisable(GL_TEXTURE_GEN_S);
     glDisable(GL_TEXTURE_GEN_T);
 }
 
-static void texture_off(void)
-{
-    if (disable_texture) {
-        disable_texture();
-        return;
-    }
-    glDisable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glAlphaFunc(GL_ALWAYS, 0.0f);
-}
+static void texture_off(void) { disable_texture(); }
 
 struct GridShade {
     Texture *texture;

@@ -10,14 +10,15 @@
 #include "core/view_hooks.h"
 #include "interact/manipulate.h"
 #include "interact/view_math.h"
+#include "render/annotations.h"
 #include "render/materials.h"
 #include "render/models.h"
 #include "render/projection.h"
 #include "render/surfaces.h"
 #include "render/textures.h"
+#include "render/window.h"
 #include "surface/cutplane.h"
 #include "surface/surflist.h"
-#include "ui/mainwin.h"
 
 unsigned long backcolor1 = 0, backcolor2 = 0;
 float clearcolor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -28,14 +29,6 @@ float anglecolor[4] = {0.0f, 1.0f, 1.0f, 1.0f};
 float dihedcolor[4] = {1.0f, 0.0f, 1.0f, 1.0f};
 float labelcolor[4] = {1.0f, 1.0f, 0.0f, 1.0f};
 Matrix m;
-
-// Surfaces, annotations and labels come from their own units; the frame draws them when those
-// units are part of the program.
-void draw_properties(Mol *mp) __attribute__((weak));
-void draw_coord_system(Mol *mp) __attribute__((weak));
-void draw_mapscale(Mol *mp) __attribute__((weak));
-void draw_labels(Matrix rot, Mol *mp) __attribute__((weak));
-void drawIntermolecularDistances(void) __attribute__((weak));
 
 void set_color(unsigned long c)
 {
@@ -176,23 +169,16 @@ void drawit2(void)
         glPushMatrix();
         individual_move(mol);
         draw_structure(mol);
-        if (draw_properties)
-            draw_properties(mol);
-        else if (mol->firstsurf) // until the annotations draw a molecule's properties
-            draw_surfaces(mol);
-        if (!draw_properties && mol->cubeplanes && mol->cube_value)
-            draw_cubeplanes(mol);
-        if (!draw_properties && mol == project_mol)
-            draw_2Dgrid(mol);
-        if (mol == actualmol && bit.coord_sys && draw_coord_system)
+        draw_properties(mol);
+        if (mol == actualmol && bit.coord_sys)
             draw_coord_system(mol);
-        if (maplegend && draw_mapscale)
+        if (maplegend)
             draw_mapscale(mol);
         glPopMatrix();
-        if ((mol->labels || mol->atm_char || mol->atm_spin) && !rapidmove && draw_labels)
+        if ((mol->labels || mol->atm_char || mol->atm_spin) && !rapidmove)
             draw_labels(m, mol);
     }
-    if (first_intermolecular_distance && drawIntermolecularDistances)
+    if (first_intermolecular_distance)
         drawIntermolecularDistances();
     glPopMatrix();
 }

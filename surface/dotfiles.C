@@ -10,10 +10,10 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/box.h"
 #include "core/log.h"
 #include "core/view_hooks.h"
 #include "io/linereader.h"
-#include "qc/box.h"
 #include "surface/cubes.h"
 #include "surface/dots.h"
 #include "surface/surflist.h"
@@ -744,7 +744,7 @@ Surface *readoldfile(FILE *file)
 
 void read_sld2(char *sldfile, int prop1, int prop2)
 {
-    FILE *fp = fopen(sldfile, "rb");
+    FILE *fp = open_input(sldfile, "rb");
     if (!fp) {
         show_with_path("Can't open %s \n", sldfile);
         return;

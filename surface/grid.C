@@ -12,8 +12,10 @@
 
 #include "core/alloc.h"
 #include "core/log.h"
+#include "core/units.h"
 #include "core/view_hooks.h"
 #include "io/linereader.h"
+#include "surface/cutplane.h"
 
 float xmin, xmax, ymin, ymax, zmin, zmax;
 int nx, ny, nz;
@@ -22,9 +24,6 @@ int nMacuPlanes;
 MacuHeader cubehead;
 
 static LineReader in;
-
-// The cut-plane unit replaces this when it is linked in.
-__attribute__((weak)) void init_cutplane(Mol *) {}
 
 void reset_grid_globals(void)
 {
@@ -187,9 +186,9 @@ static void finish_read(Mol *mol)
     free_cutplane(mol->plane);
     mol->plane = nullptr;
     init_cutplane(mol);
-    double dv = ((xmax - xmin) * GRID_ANGSTROM_TO_BOHR / (nx - 1)) *
-                ((ymax - ymin) * GRID_ANGSTROM_TO_BOHR / (ny - 1)) *
-                ((zmax - zmin) * GRID_ANGSTROM_TO_BOHR / (nz - 1));
+    double dv = ((xmax - xmin) * ANGSTROM_TO_BOHR_F / (nx - 1)) *
+                ((ymax - ymin) * ANGSTROM_TO_BOHR_F / (ny - 1)) *
+                ((zmax - zmin) * ANGSTROM_TO_BOHR_F / (nz - 1));
     logprint("sum of voxel contributions");
     log_printf(" (a.u.) = %f", sum * dv);
     update_logs();
@@ -328,7 +327,7 @@ int readmacu(const char *fname, int mode)
     Mol *mol = grid_molecule("readmacu : no molecule loaded", mode);
     if (!mol)
         return 0;
-    FILE *fp = fopen(fname, "rb");
+    FILE *fp = open_input(fname, "rb");
     if (!fp) {
         show_cannot_open(fname);
         return 0;
@@ -407,7 +406,7 @@ static int gcube_header(GridHeader *h, int *orbital)
             }
         }
     }
-    const float unit = angstrom ? 1.0f : GRID_BOHR_TO_ANGSTROM;
+    const float unit = angstrom ? 1.0f : BOHR_TO_ANGSTROM_F;
     float far[3];
     for (int a = 0; a < 3; a++)
         far[a] = origin[a] + (float)(h->n[a] - 1) * axis[a][a];
@@ -589,8 +588,8 @@ static int t41_header(GridHeader *h)
         return 0;
     float ext[6];
     for (int a = 0; a < 3; a++) {
-        ext[2 * a] = origin[a] * GRID_BOHR_TO_ANGSTROM;
-        ext[2 * a + 1] = (origin[a] + (float)(h->n[a] - 1) * step[a]) * GRID_BOHR_TO_ANGSTROM;
+        ext[2 * a] = origin[a] * BOHR_TO_ANGSTROM_F;
+        ext[2 * a + 1] = (origin[a] + (float)(h->n[a] - 1) * step[a]) * BOHR_TO_ANGSTROM_F;
     }
     h->x1 = ext[0];
     h->x2 = ext[1];
@@ -667,7 +666,7 @@ static int t41_body(Mol *mol, const char *fname, int mode, const char *content)
             return 0;
         }
         long start_beta = ftell(in.fp);
-        beta = fopen(fname, "r");
+        beta = open_input(fname, "r");
         if (!beta || fseek(beta, start_beta, SEEK_SET) != 0 || fseek(in.fp, alpha, SEEK_SET)) {
             if (beta)
                 fclose(beta);

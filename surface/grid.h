@@ -5,11 +5,9 @@
 
 #include "core/orvalis.h"
 
-#define MACU_MAGIC            36    // length of the header record, the first word of a .macu file
-#define GRID_MIN_COUNT        2     // nodes per axis: at least one lattice cell ...
-#define GRID_MAX_COUNT        32767 // ... and no more than Box holds
-#define GRID_BOHR_TO_ANGSTROM 0.529177249f
-#define GRID_ANGSTROM_TO_BOHR 1.88972599f
+#define MACU_MAGIC     36    // length of the header record, the first word of a .macu file
+#define GRID_MIN_COUNT 2     // nodes per axis: at least one lattice cell ...
+#define GRID_MAX_COUNT 32767 // ... and no more than Box holds
 
 // Extent (Angstrom) and node counts of the grid read last; marching cubes re-derives them from
 // the current molecule's box before it extracts a surface.
@@ -25,8 +23,5 @@ int read_gcube(const char *fname, int mode);
 int read_t41(const char *fname, int mode, const char *content);
 // Releases the grid of `mp` with its cut plane and clears the grid's module state.
 void free_3D(Mol *mp);
-// Builds the cut plane of a molecule's new grid (the cut-plane unit defines it; until it is
-// linked in, this does nothing).
-void init_cutplane(Mol *mol);
 // Start values of this unit's globals (tests).
 void reset_grid_globals(void);

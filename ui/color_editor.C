@@ -10,7 +10,6 @@
 #include "core/materials_math.h"
 #include "core/orvalis.h"
 #include "core/view_hooks.h"
-#include "interact/picking.h"
 #include "platform/glui/glui.h"
 #include "render/materials.h"
 #include "render/scene.h"
@@ -18,6 +17,7 @@
 #include "ui/interface.h"
 #include "ui/mainwin.h"
 #include "ui/menu.h"
+#include "ui/picking.h"
 
 #include <GL/freeglut.h>
 #include <GL/gl.h>

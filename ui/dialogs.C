@@ -9,7 +9,6 @@
 #include "core/log.h"
 #include "core/orvalis.h"
 #include "core/view_hooks.h"
-#include "interact/picking.h"
 #include "io/dispatch.h"
 #include "platform/glui/glui.h"
 #include "platform/mui/mui.h"
@@ -21,6 +20,7 @@
 #include "ui/interface.h"
 #include "ui/mainwin.h"
 #include "ui/menu.h"
+#include "ui/picking.h"
 
 #include <GL/freeglut.h>
 #include <cstdlib>

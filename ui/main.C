@@ -13,27 +13,25 @@
 #include "io/readers.h"
 #include "platform/glui/glui.h"
 #include "render/scene.h"
+#include "ui/animation_dialogs.h"
+#include "ui/annotation_dialogs.h"
 #include "ui/browser.h"
+#include "ui/color_editor.h"
 #include "ui/dialogs.h"
 #include "ui/interface.h"
 #include "ui/menu.h"
+#include "ui/picking.h"
+#include "ui/render_dialog.h"
 #include "ui/settings.h"
 #include "ui/surface_panel.h"
+#include "ui/texture_editor.h"
+#include "ui/triangulate.h"
 
 #include <GL/freeglut.h>
 #include <GL/gl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-// Units that hook into the menus and panels when they are linked.
-void install_picking_hooks(void) __attribute__((weak));
-void install_triangulate_hooks(void) __attribute__((weak));
-void install_annotation_dialogs(void) __attribute__((weak));
-void install_image_output(void) __attribute__((weak));
-void install_animation(void) __attribute__((weak));
-void install_textures(void) __attribute__((weak));
-void install_color_editor(void) __attribute__((weak));
 
 int xsize = 736, ysize = 736;
 int xorig = 0, yorig = 0;
@@ -43,6 +41,7 @@ unsigned int output_width = 0, output_height = 0;
 
 #define MANUAL_ADDRESS "the README.md of the Orvalis sources"
 
+// The file types' lines (io/readers.C) stand between the two parts.
 static const char *const help_lines[] = {
     "Usage: orvalis [glutInit options] [OPTION] [file type FILE]\n",
     "Advanced Interactive 3D-Graphics for Molecular Sciences\n\n",
@@ -53,28 +52,9 @@ static const char *const help_lines[] = {
     "file type: spezifies the format of the following file\n",
     "(only one file can be read from the command line at start up)\n",
     "recognized file types:\n",
-    "  -xyz, -sxyz   xyz coordinate file (symbol x y z)\n",
-    "  -dxyz         xyz coordinate file (ordinal x y z)\n",
-    "  -xyzs         xyz coordinate file (x y z symbol)\n",
-    "  -xyzd         xyz coordinate file (x y z ordinal)\n",
-    "  -mxyz         xyz coordinate file containing multiple structures\n",
-    "  -pdb          PDF file\n",
-    "  -mpdb         multiple structure PDB file\n",
-    "  -gau          gaussian log file\n",
-    "  -gcb          gaussian cube file (reads coordinates only at start up)\n",
-    "  -fchk         gaussian formatted checkpoint file\n",
-    "  -gam          gamess log file\n",
-    "  -hon          hondo log file\n",
-    "  -adf          adf log file\n",
-    "  -mos          mos log file\n",
-    "  -prd          prddo log file\n",
-    "  -zin          zindo log file\n",
-    "  -mld          molden file\n",
-    "  -mldf         molden frequency file\n",
-    "  -mldg         molden geometry file\n",
-    "  -ovl          orvalis format file\n",
-    "\nfor more detailed info see the manual available at " MANUAL_ADDRESS "\n",
 };
+static const char help_end[] =
+    "\nfor more detailed info see the manual available at " MANUAL_ADDRESS "\n";
 
 static const char *const glut_options[] = {"-display", "-geometry", "-iconic", "-indirect",
                                            "-direct",  "-gldebug",  "-sync"};
@@ -161,6 +141,8 @@ int main(int argc, char **argv)
         if (strcmp(arg, "--help") == 0 || strcmp(arg, "-help") == 0 || strcmp(arg, "-h") == 0) {
             for (const char *line : help_lines)
                 printf("%s", line);
+            print_file_type_help(stdout);
+            printf("%s", help_end);
             return 0;
         }
         if (strcmp(arg, "-version") == 0) {
@@ -199,20 +181,13 @@ int main(int argc, char **argv)
     install_dialog_hooks();
     install_surface_panel();
     install_settings_dialogs();
-    if (install_picking_hooks)
-        install_picking_hooks();
-    if (install_triangulate_hooks)
-        install_triangulate_hooks();
-    if (install_annotation_dialogs)
-        install_annotation_dialogs();
-    if (install_image_output)
-        install_image_output();
-    if (install_animation)
-        install_animation();
-    if (install_textures)
-        install_textures();
-    if (install_color_editor)
-        install_color_editor();
+    install_picking_hooks();
+    install_triangulate_hooks();
+    install_annotation_dialogs();
+    install_image_output();
+    install_animation();
+    install_textures();
+    install_color_editor();
     glui_idle_setter = glui_set_idle;
     makebrowsergui();
     makeorbgui();

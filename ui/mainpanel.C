@@ -7,13 +7,13 @@
 #include "core/orvalis.h"
 #include "core/view_hooks.h"
 #include "interact/manipulate.h"
-#include "interact/picking.h"
 #include "interact/view_math.h"
 #include "platform/glui/glui.h"
 #include "ui/dialogs.h"
 #include "ui/interface.h"
 #include "ui/mainwin.h"
 #include "ui/menu.h"
+#include "ui/picking.h"
 #include "ui/settings.h"
 
 #include <GL/freeglut.h>

@@ -1,12 +1,8 @@
-// ui/mainwin.h: the main graphics window's globals (defined in ui/main.C). `reshape`
-// (render/scene.C) keeps the size and the output size up to date.
+// ui/mainwin.h: the main graphics window (its globals are in render/window.h, defined in
+// ui/main.C).
 #pragma once
 
-extern int xsize, ysize;                         // size of the main window in pixels
-extern int xorig, yorig;                         // requested position of its top-left corner
-extern int mainwin;                              // its GLUT window
-extern float fogstart, fogend;                   // linear depth-cue range
-extern unsigned int output_width, output_height; // window size rounded down to a multiple of 4
+#include "render/window.h"
 
 // Creates the main window and registers its callbacks (glutInit gets the whole command line).
 void glutwin(int *pargc, char **argv);

@@ -13,6 +13,7 @@
 #include "interact/manipulate.h"
 #include "interact/view_math.h"
 #include "io/dispatch.h"
+#include "io/readers.h"
 #include "surface/cubes.h"
 #include "ui/browser.h"
 #include "ui/dialogs.h"
@@ -25,6 +26,8 @@ int main_menu_id = 0, truncF_menu_id = 0, truncC_menu_id = 0, truncB_menu_id = 0
 MenuHooks menu_hooks = {};
 
 static const char SEPARATOR_LABEL[] = "--------";
+
+static void set_model(int model);
 
 static void not_available(void) { showinfobox("not available in this version"); }
 
@@ -51,31 +54,21 @@ static void add_entries(const MenuEntry *entries, int n)
 
 #define ADD_ENTRIES(list) add_entries(list, (int)(sizeof list / sizeof list[0]))
 
-static const MenuEntry load_entries[] = {
-    {"xyz", LOAD_XYZ},
-    {"multiple structure xyz", LOAD_MULTI_XYZ},
-    {"pdb", LOAD_PDB},
-    {"multiple structure pdb", LOAD_MULTI_PDB},
-    {SEPARATOR_LABEL, MENU_SEPARATOR},
-    {"gaussian log", LOAD_GAUSSIAN},
-    {"gaussian cube", LOAD_GCUBE_COORDS},
-    {"fchk", LOAD_FCHK},
-    {"nbo orb", LOAD_NBO},
-    {SEPARATOR_LABEL, MENU_SEPARATOR},
-    {"gamess (us) log", LOAD_GAMESS},
-    {"hondo", LOAD_HONDO},
-    {"adf", LOAD_ADF},
-    {SEPARATOR_LABEL, MENU_SEPARATOR},
-    {"mos", LOAD_MOS},
-    {"prddo", LOAD_PRDDO},
-    {"zindo", LOAD_ZINDO},
-    {SEPARATOR_LABEL, MENU_SEPARATOR},
-    {"molden format", LOAD_MOLDEN},
-    {"molden freq format", LOAD_MOLDEN_FREQ},
-    {"molden geom format", LOAD_MOLDEN_GEOM},
-    {SEPARATOR_LABEL, MENU_SEPARATOR},
-    {"ovl", LOAD_OVL},
-};
+// The Load menu: the file types of io/readers.C that have a label, a separator between groups.
+static void add_load_entries(void)
+{
+    int n = 0;
+    const FileType *types = file_types(&n);
+    int group = 0;
+    for (int i = 0; i < n; i++) {
+        if (!types[i].menu_label)
+            continue;
+        if (group && types[i].menu_group != group)
+            glutAddMenuEntry(SEPARATOR_LABEL, MENU_SEPARATOR);
+        group = types[i].menu_group;
+        glutAddMenuEntry(types[i].menu_label, types[i].code);
+    }
+}
 
 static const MenuEntry geom_entries[] = {
     {"Atom", GEOM_ATOM},
@@ -129,8 +122,9 @@ void attach_menu(int menu_id)
 
 void make_main_menu(void)
 {
+    key_commands = {set_model, Tgl_fullscreen, Tgl_manip_all, Tgl_depth, Tgl_idle};
     int load_id = glutCreateMenu(load_menu);
-    ADD_ENTRIES(load_entries);
+    add_load_entries();
     int geom_id = glutCreateMenu(geom_menu);
     ADD_ENTRIES(geom_entries);
     int compute_id = glutCreateMenu(compute_menu);

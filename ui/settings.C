@@ -3,14 +3,13 @@
 #include "ui/settings.h"
 
 #include "core/bonds.h"
+#include "core/box.h"
 #include "core/codes.h"
 #include "core/log.h"
 #include "core/orvalis.h"
 #include "core/view_hooks.h"
-#include "interact/picking.h"
 #include "interact/view_math.h"
 #include "platform/glui/glui.h"
-#include "qc/box.h"
 #include "render/models.h"
 #include "render/scene.h"
 #include "surface/connolly.h"
@@ -18,6 +17,7 @@
 #include "ui/dialogs.h"
 #include "ui/mainwin.h"
 #include "ui/menu.h"
+#include "ui/picking.h"
 #include "ui/triangulate.h"
 
 #include <GL/freeglut.h>

@@ -9,7 +9,6 @@
 #include "core/orvalis.h"
 #include "core/view_hooks.h"
 #include "interact/manipulate.h"
-#include "interact/picking.h"
 #include "interact/view_math.h"
 #include "io/dispatch.h"
 #include "platform/glui/glui.h"
@@ -21,6 +20,7 @@
 #include "ui/dialogs.h"
 #include "ui/mainwin.h"
 #include "ui/menu.h"
+#include "ui/picking.h"
 #include "ui/triangulate.h"
 
 #include <GL/freeglut.h>

@@ -11,13 +11,13 @@
 #include "core/orvalis.h"
 #include "core/view_hooks.h"
 #include "interact/manipulate.h"
-#include "interact/picking.h"
 #include "render/materials.h"
 #include "render/scene.h"
 #include "surface/surflist.h"
 #include "tests/gui/gl_harness.h"
 #include "tests/unit/surface/surface_test.h"
 #include "ui/color_editor.h"
+#include "ui/picking.h"
 
 namespace
 {

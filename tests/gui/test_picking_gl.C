@@ -16,7 +16,6 @@
 #include "core/view_hooks.h"
 #include "interact/manipulate.h"
 #include "interact/pick_math.h"
-#include "interact/picking.h"
 #include "interact/view_math.h"
 #include "render/materials.h"
 #include "render/models.h"
@@ -25,6 +24,7 @@
 #include "tests/gui/gl_harness.h"
 #include "tests/unit/surface/surface_test.h"
 #include "ui/menu.h"
+#include "ui/picking.h"
 
 namespace
 {

@@ -20,7 +20,6 @@
 #include "core/vecmath.h"
 #include "core/view_hooks.h"
 #include "interact/manipulate.h"
-#include "interact/picking.h"
 #include "interact/view_math.h"
 #include "io/dispatch.h"
 #include "platform/glui/glui.h"
@@ -36,6 +35,7 @@
 #include "tests/unit/surface/surface_test.h"
 #include "ui/browser.h"
 #include "ui/menu.h"
+#include "ui/picking.h"
 #include "ui/texture_editor.h"
 
 namespace

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/box.h"
 #include "core/element.h"
 #include "core/orvalis.h"
-#include "qc/box.h"
 #include "qc/calc.h"
 #include "qc/evaluate.h"
 #include "qc/fastgrid.h"

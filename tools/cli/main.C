@@ -18,7 +18,8 @@ void cli_usage(void)
                     "       orvalis-cli grid TYPE-OPTION FILE --what ... [--box X1 X2 Y1 Y2 Z1 Z2]"
                     " [--spacing S | --points NX NY NZ] [--threads N] --out FILE\n"
                     "       orvalis-cli iso GRIDFILE --cutoff V [--both-signs]\n"
-                    "TYPE-OPTION is a file-type option of orvalis, such as -xyz or -gau.\n");
+                    "TYPE-OPTION is a file-type option of orvalis, such as -xyz or -gau:\n");
+    print_file_type_help(stderr);
 }
 
 int cli_usage_error(const char *command, const char *text)

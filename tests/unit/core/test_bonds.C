@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/box.h"
 #include "core/orvalis.h"
-#include "qc/box.h"
 #include "tests/support/model_test.h"
 
 namespace

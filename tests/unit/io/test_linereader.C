@@ -38,3 +38,72 @@ TEST_F(ModelTest, FindLastLineStandsAfterTheLastOccurrence)
     EXPECT_EQ(find_last_line(&in, "zzz"), nullptr);
     close_reader(&in);
 }
+
+TEST_F(ModelTest, FindLastTextLineReadsCrLfLinesAndKeepsThePositionWhenAbsent)
+{
+    const char text[] = "a 1\r\nb\r\na 2\r\nc\r\n";
+    serve_from_memory("crlf.out", text, sizeof text - 1);
+    LineReader in;
+    ASSERT_TRUE(open_reader(&in, "crlf.out"));
+    ASSERT_NE(read_text_line(&in), nullptr);
+    long after_first = tell_reader(&in);
+    EXPECT_EQ(find_last_text_line(&in, "zzz"), nullptr);
+    EXPECT_EQ(tell_reader(&in), after_first);
+    ASSERT_NE(find_last_text_line(&in, "a "), nullptr);
+    EXPECT_STREQ(in.line, "a 2\n");
+    EXPECT_EQ(in.previous_line, 8); // where "a 2" begins: a reader seeks back to it
+    ASSERT_NE(read_text_line(&in), nullptr);
+    EXPECT_STREQ(in.line, "c\n");
+    close_reader(&in);
+    serve_from_memory(nullptr, nullptr, 0);
+}
+
+TEST_F(ModelTest, FileSizeAndSeekingLeaveThePositionWhereTheReaderWants)
+{
+    TempFile file("one\ntwo\nthree\n");
+    LineReader in;
+    ASSERT_TRUE(open_reader(&in, file.path()));
+    ASSERT_NE(read_line(&in), nullptr);
+    EXPECT_EQ(file_size(&in), 14);
+    ASSERT_NE(read_line(&in), nullptr);
+    EXPECT_STREQ(in.line, "two\n");
+    seek_reader(&in, 0);
+    ASSERT_NE(read_line(&in), nullptr);
+    EXPECT_STREQ(in.line, "one\n");
+    close_reader(&in);
+}
+
+TEST(LineReaderBlank, OnlyWhiteSpaceIsBlank)
+{
+    for (const char *blank : {"", "\n", " \t\r\n", "\f\v "})
+        EXPECT_EQ(is_blank(blank), 1) << '"' << blank << '"';
+    for (const char *text : {"x", " 1\n", "\t.\n", "\n\n-"})
+        EXPECT_EQ(is_blank(text), 0) << '"' << text << '"';
+}
+
+TEST_F(ModelTest, ServedBytesReplaceOnlyTheFileOfTheirName)
+{
+    // NUL bytes and a missing final newline come through as from a file; an empty buffer
+    // opens and ends at once; any other name still opens the file system.
+    const char bytes[] = {'a', 'b', '\0', 'c', '\n', 'l', 'a', 's', 't'};
+    serve_from_memory("in-memory.xyz", bytes, sizeof bytes);
+    LineReader in;
+    ASSERT_TRUE(open_reader(&in, "in-memory.xyz"));
+    EXPECT_EQ(file_size(&in), (long)sizeof bytes);
+    ASSERT_NE(read_line(&in), nullptr);
+    EXPECT_STREQ(in.line, "ab");
+    ASSERT_NE(read_line(&in), nullptr);
+    EXPECT_STREQ(in.line, "last");
+    EXPECT_EQ(read_line(&in), nullptr);
+    close_reader(&in);
+    EXPECT_FALSE(open_reader(&in, "/nonexistent/in-memory.xyz"));
+
+    serve_from_memory("empty.xyz", nullptr, 0);
+    FILE *fp = open_input("empty.xyz", "rb");
+    ASSERT_NE(fp, nullptr);
+    EXPECT_EQ(fgetc(fp), EOF);
+    fclose(fp);
+
+    serve_from_memory(nullptr, nullptr, 0);
+    EXPECT_FALSE(open_reader(&in, "empty.xyz")); // no such file once the serving ends
+}

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/box.h"
 #include "core/orvalis.h"
 #include "io/gaussian.h"
 #include "io/molden.h"
 #include "io/xyz.h"
 #include "qc/adfgrid.h"
-#include "qc/box.h"
 #include "qc/calc.h"
 #include "qc/evaluate.h"
 #include "surface/surflist.h"

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "core/box.h"
 #include "core/orvalis.h"
 #include "io/molden.h"
-#include "qc/box.h"
 #include "qc/calc.h"
 #include "qc/evaluate.h"
 #include "surface/grid.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/box.h"
 #include "core/orvalis.h"
 #include "io/molden.h"
-#include "qc/box.h"
 #include "qc/calc.h"
 #include "qc/evaluate.h"
 #include "tests/support/model_test.h"

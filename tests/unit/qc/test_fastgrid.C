@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/box.h"
 #include "core/orvalis.h"
 #include "io/gaussian.h"
 #include "io/molden.h"
-#include "qc/box.h"
 #include "qc/calc.h"
 #include "qc/evaluate.h"
 #include "qc/fastgrid.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/box.h"
 #include "core/codes.h"
 #include "core/log.h"
 #include "io/dispatch.h"
-#include "qc/box.h"
 #include "surface/dotfiles.h"
 #include "surface/dots.h"
 #include "tests/unit/surface/surface_test.h"

@@ -1,9 +1,9 @@
-// interact/picking.C: picking mode: the mouse callbacks that replace manipulation, the ray cast
+// ui/picking.C: picking mode: the mouse callbacks that replace manipulation, the ray cast
 // through the clicked pixel (arithmetic in interact/pick_math.C), the highlight drawn straight
 // into the front buffer, and the actions of the pick codes. The collecting actions keep their
 // atoms here until their last atom arrives or the mode ends; a molecule that is freed takes its
 // collected atoms with it.
-#include "interact/picking.h"
+#include "ui/picking.h"
 
 #include <cstdint>
 

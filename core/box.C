@@ -1,6 +1,6 @@
-// qc/box.C: the calculation box. It encloses the current molecule's atoms with a margin and
+// core/box.C: the calculation box. It encloses the current molecule's atoms with a margin and
 // carries the wanted lattice spacing; it is fitted again whenever bonds are perceived.
-#include "qc/box.h"
+#include "core/box.h"
 
 Box box;
 float orbcubesize = 0.25f;

@@ -1,5 +1,5 @@
-// tests/unit/qc/test_box.C: the box dialog's rules for the calculation box.
-#include "qc/box.h"
+// tests/unit/core/test_box.C: the box dialog's rules for the calculation box.
+#include "core/box.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// qc/box.h: the calculation box, the region of space a grid is evaluated in, and the lattice
+// core/box.h: the calculation box, the region of space a grid is evaluated in, and the lattice
 // spacing it starts with. Bond perception fits the box to the current molecule.
 #pragma once
 

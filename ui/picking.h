@@ -1,4 +1,4 @@
-// interact/picking.h: picking mode of the main window: a left click hits the nearest atom,
+// ui/picking.h: picking mode of the main window: a left click hits the nearest atom,
 // bond, surface or molecule along the mouse ray and hands it to the action of the pick code;
 // the middle button or "Done picking" ends the mode and completes the collecting actions.
 #pragma once

@@ -150,8 +150,9 @@ struct MolecularOrbital {
 
 struct Vibration {
     char type[5];
-    float frequency; // cm^-1
-    Vector *coord;   // one displacement per atom
+    float frequency;    // cm^-1
+    Vector *coord;      // one displacement per atom
+    float ir_intensity; // km/mol, 0 when the file gives none
 };
 
 struct Dipole {
@@ -252,6 +253,7 @@ struct Mol {
     int nBasisFunctions;
     int firstOrbital, lastOrbital;
     int n_frequencies;
+    int ir_intensities; // the modes carry IR intensities from the file
     int multiplicity;
     float **alphaDensity, **betaDensity; // lower-triangular (alloc_trimat)
     float charge;

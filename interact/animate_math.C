@@ -8,6 +8,7 @@
 #include "core/codes.h"
 #include "core/log.h"
 #include "core/vecmath.h"
+#include "interact/plot_math.h"
 #include "io/trajectory.h"
 
 #include <cmath>
@@ -15,6 +16,7 @@
 int vibrating = 0;
 int playing = 0;
 int speed_live_var = 1;
+float vibration_amplitude = VIBRATION_AMPLITUDE;
 
 static float step = 0.0f; // phase increment of the last vibration tick
 static int increment = 0; // step increment of the last playback tick
@@ -25,6 +27,7 @@ void reset_animation_globals(void)
 {
     vibrating = playing = 0;
     speed_live_var = 1;
+    vibration_amplitude = VIBRATION_AMPLITUDE;
     step = 0.0f;
     increment = 0;
 }
@@ -67,7 +70,7 @@ int vibration_tick(void)
         return 0;
     step = vibration_step(speed_live_var);
     // The sine is taken before the phase advances, so the first tick shows the rest geometry.
-    const float f = sinf(freq_pos) * mol->sc_freq_ar / 2.5f;
+    const float f = sinf(freq_pos) * vibration_factor(mol, actualvib);
     freq_pos += step;
     const Vector *d = actualvib->coord;
     int i = 0;
@@ -78,6 +81,11 @@ int vibration_tick(void)
         a->coord[2] = coord_backup[i].z + f * d[i].z;
     }
     return 1;
+}
+
+float vibration_factor(const Mol *mol, const Vibration *vib)
+{
+    return mol ? vibration_amplitude_factor(vib, mol->natoms, vibration_amplitude) : 0.0f;
 }
 
 int stop_vibration(void)

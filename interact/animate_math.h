@@ -10,6 +10,8 @@
 extern int vibrating;      // the vibration animation runs (0)
 extern int playing;        // the trajectory playback runs (0)
 extern int speed_live_var; // "slow down" of the vibration, 1 .. 100 (1)
+// Angstrom the atom that moves most in a mode swings out to either side (VIBRATION_AMPLITUDE).
+extern float vibration_amplitude;
 
 // ---- vibration ----
 
@@ -21,8 +23,11 @@ int vibration_of_mol(const Mol *mol, const Vibration *vib);
 // cannot start (no mode of the current molecule: "No vibration selected" is logged; no memory
 // for the backup; already running).
 int start_vibration(void);
-// One tick: f = sin(freq_pos) * sc_freq_ar / 2.5 of the molecule, then freq_pos advances; each
-// atom goes to its saved place + f * the mode's displacement. 0 when the vibration can no
+// The factor of a mode's displacements at the crest of the swing: its largest atom
+// displacement becomes vibration_amplitude.
+float vibration_factor(const Mol *mol, const Vibration *vib);
+// One tick: f = sin(freq_pos) * vibration_factor, then freq_pos advances; each atom goes to
+// its saved place + f * the mode's displacement. 0 when the vibration can no
 // longer run (its molecule or mode is gone): the caller stops it.
 int vibration_tick(void);
 // "stop": clears `vibrating` and the phase and restores the coordinates; 0 when none ran.

@@ -626,6 +626,8 @@ static int read_charge(Mol *mol)
 
 // ---- normal modes ----
 
+#define DEBYE2_AMU_A2_TO_KM_MOL 42.2561
+
 static int read_frequencies(Mol *mol)
 {
     seek(0);
@@ -668,8 +670,19 @@ static int read_frequencies(Mol *mol)
         }
         // Reduced masses, intensities and the like up to a blank line, then the atoms.
         int rule = 0;
-        for (int i = 0; i < 8 && !rule; i++)
+        for (int i = 0; i < 8 && !rule; i++) {
             rule = next_line() && is_blank(in.line);
+            // Debye^2 / (amu Angstrom^2) in the file, km/mol kept.
+            const char *colon = strchr(in.line, ':');
+            double a[5];
+            if (!rule && colon && strstr(in.line, "IR INTENSITY") &&
+                scan_values(colon + 1, a, n) == n) {
+                for (int k = 0; k < n; k++)
+                    v[k].ir_intensity =
+                        std::isfinite(a[k]) ? (float)(a[k] * DEBYE2_AMU_A2_TO_KM_MOL) : 0.0f;
+                mol->ir_intensities = 1;
+            }
+        }
         if (!rule)
             return 0;
         for (int a = 0; a < mol->natoms; a++)

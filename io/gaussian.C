@@ -27,6 +27,7 @@ int n_primitive_gaussians = 0;
 
 static LineReader in;
 static int nblocks;
+static char block_labels[256]; // the symmetry line of the orbital block being read
 static int d_type, f_type;
 // Set by the basis step: where the orbitals read later belong, and whether the shells' function
 // count agrees with the count the file prints beside the orbitals.
@@ -657,10 +658,42 @@ static int read_block_header(int numbers[5])
     if (!next_line())
         return 0;
     // A line of symmetry labels and occupations may stand between the numbers and the values.
-    if (!contains_nocase(in.line, "EIGENVALUES") &&
-        (!next_line() || !contains_nocase(in.line, "EIGENVALUES")))
-        return 0;
+    block_labels[0] = '\0';
+    if (!contains_nocase(in.line, "EIGENVALUES")) {
+        copy_text(block_labels, sizeof block_labels, in.line);
+        if (!next_line() || !contains_nocase(in.line, "EIGENVALUES"))
+            return 0;
+    }
     return n;
+}
+
+// The symmetry label of the k-th orbital of the block from its "(A1)--O" entry; "" when the
+// entry has none.
+static void block_label(int k, char *label, size_t size)
+{
+    label[0] = '\0';
+    const char *p = block_labels;
+    for (int i = 0; *p; i++) {
+        while (*p == ' ' || *p == '\t')
+            p++;
+        const char *end = p;
+        while (*end && *end != ' ' && *end != '\t' && *end != '\n' && *end != '\r')
+            end++;
+        if (end == p)
+            return;
+        if (i == k) {
+            const char *close = (const char *)memchr(p, ')', (size_t)(end - p));
+            if (*p == '(' && close) {
+                size_t len = (size_t)(close - p - 1);
+                if (len >= size)
+                    len = size - 1;
+                memcpy(label, p + 1, len);
+                label[len] = '\0';
+            }
+            return;
+        }
+        p = end;
+    }
 }
 
 static int is_coefficient_row(const char *text, int row)
@@ -709,6 +742,7 @@ static int read_orbital_blocks(MolecularOrbital *orbitals, int count, int first,
             if (index < 0 || index >= count)
                 return 0;
             orbitals[index].number = numbers[k];
+            block_label(k, orbitals[index].type, sizeof orbitals[index].type);
             double e;
             if (get_value(in.line, VALUE_COLUMN + VALUE_WIDTH * k, VALUE_WIDTH, &e))
                 orbitals[index].eigenvalue = e;
@@ -955,11 +989,19 @@ static int read_frequencies(void)
             mol->n_frequencies++;
         }
         int found = 0;
-        for (int i = 0; i < 12 && next_line(); i++)
+        for (int i = 0; i < 12 && next_line(); i++) {
             if (is_mode_header(in.line)) {
                 found = 1;
                 break;
             }
+            float a[3];
+            if (strncmp(in.line, " IR Inten    --", 15) == 0 &&
+                sscanf(in.line + 15, "%f %f %f", &a[0], &a[1], &a[2]) == n) {
+                for (int k = 0; k < n; k++)
+                    v[k].ir_intensity = std::isfinite(a[k]) ? a[k] : 0.0f;
+                mol->ir_intensities = 1;
+            }
+        }
         if (!found)
             return 0;
         for (int a = 0; a < mol->natoms; a++) {

@@ -630,6 +630,22 @@ static int read_frequencies(void)
             !std::isfinite(vib[i].frequency))
             return 0;
     rewind_file();
+    // [INT]: one intensity per mode (km/mol), optional.
+    if (find_string("[INT]")) {
+        int read = 0;
+        for (int i = 0; i < n && next_line() && !strchr(in.line, '['); i++) {
+            float a;
+            if (sscanf(in.line, "%f", &a) != 1 || !std::isfinite(a))
+                break;
+            vib[i].ir_intensity = a;
+            read++;
+        }
+        mol->ir_intensities = read == n;
+        if (read != n)
+            for (int i = 0; i < n; i++)
+                vib[i].ir_intensity = 0.0f;
+    }
+    rewind_file();
     if (!find_string("[FR-NORM-COORD]"))
         return 0;
     for (int i = 0; i < n; i++) {

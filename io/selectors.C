@@ -9,6 +9,7 @@
 #include "core/alloc.h"
 #include "core/orvalis.h"
 #include "core/view_hooks.h"
+#include "qc/basis.h"
 
 void free_lines(char **lines)
 {
@@ -62,22 +63,27 @@ char **orbital_lines(const Mol *mol, int *nlines)
     char **lines = new_list(n);
     if (!lines)
         return nullptr;
+    const int homo[2] = {homo_index(mol->alphaOrbital, mol->nMolecularOrbitals),
+                         spins == 2 ? homo_index(mol->betaOrbital, mol->nMolecularOrbitals) : -1};
+    const int lumo[2] = {lumo_index(mol->alphaOrbital, mol->nMolecularOrbitals),
+                         spins == 2 ? lumo_index(mol->betaOrbital, mol->nMolecularOrbitals) : -1};
     for (int i = 0; i < n; i++) {
         int index = i / spins;
         int beta = spins == 2 && i % 2;
         const MolecularOrbital *mo = beta ? &mol->betaOrbital[index] : &mol->alphaOrbital[index];
         int label = (int)sizeof mo->type;
+        const char *mark = index == homo[beta] ? "  HOMO" : index == lumo[beta] ? "  LUMO" : "";
         if (spins == 1)
             lines[i] =
-                format_line("    %3d   %10.5f          %5.3f  %.*s", index + mol->firstOrbital,
-                            mo->eigenvalue, mo->occ, label, mo->type);
+                format_line("    %3d   %10.5f          %5.3f  %.*s%s", index + mol->firstOrbital,
+                            mo->eigenvalue, mo->occ, label, mo->type, mark);
         else if (!beta)
             lines[i] =
-                format_line("%3d alpha   %10.5f          %5.3f  %.*s", index + mol->firstOrbital,
-                            mo->eigenvalue, mo->occ, label, mo->type);
+                format_line("%3d alpha   %10.5f          %5.3f  %.*s%s", index + mol->firstOrbital,
+                            mo->eigenvalue, mo->occ, label, mo->type, mark);
         else
-            lines[i] = format_line("    beta    %10.5f          %5.3f  %.*s", mo->eigenvalue,
-                                   mo->occ, label, mo->type);
+            lines[i] = format_line("    beta    %10.5f          %5.3f  %.*s%s", mo->eigenvalue,
+                                   mo->occ, label, mo->type, mark);
         if (!lines[i]) {
             showinfobox("Can't allocate selector-string");
             free_lines(lines);

@@ -355,3 +355,36 @@ double dszeta(int n, double c1, double zeta1, double c2, double zeta2)
     double hi = zeta1 < zeta2 ? zeta2 : zeta1;
     return golden(lo, (lo + hi) / 2, hi, 0.0001);
 }
+
+// ---- frontier orbitals ----
+
+static int occupied(const MolecularOrbital &o) { return o.occ > 1.0e-6f; }
+
+int homo_index(const MolecularOrbital *orb, int n)
+{
+    if (!orb)
+        return -1;
+    int best = -1;
+    for (int i = 0; i < n; i++)
+        if (occupied(orb[i]) && std::isfinite(orb[i].eigenvalue) &&
+            (best < 0 || orb[i].eigenvalue >= orb[best].eigenvalue))
+            best = i;
+    return best;
+}
+
+int lumo_index(const MolecularOrbital *orb, int n)
+{
+    if (!orb)
+        return -1;
+    const int homo = homo_index(orb, n);
+    int best = -1;
+    for (int i = 0; i < n; i++) {
+        if (occupied(orb[i]) || !std::isfinite(orb[i].eigenvalue))
+            continue;
+        if (homo >= 0 && orb[i].eigenvalue < orb[homo].eigenvalue)
+            continue;
+        if (best < 0 || orb[i].eigenvalue < orb[best].eigenvalue)
+            best = i;
+    }
+    return best;
+}

@@ -59,3 +59,8 @@ double dszeta(int n, double c1, double zeta1, double c2, double zeta2);
 double fov(double zeta);
 // Golden-section minimisation of fov in the bracket a < b < c.
 double golden(double a, double b, double c, double tol);
+
+// The highest occupied orbital (any occupation above 1e-6) and the lowest empty one above it,
+// among one set of n orbitals; -1 when there is none.
+int homo_index(const MolecularOrbital *orb, int n);
+int lumo_index(const MolecularOrbital *orb, int n);

@@ -407,7 +407,7 @@ void generate_freq_imgs(int compression)
     for (int i = 0; i <= 20; i++) {
         output_width = width;
         output_height = height;
-        const float factor = sc_freq_ar * sinf(freq_pos) / 2.5f;
+        const float factor = vibration_factor(mol, actualvib) * sinf(freq_pos);
         freq_pos += 0.31415927f;
         int k = 0;
         for (AtoM *a = mol->firstatom; a && k < coord_backup_natoms; a = a->next, k++) {

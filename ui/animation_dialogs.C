@@ -16,6 +16,7 @@
 #include "ui/dialogs.h"
 #include "ui/mainwin.h"
 #include "ui/menu.h"
+#include "ui/plots.h"
 
 #include <GL/freeglut.h>
 
@@ -91,6 +92,12 @@ void freq_interf(void)
     GLUI_Spinner *slow =
         g->add_spinner_to_panel(arrows, "slow down", GLUI_SPINNER_INT, &speed_live_var);
     slow->set_int_limits(1, 100);
+    GLUI_Spinner *amplitude = g->add_spinner_to_panel(arrows, "amplitude (A)", GLUI_SPINNER_FLOAT,
+                                                      &vibration_amplitude, FREQ_AMPLITUDE);
+    amplitude->set_float_limits(0.0f, 2.0f);
+    GLUI_Spinner *width = g->add_spinner_to_panel(arrows, "line width (1/cm)", GLUI_SPINNER_FLOAT,
+                                                  &spectrum_fwhm, FREQ_LINE_WIDTH, freq_interf_cb);
+    width->set_float_limits(1.0f, 500.0f);
 
     GLUI_Panel *mode = g->add_panel("");
     freqtext = g->add_statictext_to_panel(mode, "");
@@ -98,8 +105,20 @@ void freq_interf(void)
     freq_choose = g->add_button_to_panel(mode, "choose", FREQ_CHOOSE, freq_interf_cb);
     if (vibrating)
         freq_choose->disable();
+    g->add_button_to_panel(mode, "spectrum", FREQ_SPECTRUM, freq_interf_cb);
     g->add_button("cancel", DIALOG_CANCEL, freq_interf_cb);
     g->set_close_callback(freq_interf_cb, DIALOG_CANCEL);
+    if (actualmol->vibration && actualmol->n_frequencies > 0)
+        open_spectrum_window();
+}
+
+void animate_chosen_mode(void)
+{
+    if (vibrating) {
+        stop_vibration();
+        vibration_over();
+    }
+    freq_interf_cb(FREQ_ANIMATE);
 }
 
 void freq_interf_cb(int code)
@@ -145,7 +164,19 @@ void freq_interf_cb(int code)
                 update_logs();
             }
             break;
+        case FREQ_SPECTRUM:
+            if (mol && mol->vibration && mol->n_frequencies > 0) {
+                open_spectrum_window();
+            } else {
+                logprint("No vibrations loaded");
+                update_logs();
+            }
+            break;
+        case FREQ_LINE_WIDTH:
+            redraw_spectrum_window();
+            break;
         case DIALOG_CANCEL:
+            close_spectrum_window();
             close_dialog(&freqglui);
             freqtext = freq_choose = nullptr;
             break;

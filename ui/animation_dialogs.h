@@ -14,6 +14,8 @@ extern GLUI_Control *coord_cancel; // the player's "cancel": disabled while it p
 
 void freq_interf(void);
 void freq_interf_cb(int code);
+// Stops a running vibration and animates the selected mode (a click in the spectrum).
+void animate_chosen_mode(void);
 // Needs a trajectory of the current molecule; opening disables the main panel and attaches
 // the short trajectory menu until "cancel".
 void play_interf(void);

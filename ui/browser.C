@@ -26,6 +26,7 @@
 #include "ui/dialogs.h"
 #include "ui/mainwin.h"
 #include "ui/menu.h"
+#include "ui/plots.h"
 
 int filewin = 0, orbwin = 0, freqwin = 0;
 int winposition[2] = {20, 80};
@@ -498,6 +499,7 @@ static void release_orbital_lines(void)
 static void orbital_cancel(void)
 {
     action_key = 0;
+    close_levels_window();
     close_window(&orbwin);
     set_main_panel_enabled(1);
     release_orbital_lines();
@@ -510,6 +512,7 @@ static void orbital_accept(void)
     Mol *mol = molptr;
     int beta = 0;
     int index = mol_in_list(mol) ? orbital_of_line(mol, o_choice, &beta) : -1;
+    close_levels_window();
     close_window(&orbwin);
     release_orbital_lines();
     if (index < 0) {
@@ -529,12 +532,41 @@ static void orbital_accept(void)
     file_select(CALC_ORBITAL, macu_ext);
 }
 
+int orbital_selector_choice(int *index, int *beta)
+{
+    *index = -1;
+    *beta = 0;
+    if (orbwin <= 0 || o_choice < 0 || !mol_in_list(molptr))
+        return 0;
+    *index = orbital_of_line(molptr, o_choice, beta);
+    return *index >= 0;
+}
+
+void orbital_selector_choose(int index, int beta, int accept)
+{
+    if (orbwin <= 0 || !mol_in_list(molptr) || index < 0 || index >= molptr->nMolecularOrbitals)
+        return;
+    const int spins = molptr->alphaBeta && molptr->betaOrbital ? 2 : 1;
+    const int line = index * spins + (spins == 2 && beta ? 1 : 0);
+    if (line >= o_nlines)
+        return;
+    o_choice = line;
+    muiSetTLSelectedItem(orb_tl, line);
+    redisplay_window(orbwin);
+    log_printf("level of orbital %d%s chosen", index + molptr->firstOrbital,
+               spins == 2 ? (beta ? " beta" : " alpha") : "");
+    update_logs();
+    if (accept)
+        orbital_accept();
+}
+
 static void orb_list_cb(muiObject *, enum muiCons event)
 {
     int item = muiGetTLSelectedItem(orb_tl);
     if (item < 0 || item >= o_nlines)
         return;
     o_choice = item;
+    redraw_levels_window();
     if (event == MUI_TEXTLIST_RETURN_CONFIRM)
         orbital_accept();
 }
@@ -578,6 +610,7 @@ void select_mo(Mol *mol)
     muiSetVSValue(orb_vs, 1.0f);
     muiSetTLTop(orb_tl, 1.0f);
     makeorbwin();
+    open_levels_window(mol);
     set_main_panel_enabled(0);
 }
 
@@ -614,7 +647,13 @@ static void frequency_accept(void)
     close_window(&freqwin);
     release_frequency_lines();
     freqmol = nullptr;
-    if (choice < 0)
+    if (choice >= 0)
+        choose_vibration(mol, choice);
+}
+
+void choose_vibration(Mol *mol, int choice)
+{
+    if (!mol_in_list(mol) || !mol->vibration || choice < 0 || choice >= mol->n_frequencies)
         return;
     Vibration *vib = &mol->vibration[choice];
     mol->freq_arrow = vib;
@@ -625,6 +664,7 @@ static void frequency_accept(void)
     logprint("");
     log_printf("freq %3d %5.0f/cm selected", choice + 1, vib->frequency);
     update_logs();
+    redraw_spectrum_window();
     post_redisplay();
 }
 

@@ -38,6 +38,14 @@ void pwd(void);
 // molecule (frequency dialog).
 void select_mo(Mol *mol);
 void select_vib(void);
+// The orbital chosen in the open orbital selector (0 when none): its index and spin.
+int orbital_selector_choice(int *index, int *beta);
+// Chooses the line of orbital `index` (beta) in the open selector, as a click would; `accept`
+// goes on as "Accept" does.
+void orbital_selector_choose(int index, int beta, int accept);
+// Mode `choice` of mol becomes the selected vibration (its arrows, the frequency dialog's
+// text), as accepting it in the frequency selector does.
+void choose_vibration(Mol *mol, int choice);
 
 // The view side's part of file_select: relabel the filters, list and show the browser.
 void show_file_browser(void);

@@ -255,6 +255,18 @@ void muiSetTLTop(muiObject *obj, float value)
 
 int muiGetTLTop(muiObject *obj) { return obj ? obj->top : 0; }
 int muiGetTLSelectedItem(muiObject *obj) { return obj ? obj->selected : -1; }
+
+void muiSetTLSelectedItem(muiObject *obj, int item)
+{
+    if (!obj || item < 0 || item >= obj->count)
+        return;
+    obj->selected = item;
+    // Scrolled so that the line shows, a page at a time.
+    if (item < obj->top || item >= obj->top + obj->nlines)
+        obj->top = item - item % (obj->nlines > 0 ? obj->nlines : 1);
+    if (obj->top > obj->count - obj->nlines)
+        obj->top = obj->count - obj->nlines > 0 ? obj->count - obj->nlines : 0;
+}
 int muiGetTLCount(muiObject *obj) { return obj ? obj->count : 0; }
 
 void muiGetObjectSize(muiObject *obj, int *xmin, int *ymin, int *xmax, int *ymax)

@@ -71,6 +71,8 @@ void muiSetTLTop(muiObject *obj, float value);
 int muiGetTLTop(muiObject *obj);
 // Index of the last line clicked, or -1 when none (a click below the last line selects none).
 int muiGetTLSelectedItem(muiObject *obj);
+// Selects line `item` as a click would, without a callback, and scrolls it into view.
+void muiSetTLSelectedItem(muiObject *obj, int item);
 int muiGetTLCount(muiObject *obj);
 void muiGetObjectSize(muiObject *obj, int *xmin, int *ymin, int *xmax, int *ymax);
 

@@ -76,24 +76,26 @@ void expect_displaced(const Mol *mol, const std::vector<Vector> &rest, const Vec
 
 TEST_F(AnimateTest, VibrationFollowsTheSineOverOnePeriod)
 {
-    // Tick k shows the phase of k - 1 ticks; one period lasts 20 * slow_down ticks, and the
-    // molecule's arrow scale 2.5 (the default) is an amplitude of one displacement vector.
+    // Tick k shows the phase of k - 1 ticks; one period lasts 20 * slow_down ticks, and at the
+    // crest the atom that moves most (a hydrogen, 0.799 of a displacement vector) is
+    // `amplitude` Angstrom from its place.
     struct Case {
         int slow_down;
-        float mol_scale;
+        float amplitude;
         double period_fraction;
-        double amplitude;
+        double sine;
     };
-    const Case cases[] = {{1, 2.5f, 0.0, 0.0},   {1, 2.5f, 0.25, 1.0}, {1, 2.5f, 0.5, 0.0},
-                          {1, 2.5f, 0.75, -1.0}, {3, 2.5f, 0.25, 1.0}, {3, 2.5f, 0.5, 0.0},
-                          {1, 5.0f, 0.25, 2.0},  {2, 1.25f, 0.25, 0.5}};
+    const Case cases[] = {{1, 0.25f, 0.0, 0.0},   {1, 0.25f, 0.25, 1.0}, {1, 0.25f, 0.5, 0.0},
+                          {1, 0.25f, 0.75, -1.0}, {3, 0.25f, 0.25, 1.0}, {3, 0.25f, 0.5, 0.0},
+                          {1, 0.5f, 0.25, 1.0},   {2, 0.1f, 0.25, 1.0}};
+    const double largest = std::sqrt(0.58 * 0.58 + 0.55 * 0.55);
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message()
-                     << c.slow_down << " " << c.mol_scale << " " << c.period_fraction);
+                     << c.slow_down << " " << c.amplitude << " " << c.period_fraction);
         reset_all_globals();
         reset_animation_globals();
         Mol *mol = water_with_mode();
-        mol->sc_freq_ar = c.mol_scale;
+        vibration_amplitude = c.amplitude;
         actualvib = &mol->vibration[0];
         speed_live_var = c.slow_down;
         const std::vector<Vector> rest = positions(mol);
@@ -102,7 +104,7 @@ TEST_F(AnimateTest, VibrationFollowsTheSineOverOnePeriod)
         for (int k = 0; k < ticks; k++)
             ASSERT_EQ(vibration_tick(), 1);
         EXPECT_NEAR(vibration_step(c.slow_down), PI / (10.0 * c.slow_down), 1e-7);
-        expect_displaced(mol, rest, mol->vibration[0].coord, c.amplitude);
+        expect_displaced(mol, rest, mol->vibration[0].coord, c.sine * c.amplitude / largest);
     }
 }
 
@@ -191,10 +193,12 @@ TEST_F(AnimateTest, ModesReadFromFilesMoveEachAtomByItsDisplacement)
         ASSERT_EQ(start_vibration(), 1);
         for (int k = 0; k < 6; k++) // phase pi / 2 at speed 1
             vibration_tick();
-        expect_displaced(mol, rest, mol->vibration[0].coord, mol->sc_freq_ar / 2.5);
+        expect_displaced(mol, rest, mol->vibration[0].coord,
+                         vibration_factor(mol, &mol->vibration[0]));
         for (int k = 0; k < 10; k++) // phase 3 pi / 2
             vibration_tick();
-        expect_displaced(mol, rest, mol->vibration[0].coord, -mol->sc_freq_ar / 2.5);
+        expect_displaced(mol, rest, mol->vibration[0].coord,
+                         -vibration_factor(mol, &mol->vibration[0]));
         stop_vibration();
         expect_displaced(mol, rest, mol->vibration[0].coord, 0.0);
     }

@@ -336,7 +336,7 @@ TEST_F(AnnotationTest, PropertiesAreDrawnInTheirFixedOrder)
     mol->cube_value = &rows;
     mol->cubeplanes = 1;
     Vector displacement[2] = {{0, 0, 1}, {0, 0, -1}};
-    Vibration vib = {"A1", 1000.0f, displacement};
+    Vibration vib = {"A1", 1000.0f, displacement, 0.0f};
     mol->vibration = mol->freq_arrow = &vib;
     mol->n_frequencies = 1;
     mol->show_freq_arrow = 1;

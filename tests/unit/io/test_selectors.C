@@ -110,7 +110,7 @@ TEST_F(SelectorTest, ClosedShellOneLinePerOrbital)
         "      1    -20.55128          2.000  A1",
         "      2     -0.49870          2.000  B2",
         "      3      0.20000          0.000  ",
-        "      4    123.45679          0.500  A1G",
+        "      4    123.45679          0.500  A1G  HOMO",
     };
     EXPECT_EQ(lines, expected);
 }
@@ -122,9 +122,12 @@ TEST_F(SelectorTest, OpenShellTwoLinesPerOrbitalNumberedFromFirstOrbital)
                            {{-0.45, 1.0f, "A'"}, {-0.2, 0.0f, "A\""}, {0.15, 0.0f, "A'"}}, 6);
     std::vector<std::string> lines = orbital_text(mol);
     const std::vector<std::string> expected = {
-        "  6 alpha     -0.50000          1.000  A'",  "    beta      -0.45000          1.000  A'",
-        "  7 alpha     -0.25000          1.000  A\"", "    beta      -0.20000          0.000  A\"",
-        "  8 alpha      0.12500          0.000  A'",  "    beta       0.15000          0.000  A'",
+        "  6 alpha     -0.50000          1.000  A'",
+        "    beta      -0.45000          1.000  A'  HOMO",
+        "  7 alpha     -0.25000          1.000  A\"  HOMO",
+        "    beta      -0.20000          0.000  A\"  LUMO",
+        "  8 alpha      0.12500          0.000  A'  LUMO",
+        "    beta       0.15000          0.000  A'",
     };
     EXPECT_EQ(lines, expected);
 }
@@ -135,7 +138,7 @@ TEST_F(SelectorTest, LabelsFillingTheirFieldAreCutAtItsEnd)
     // whole field and no byte beyond it.
     Mol *mol = orbital_mol({{-1.0, 2.0f, "ABCDEFGH"}}, {}, 1);
     EXPECT_EQ(orbital_text(mol),
-              std::vector<std::string>{"      1     -1.00000          2.000  ABCDEFGH"});
+              std::vector<std::string>{"      1     -1.00000          2.000  ABCDEFGH  HOMO"});
     Mol *vib = vibration_mol({{1000.0f, "E2GUX"}});
     EXPECT_EQ(frequency_text(vib), std::vector<std::string>{"      1        1000.00   E2GUX"});
 }
@@ -144,7 +147,7 @@ TEST_F(SelectorTest, WideValuesAreNotCut)
 {
     Mol *mol = orbital_mol({{-12345678.123456, 2.0f, "A"}}, {}, 1000);
     EXPECT_EQ(orbital_text(mol),
-              std::vector<std::string>{"    1000   -12345678.12346          2.000  A"});
+              std::vector<std::string>{"    1000   -12345678.12346          2.000  A  HOMO"});
     Mol *vib = vibration_mol({{1.0e12f, "A"}});
     EXPECT_EQ(frequency_text(vib), std::vector<std::string>{"      1   999999995904.00   A"});
 }

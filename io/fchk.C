@@ -90,7 +90,7 @@ enum FieldId {
     SPIN_DENSITY,
     MULLIKEN_CHARGES,
     DIPOLE_MOMENT,
-    VIB_NDIM,
+    NORMAL_MODES,
     VIB_E2,
     VIB_MODES,
     N_FIELDS
@@ -126,7 +126,7 @@ static const FieldSpec FIELDS[N_FIELDS] = {
     {"Spin SCF Density", 'R', 1},
     {"Mulliken Charges", 'R', 1},
     {"Dipole Moment", 'R', 1},
-    {"Vib-NDim", 'I', 0},
+    {"Number of Normal Modes", 'I', 0},
     {"Vib-E2", 'R', 1},
     {"Vib-Modes", 'R', 1},
 };
@@ -700,8 +700,9 @@ static int read_charges(const Reading *r)
     return 1;
 }
 
-// Normal modes: "Vib-Modes" holds 3 natoms displacements per mode, "Vib-E2" the frequencies
-// first (then reduced masses, force constants and intensities, not taken).
+// Normal modes: "Vib-Modes" holds 3 natoms displacements per mode, "Vib-E2" one value per mode
+// of the frequencies, the reduced masses, the force constants and the IR intensities, in turn
+// (and more the program does not take).
 static int read_frequencies(const Reading *r)
 {
     Mol *mol = actualmol;
@@ -709,9 +710,9 @@ static int read_frequencies(const Reading *r)
         return 0;
     const long long per_mode = 3LL * mol->natoms;
     const long long values = count_of(r, VIB_MODES);
-    int ndim;
+    int declared;
     if (values == 0 || values % per_mode != 0 ||
-        (get_int(r, VIB_NDIM, &ndim) && ndim != values / per_mode) ||
+        (get_int(r, NORMAL_MODES, &declared) && declared != values / per_mode) ||
         count_of(r, VIB_E2) < values / per_mode) {
         logprint("can't read the normal modes");
         return 0;
@@ -724,6 +725,7 @@ static int read_frequencies(const Reading *r)
         return 0;
     }
     const double *e2 = values_of(r, VIB_E2), *d = values_of(r, VIB_MODES);
+    const int intensities = count_of(r, VIB_E2) >= 4LL * modes;
     for (int m = 0; m < modes; m++) {
         Vibration *v = &mol->vibration[m];
         v->coord = (Vector *)mem_calloc((size_t)mol->natoms, sizeof(Vector));
@@ -732,6 +734,8 @@ static int read_frequencies(const Reading *r)
             return 0;
         }
         v->frequency = (float)e2[m];
+        if (intensities)
+            v->ir_intensity = (float)e2[3 * modes + m];
         const double *mode = d + m * per_mode;
         for (int a = 0; a < mol->natoms; a++) {
             v->coord[a].x = (float)mode[3 * a];
@@ -740,6 +744,7 @@ static int read_frequencies(const Reading *r)
         }
         mol->n_frequencies++;
     }
+    mol->ir_intensities = intensities;
     return 1;
 }
 

@@ -335,17 +335,19 @@ TEST_F(FchkTest, UnrestrictedCartesianWaterKeepsBothSpins)
 
 TEST_F(FchkTest, NormalModesFromTheVibArrays)
 {
-    // Two modes of H2O: "Vib-E2" starts with the frequencies (then reduced masses ...), and
-    // "Vib-Modes" holds the 9 displacements of one mode after the other.
+    // Two modes of H2O: "Vib-E2" holds one block per quantity (frequencies, reduced masses,
+    // force constants, IR intensities), "Vib-Modes" the 9 displacements of one mode after the
+    // other.
     std::string text = "water\nFREQ      RHF                                     STO-3G\n"
                        "Number of atoms                            I                3\n"
                        "Atomic numbers                             I   N=           3\n"
                        "           8           1           1\n"
                        "Current cartesian coordinates              R   N=           9\n"
                        "  0.0 0.0 0.0 0.0 1.43 1.1\n  0.0 -1.43 1.1\n"
-                       "Vib-NDim                                   I                2\n"
-                       "Vib-E2                                     R   N=           4\n"
+                       "Number of Normal Modes                     I                2\n"
+                       "Vib-E2                                     R   N=           8\n"
                        "  1.60985000E+03 -3.68119000E+03  1.08000000E+00  1.05000000E+00\n"
+                       "  1.64000000E+00  8.47000000E+00  7.20000000E+01  2.50000000E+00\n"
                        "Vib-Modes                                  R   N=          18\n"
                        "  0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 0.9\n"
                        "  1.1 1.2 1.3 1.4 1.5 1.6 1.7 1.8 1.9\n";
@@ -356,6 +358,9 @@ TEST_F(FchkTest, NormalModesFromTheVibArrays)
     ASSERT_EQ(mol->n_frequencies, 2);
     EXPECT_FLOAT_EQ(mol->vibration[0].frequency, 1609.85f);
     EXPECT_FLOAT_EQ(mol->vibration[1].frequency, -3681.19f); // imaginary
+    EXPECT_EQ(mol->ir_intensities, 1);
+    EXPECT_FLOAT_EQ(mol->vibration[0].ir_intensity, 72.0f);
+    EXPECT_FLOAT_EQ(mol->vibration[1].ir_intensity, 2.5f);
     EXPECT_FLOAT_EQ(mol->vibration[0].coord[0].x, 0.1f);
     EXPECT_FLOAT_EQ(mol->vibration[0].coord[2].z, 0.9f);
     EXPECT_FLOAT_EQ(mol->vibration[1].coord[1].x, 1.4f);
@@ -364,7 +369,21 @@ TEST_F(FchkTest, NormalModesFromTheVibArrays)
     // No basis: the molecule stands without orbitals.
     EXPECT_EQ(mol->alphaOrbital, nullptr);
 
-    // A mode count that disagrees with Vib-NDim, or does not divide by the atoms, places none.
+    // Frequencies alone (older files): the modes without intensities.
+    reset_all_globals();
+    TempFile short_e2(replace(replace(text, "N=           8", "N=           2"),
+                              "  1.08000000E+00  1.05000000E+00\n"
+                              "  1.64000000E+00  8.47000000E+00  7.20000000E+01  2.50000000E+00\n",
+                              "\n"),
+                      ".fchk");
+    read_fchk(short_e2.path());
+    ASSERT_NE(actualmol, nullptr) << last_box();
+    EXPECT_EQ(actualmol->n_frequencies, 2);
+    EXPECT_EQ(actualmol->ir_intensities, 0);
+    EXPECT_FLOAT_EQ(actualmol->vibration[1].ir_intensity, 0.0f);
+
+    // A mode count that disagrees with "Number of Normal Modes", or does not divide by the
+    // atoms, places none.
     const std::string bad[] = {
         replace(text, "I                2\nVib-E2", "I                3\nVib-E2"),
         replace(replace(text, "N=          18", "N=          20"), "1.9\n", "1.9 2.0 2.1\n")};

@@ -423,18 +423,75 @@ TEST_F(FchkTest, ShellTypesTheProgramHasNoKindForAreRefusedByName)
     }
 }
 
+TEST_F(FchkTest, ABasisOrOrbitalsThatDoNotAddUpAreRefusedWithTheMolecule)
+{
+    // The atoms stay; what the reason concerns is not taken.
+    const std::string good = h2_fchk();
+    const std::string shell_centres =
+        "Coordinates of each shell                  R   N=           6\n"
+        "  0.00000000E+00  0.00000000E+00  0.00000000E+00  0.00000000E+00  0.00000000E+00\n"
+        "  1.40100000E+00\nAlpha Orbital Energies";
+    struct Case {
+        const char *what;
+        std::string text, message;
+        bool basis; // the basis stays (the orbitals alone are refused)
+    };
+    const Case cases[] = {
+        {"SP shell without its p coefficients", h2_fchk("          -1           0"),
+         "fchk file: the basis set has no \"P(S=P) Contraction coefficients\"", false},
+        {"shell on no atom",
+         replace(good, "           1           2\n", "           1           3\n"),
+         "fchk file: shell 2 is mapped to atom 3 of 2", false},
+        {"more functions than the file says", h2_fchk("           1           0"),
+         "fchk file: the shells give 4 basis functions, the file says 2", false},
+        {"shell beside its atom", replace(good, "Alpha Orbital Energies", shell_centres),
+         "fchk file: shell 2 does not sit on its atom 2", false},
+        {"orbitals of another basis",
+         replace(replace(good, "Alpha MO coefficients                      R   N=           4",
+                         "Alpha MO coefficients                      R   N=           3"),
+                 "5.00000000E-01 -5.00000000E-01\n", "5.00000000E-01\n"),
+         "fchk file: \"Alpha MO coefficients\" gives 3 values for 2 basis functions", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_all_globals();
+        TempFile file(c.text, ".fchk");
+        read_fchk(file.path());
+        ASSERT_NE(actualmol, nullptr);
+        EXPECT_EQ(actualmol->natoms, 2);
+        EXPECT_EQ(actualmol->alphaOrbital, nullptr);
+        EXPECT_EQ(actualmol->nBasisFunctions, c.basis ? 2 : 0);
+        EXPECT_EQ(actualmol->firstatom->firstshell != nullptr, c.basis);
+        EXPECT_EQ(last_box(), c.message + "\n" + file.path());
+    }
+}
+
 TEST_F(FchkTest, TheSmallFixtureReadsWhole)
 {
-    TempFile file(h2_fchk(), ".fchk");
-    read_fchk(file.path());
-    Mol *mol = actualmol;
-    ASSERT_NE(mol, nullptr);
-    EXPECT_TRUE(recorded('i').empty()) << last_box();
-    EXPECT_EQ(mol->nBasisFunctions, 2);
-    ASSERT_EQ(mol->nMolecularOrbitals, 2);
-    EXPECT_DOUBLE_EQ(mol->alphaOrbital[1].coefficient[1], -0.5);
-    ASSERT_NE(mol->alphaDensity, nullptr);
-    EXPECT_FLOAT_EQ(mol->alphaDensity[1][0], 0.5f);
+    // As written, with CR LF line ends, and with blank lines between the records.
+    std::string crlf, blank;
+    for (char c : h2_fchk()) {
+        if (c == '\n')
+            crlf += '\r';
+        crlf += c;
+    }
+    blank = replace(h2_fchk(), "Shell types", "\n  \nShell types");
+    for (const std::string &text : {h2_fchk(), crlf, blank}) {
+        reset_all_globals();
+        TempFile file(text, ".fchk");
+        read_fchk(file.path());
+        Mol *mol = actualmol;
+        ASSERT_NE(mol, nullptr);
+        EXPECT_TRUE(recorded('i').empty()) << last_box();
+        EXPECT_EQ(mol->nBasisFunctions, 2);
+        ASSERT_EQ(mol->nMolecularOrbitals, 2);
+        EXPECT_DOUBLE_EQ(mol->alphaOrbital[0].eigenvalue, -0.5);
+        EXPECT_DOUBLE_EQ(mol->alphaOrbital[1].coefficient[1], -0.5);
+        EXPECT_FLOAT_EQ(mol->alphaOrbital[0].occ, 2.0f);
+        ASSERT_NE(mol->alphaDensity, nullptr);
+        EXPECT_FLOAT_EQ(mol->alphaDensity[1][0], 0.5f);
+        EXPECT_NEAR(mol->lastatom->coord[2], 1.4 * BOHR_TO_ANGSTROM, 1e-6);
+    }
 }
 
 TEST_F(FchkTest, BrokenFilesGiveTheReasonAndNoMolecule)

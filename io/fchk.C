@@ -155,7 +155,7 @@ struct Header {
 
 // ---- messages ----
 
-// The reason in the information box with the file's path below it, and one line in the log.
+// The reason in the information box, "fchk file: " before it and the file's path below it.
 static int refuse(const Reading *r, const char *format, ...) __attribute__((format(printf, 2, 3)));
 static int refuse(const Reading *r, const char *format, ...)
 {

@@ -4,8 +4,8 @@
 # alternated, RUNS runs each; prints the median wall time and the peak resident size of each.
 # The file is made here: 1000 hydrogen atoms on a lattice, one s function each, so the MO
 # coefficient array holds 1,000,000 values and the SCF density 500,500 (24 MB), the arrays that
-# dominate a real checkpoint of a thousand basis functions. Open Babel takes the atoms (and
-# skips the arrays line by line); orvalis reads and checks every array.
+# dominate a real checkpoint of a thousand basis functions. orvalis reads and checks every
+# array.
 #   bench/fchk.sh [PATH-TO-orvalis-cli]
 # Environment: CORE (default 3), RUNS (default 5).
 set -euo pipefail

@@ -223,7 +223,8 @@ enum {
     LOAD_DOTS_WITH_VALUE = 1229,
     SAVE_DOTS_WITH_VALUE = 1230,
     LOAD_FCHK = 1231,
-    FREQ_SPECTRUM = 1301,   // frequency dialog: "spectrum"
-    FREQ_AMPLITUDE = 1302,  // frequency dialog: "amplitude (A)"
-    FREQ_LINE_WIDTH = 1303, // frequency dialog: "line width (1/cm)"
+    FREQ_SPECTRUM = 1301,    // frequency dialog: "spectrum"
+    FREQ_AMPLITUDE = 1302,   // frequency dialog: "amplitude (A)"
+    FREQ_LINE_WIDTH = 1303,  // frequency dialog: "line width (1/cm)"
+    MENU_RECENT_FILE = 1310, // Load menu: recent file 1 (up to RECENT_FILES codes from here)
 };

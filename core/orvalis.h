@@ -254,6 +254,8 @@ struct Mol {
     int firstOrbital, lastOrbital;
     int n_frequencies;
     int ir_intensities; // the modes carry IR intensities from the file
+    int has_energy;     // scf_energy was read
+    double scf_energy;  // hartree, the last SCF energy the file prints
     int multiplicity;
     float **alphaDensity, **betaDensity; // lower-triangular (alloc_trimat)
     float charge;

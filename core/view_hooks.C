@@ -14,7 +14,7 @@ static void headless_timer(unsigned int, void (*callback)(int), int value) { cal
 
 static const ViewHooks headless = {headless_infobox, headless_nothing, headless_note,
                                    headless_nothing, headless_nothing, headless_timer,
-                                   headless_nothing, headless_nothing};
+                                   headless_nothing, headless_nothing, headless_nothing};
 
 ViewHooks view_hooks = headless;
 

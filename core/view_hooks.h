@@ -14,8 +14,9 @@ struct ViewHooks {
     void (*update_logs)(void);
     void (*post_redisplay)(void);
     void (*start_timer)(unsigned int msecs, void (*callback)(int), int value);
-    void (*reset_view)(void);     // view half of reset(): load the identity model-view
-    void (*refresh_panels)(void); // panels that show data of the current molecule
+    void (*reset_view)(void);           // view half of reset(): load the identity model-view
+    void (*refresh_panels)(void);       // panels that show data of the current molecule
+    void (*recent_files_changed)(void); // the Load menu's recent files
 };
 
 extern ViewHooks view_hooks;

@@ -111,10 +111,22 @@ void mouse_clip_translation(void)
     }
 }
 
+#define MOUSE_WHEEL_UP   3 // GLUT's button numbers of the wheel's two directions
+#define MOUSE_WHEEL_DOWN 4
+
 void mouse(int button, int state, int x, int y)
 {
     if (!firstmol)
         return;
+    // The wheel (buttons 3 and 4) zooms about the window centre in the steps of Ctrl+Up/Down.
+    if (button == MOUSE_WHEEL_UP || button == MOUSE_WHEEL_DOWN) {
+        if (state == GLUT_DOWN) {
+            sfac *= button == MOUSE_WHEEL_UP ? 1.04f : 0.96f;
+            scale_line(xsize, ysize);
+            post_redisplay();
+        }
+        return;
+    }
     if (current_button == -1 && state == GLUT_DOWN) {
         omx = x;
         omy = y;
@@ -371,6 +383,10 @@ void keyboard(unsigned char key, int, int)
         case 'f':
             set_model_by_key(3);
             break;
+        case 'h':
+            if (key_commands.help)
+                key_commands.help();
+            return;
         case 'i':
             if (key_commands.idle)
                 key_commands.idle();
@@ -395,6 +411,11 @@ void keyboard(unsigned char key, int, int)
 
 void spec_keyboard(int key, int, int)
 {
+    if (key == GLUT_KEY_F1) {
+        if (key_commands.help)
+            key_commands.help();
+        return;
+    }
     if (!firstmol)
         return;
     const int mods = glutGetModifiers();

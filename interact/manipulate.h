@@ -29,6 +29,7 @@ struct KeyCommands {
     void (*manip_all)(void);      // a
     void (*depth)(void);          // d
     void (*idle)(void);           // i
+    void (*help)(void);           // h, F1
 };
 extern KeyCommands key_commands;
 

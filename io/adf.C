@@ -220,7 +220,7 @@ static int read_atomic_charges(Mol *mol)
         if (sscanf(in.line, "%*d%19s%f", symbol, &charge) != 2 || !std::isfinite(charge))
             return 0;
         if (get_ordinal(symbol) != a->ord) {
-            showinfobox("read_atomic_charges: inconsistent atom numbering!");
+            showinfobox("the atomic charges are numbered\nunlike the atoms: not read");
             return 0;
         }
         a->charge = charge;
@@ -581,7 +581,7 @@ static int read_adf_body(const char *file)
     if (!find_string("Amsterdam Density Functional  (ADF)")) {
         seek(0);
         if (!find_string(">>>> ADF")) {
-            showinfobox("read ADF : ADF output only !");
+            show_with_path("%s is not an ADF output file", file);
             return 0;
         }
     }

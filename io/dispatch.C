@@ -15,6 +15,7 @@
 #include "core/orvalis.h"
 #include "core/view_hooks.h"
 #include "io/readers.h"
+#include "io/recent.h"
 #include "io/writers.h"
 #include "qc/calc.h"
 #include "surface/dotfiles.h"
@@ -345,7 +346,11 @@ void timer_cb(int code)
         handlers[i](code, filename);
         ran = 1;
     } else if (find_file_type(code)) {
+        const Mol *before = actualmol;
+        const int format = xyzformat;
         ran = run_molecule_reader(code, filename);
+        if (actualmol && actualmol != before && remember_recent_file(code, format, filename))
+            view_hooks.recent_files_changed();
     } else if (i >= 0) {
         ran = run_model_operation(code, filename);
     }

@@ -724,7 +724,7 @@ static int read_dipole(Mol *mol)
 static void read_gamess_body(const char *file)
 {
     if (!find_string("GAMESS")) {
-        showinfobox("read_gamess : GAMESS (US) output only!");
+        show_with_path("%s is not a GAMESS (US) output file", file);
         return;
     }
     seek(0);
@@ -773,6 +773,19 @@ static void read_gamess_body(const char *file)
     }
     if (read_dipole(mol))
         logprint("dipole moment present");
+    // " FINAL RHF ENERGY IS      -37.2322678015 AFTER   8 ITERATIONS": the last one.
+    seek(0);
+    for (const char *line; (line = find_string(" ENERGY IS"));) {
+        const char *is = strstr(line, " ENERGY IS");
+        double energy;
+        while (*line == ' ')
+            line++;
+        if (strncmp(line, "FINAL ", 6) == 0 && sscanf(is + 10, "%lf", &energy) == 1 &&
+            std::isfinite(energy)) {
+            mol->scf_energy = energy;
+            mol->has_energy = 1;
+        }
+    }
 }
 
 void read_gamess(const char *file)

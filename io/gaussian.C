@@ -1040,6 +1040,8 @@ static int read_dipole(void)
 
 // ---- the reader ----
 
+static int advice_due; // the route lacks the keywords that print the orbitals
+
 static void log_advice(void)
 {
     static const char *const advice[] = {"",
@@ -1076,7 +1078,7 @@ static int read_route(void)
             if (!(text.find("GFPRINT") != std::string::npos ||
                   text.find("GFINPUT") != std::string::npos) ||
                 text.find("POP") == std::string::npos)
-                log_advice();
+                advice_due = 1; // given at the end, unless orbitals were read after all
             seek(after);
             return 1;
         }
@@ -1104,9 +1106,10 @@ static void read_gauss_body(const char *file)
 {
     char text[ORVALIS_PATH_MAX + 64];
     if (!find_string("Gaussian")) {
-        showinfobox("read_gauss : Gaussian output only !");
+        show_with_path("%s is not a Gaussian output file", file);
         return;
     }
+    advice_due = 0;
     if (find_string("Gaussian 98")) {
         flagG98 = 1;
         logprint("G98");
@@ -1175,12 +1178,23 @@ static void read_gauss_body(const char *file)
     seek(0);
     if (read_dipole())
         logprint("dipole moment present");
+    if (advice_due && !(mol->alphaOrbital && mol->nMolecularOrbitals > 0))
+        log_advice();
+    // " SCF Done:  E(RHF) =  -76.0266327341     A.U. after   10 cycles": the last one.
+    seek(0);
+    const char *done = find_last_string("SCF Done:");
+    const char *equals = done ? strchr(done, '=') : nullptr;
+    double energy;
+    if (equals && sscanf(equals + 1, "%lf", &energy) == 1 && std::isfinite(energy)) {
+        actualmol->scf_energy = energy;
+        actualmol->has_energy = 1;
+    }
 }
 
 void read_gauss(const char *file)
 {
     if (!open_reader(&in, file)) {
-        show_with_path("read_gauss : can't open %s\n", file);
+        show_with_path("Can't open %s", file);
         return;
     }
     read_gauss_body(file);

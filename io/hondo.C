@@ -274,7 +274,7 @@ static void free_basis(Mol *mol)
 static int read_hondo_body(const char *file)
 {
     if (!find_string("HONDO")) {
-        showinfobox("read_hondo : HONDO output only!");
+        show_with_path("%s is not a HONDO output file", file);
         return 0;
     }
     Mol *mol = add_mol(file);

@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <map>
 
 #include "core/alloc.h"
 #include "core/orvalis.h"
@@ -142,4 +143,80 @@ int vibration_of_line(const Mol *mol, int line)
     if (!has_vibrations(mol) || line < 0 || line >= mol->n_frequencies)
         return -1;
     return line;
+}
+
+// ---- the molecule's summary ----
+
+std::string hill_formula(const Mol *mol)
+{
+    std::map<std::string, int> counts;
+    for (const AtoM *a = mol ? mol->firstatom : nullptr; a; a = a->next)
+        if (a->ord >= 0 && a->ord < N_ELEMENTS)
+            counts[element[a->ord].symbol]++;
+    std::string formula;
+    auto add = [&](const std::string &symbol, int n) {
+        formula += symbol;
+        if (n > 1)
+            formula += std::to_string(n);
+    };
+    const int carbon = counts.count("C") ? counts["C"] : 0;
+    if (carbon) {
+        add("C", carbon);
+        counts.erase("C");
+        if (counts.count("H")) {
+            add("H", counts["H"]);
+            counts.erase("H");
+        }
+    }
+    for (const auto &c : counts)
+        add(c.first, c.second);
+    return formula;
+}
+
+std::vector<std::string> molecule_info_lines(const Mol *mol)
+{
+    std::vector<std::string> lines;
+    if (!mol) {
+        lines.push_back("No molecule loaded");
+        return lines;
+    }
+    char text[160];
+    const char *base = mol->filename ? mol->filename : "";
+    for (const char *p = base; *p; p++)
+        if (*p == '/' || *p == '\\')
+            base = p + 1;
+    snprintf(text, sizeof text, "file: %s", *base ? base : "unknown");
+    lines.push_back(text);
+    lines.push_back("formula: " + hill_formula(mol));
+    snprintf(text, sizeof text, "atoms: %d   bonds: %d", mol->natoms, mol->nbonds - mol->n_h_bonds);
+    lines.push_back(text);
+    snprintf(text, sizeof text, "charge: %g   multiplicity: %d", (double)mol->charge,
+             mol->multiplicity);
+    lines.push_back(text);
+    if (mol->has_energy) {
+        snprintf(text, sizeof text, "SCF energy: %.8f hartree", mol->scf_energy);
+        lines.push_back(text);
+    }
+    if (mol->dipole) {
+        const Dipole *d = mol->dipole;
+        snprintf(text, sizeof text, "dipole: %.4f D (%.4f, %.4f, %.4f)", (double)d->absolute,
+                 (double)(d->end[0] - d->start[0]), (double)(d->end[1] - d->start[1]),
+                 (double)(d->end[2] - d->start[2]));
+        lines.push_back(text);
+    }
+    if (mol->nBasisFunctions > 0) {
+        snprintf(text, sizeof text, "basis functions: %d", mol->nBasisFunctions);
+        lines.push_back(text);
+    }
+    if (mol->alphaOrbital && mol->nMolecularOrbitals > 0) {
+        snprintf(text, sizeof text, "orbitals: %d%s", mol->nMolecularOrbitals,
+                 mol->alphaBeta && mol->betaOrbital ? " alpha and beta" : "");
+        lines.push_back(text);
+    }
+    if (mol->n_frequencies > 0) {
+        snprintf(text, sizeof text, "vibrational modes: %d%s", mol->n_frequencies,
+                 mol->ir_intensities ? " with IR intensities" : "");
+        lines.push_back(text);
+    }
+    return lines;
 }

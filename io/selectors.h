@@ -3,6 +3,9 @@
 // core/alloc.h, released with free_lines.
 #pragma once
 
+#include <string>
+#include <vector>
+
 struct Mol;
 
 // One line per orbital, "    %3d   %10.5f          %5.3f  %s" (number = index + firstOrbital,
@@ -23,3 +26,10 @@ int vibration_of_line(const Mol *mol, int line);
 
 // Releases a list and its texts; null is fine.
 void free_lines(char **lines);
+
+// The summary the "info" button shows: file, formula (Hill order), atoms, bonds, charge,
+// multiplicity, the SCF energy and the dipole when read, basis functions and orbitals.
+// "No molecule loaded" alone when mol is null.
+std::vector<std::string> molecule_info_lines(const Mol *mol);
+// The formula in Hill order: C, then H, then the other elements alphabetically ("C3H4N2").
+std::string hill_formula(const Mol *mol);

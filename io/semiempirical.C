@@ -195,7 +195,7 @@ static int read_mos_coefficients(void)
 static void read_mos_body(const char *file)
 {
     if (!readVars()) {
-        showinfobox("read_mos : MOS output only !");
+        show_with_path("%s is not a MOS output file", file);
         return;
     }
     if (!read_mos_coordinates(file)) {
@@ -513,7 +513,7 @@ static int read_zindo_occupations(Mol *mol)
 static void read_zindo_body(const char *file)
 {
     if (!find_string("PROGRAM DEFAULTS")) {
-        showinfobox("read_zindo : ZINDO output only !");
+        show_with_path("%s is not a ZINDO output file", file);
         return;
     }
     rewind_file();
@@ -1190,7 +1190,7 @@ static int read_atomic_charges(void)
             float q, other;
             if (!getNextLine() || sscanf(in.line, "%d%f%f", &number, &q, &other) != 3 ||
                 !std::isfinite(q)) {
-                showinfobox("read_atomic_charges: not enough entries!");
+                showinfobox("too few atomic charges in the file:\nnone read");
                 return 0;
             }
             a->charge = q;
@@ -1215,7 +1215,7 @@ static int read_atomic_charges(void)
                 }
                 float q;
                 if (sscanf(p + 1, "%f", &q) != 1 || !std::isfinite(q)) {
-                    showinfobox("read_atomic_charges: not enough entries!");
+                    showinfobox("too few atomic charges in the file:\nnone read");
                     return 0;
                 }
                 a->charge = q;
@@ -1245,7 +1245,7 @@ static void read_prddo_body(const char *file)
     if (!find_string("<<<<<< P R D D O / M >>>>>>")) {
         rewind_file();
         if (!find_string("******P R D D O******")) {
-            showinfobox("read PRDDO : PRDDO output only !");
+            show_with_path("%s is not a PRDDO output file", file);
             return;
         }
     }

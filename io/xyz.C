@@ -102,18 +102,151 @@ static void finish_molecule(const char *file)
 
 // ---- one structure ----
 
+// The columns of an extended-XYZ comment line ("Properties=species:S:1:pos:R:3:..."): the
+// column of the species and the first of the three positions; 0 when the line has none.
+static int extended_columns(const char *comment, int *species, int *pos)
+{
+    const char *p = strstr(comment, "Properties=");
+    if (!p)
+        return 0;
+    p += strlen("Properties=");
+    if (*p == '"')
+        p++;
+    *species = *pos = -1;
+    int column = 0;
+    while (*p && *p != ' ' && *p != '\t' && *p != '"' && *p != '\n' && *p != '\r') {
+        char name[32], type[8];
+        int width = 0, n = 0;
+        if (sscanf(p, "%31[^:]:%7[^:]:%d%n", name, type, &width, &n) != 3 || width <= 0 ||
+            width > 64)
+            return 0;
+        if (strcmp(name, "species") == 0)
+            *species = column;
+        else if (strcmp(name, "pos") == 0 && width == 3)
+            *pos = column;
+        column += width;
+        p += n;
+        if (*p == ':')
+            p++;
+    }
+    return *species >= 0 && *pos >= 0;
+}
+
+// One atom of an extended-XYZ line by its columns.
+static int scan_extended_line(const char *line, int species, int pos, int *ord, float v[3])
+{
+    char token[64];
+    int column = 0, got = 0;
+    for (const char *p = line; column <= species || column <= pos + 2; column++) {
+        int n = 0;
+        if (sscanf(p, "%63s%n", token, &n) != 1)
+            return 0;
+        p += n;
+        char *end;
+        if (column == species) {
+            *ord = get_ordinal(token);
+            got++;
+        } else if (column >= pos && column <= pos + 2) {
+            v[column - pos] = strtof(token, &end);
+            if (end == token)
+                return 0;
+            got++;
+        }
+    }
+    return got == 4 && finite3(v);
+}
+
+// An atom line of -xyz: "symbol x y z", where a number in the symbol's place is an atomic
+// number (some programs write "6 0.0 0.0 0.0" under the plain extension).
+static int scan_default_line(const char *line, int *ord, float v[3])
+{
+    char symbol[16];
+    if (!scan_symbol_line(line, symbol, v))
+        return 0;
+    const char *c = symbol;
+    while (*c >= '0' && *c <= '9')
+        c++;
+    *ord = *c == '\0' ? ordinal_of_number(strtol(symbol, nullptr, 10)) : get_ordinal(symbol);
+    return 1;
+}
+
+static int scan_line(const char *line, int format, int *ord, float v[3])
+{
+    return format == 0 ? scan_default_line(line, ord, v) : scan_atom_line(line, format, ord, v);
+}
+
+// A file that starts with an atom count is read as frames: the first structure's atoms are
+// the count's lines after the comment, and the frames after it are counted. 0 (nothing
+// added) when the file is not laid out so; the caller then reads it line by line.
+static int read_first_frame(long *frames)
+{
+    long count = 0;
+    const char *rest = nullptr;
+    while (read_line(&in) && is_blank(in.line))
+        ;
+    if (!scan_integer(in.line, &count, &rest) || !is_blank(rest) || count <= 0 ||
+        count > (file_size(&in) + 1) / MIN_ATOM_LINE || !read_line(&in))
+        return 0;
+    int species = -1, pos = -1;
+    const int extended = extended_columns(in.line, &species, &pos);
+    for (long i = 0; i < count; i++) {
+        int ord;
+        float v[3];
+        if (!read_line(&in) || !(extended ? scan_extended_line(in.line, species, pos, &ord, v)
+                                          : scan_line(in.line, xyzformat, &ord, v)))
+            return 0;
+        add_atom(ord, v[0], v[1], v[2]);
+    }
+    // The frames that follow: a count line, a comment and that many lines each.
+    *frames = 1;
+    for (;;) {
+        long next = 0;
+        while (read_line(&in) && is_blank(in.line))
+            ;
+        if (feof(in.fp) && is_blank(in.line))
+            break;
+        if (!scan_integer(in.line, &next, &rest) || !is_blank(rest) || next <= 0)
+            break;
+        long lines = 0;
+        while (lines < next + 1 && read_line(&in))
+            lines++;
+        if (lines < next + 1)
+            break;
+        ++*frames;
+    }
+    return 1;
+}
+
 static void read_xyz_body(const char *file)
 {
     Mol *mol = add_mol(file);
-    int ord;
-    float v[3];
-    while (read_line(&in))
-        if (scan_atom_line(in.line, xyzformat, &ord, v))
-            add_atom(ord, v[0], v[1], v[2]);
+    long frames = 0;
+    if (!read_first_frame(&frames)) {
+        // Any other layout: every line that scans in the column order is an atom.
+        free_mol(mol);
+        mol = add_mol(file);
+        rewind_reader(&in);
+        int ord;
+        float v[3];
+        while (read_line(&in))
+            if (scan_line(in.line, xyzformat, &ord, v))
+                add_atom(ord, v[0], v[1], v[2]);
+    }
     if (mol->natoms == 0) {
         show_with_path("No atoms in %s !", file);
         free_mol(mol);
         return;
+    }
+    if (frames > 1) {
+        const char *base = file;
+        for (const char *p = file; *p; p++)
+            if (*p == '/')
+                base = p + 1;
+        // The log's lines are narrow: the sentence in four.
+        logprint(base);
+        log_printf("holds %ld structures:", frames);
+        logprint("the first is read;");
+        logprint("use -mxyz for all");
     }
     finish_molecule(file);
 }

@@ -325,6 +325,12 @@ static void file_list_cb(muiObject *, enum muiCons event)
     }
 }
 
+static int is_enterable_directory(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode) && access(path, X_OK) == 0;
+}
+
 static void accept_cb(muiObject *, enum muiCons event)
 {
     if (event != MUI_BUTTON_PRESS || selectedfile == -1)
@@ -332,16 +338,11 @@ static void accept_cb(muiObject *, enum muiCons event)
     std::string text = muiGetTBString(file_tb);
     if (text.empty())
         return;
-    if (text.back() == SEPARATOR[0])
+    // A directory, with or without its trailing separator, is opened in the browser.
+    if (text.back() == SEPARATOR[0] || is_enterable_directory(text.c_str()))
         enter_directory(text);
     else
         browser_accept(text);
-}
-
-static int is_enterable_directory(const char *path)
-{
-    struct stat st;
-    return stat(path, &st) == 0 && S_ISDIR(st.st_mode) && access(path, X_OK) == 0;
 }
 
 static void textbox_cb(muiObject *, enum muiCons event)

@@ -18,6 +18,7 @@
 #include "ui/browser.h"
 #include "ui/color_editor.h"
 #include "ui/dialogs.h"
+#include "ui/help.h"
 #include "ui/interface.h"
 #include "ui/menu.h"
 #include "ui/picking.h"
@@ -38,23 +39,6 @@ int xorig = 0, yorig = 0;
 int mainwin = 0;
 float fogstart = -0.5f, fogend = 1.51f;
 unsigned int output_width = 0, output_height = 0;
-
-#define MANUAL_ADDRESS "the README.md of the Orvalis sources"
-
-// The file types' lines (io/readers.C) stand between the two parts.
-static const char *const help_lines[] = {
-    "Usage: orvalis [glutInit options] [OPTION] [file type FILE]\n",
-    "Advanced Interactive 3D-Graphics for Molecular Sciences\n\n",
-    "glutInit options:   see the glut manual (-geometry is not recognized)\n\n",
-    "OPTION:   \n",
-    "  -h, -help, --help   display this help and exit\n",
-    "  -version            output version information and exit\n\n",
-    "file type: spezifies the format of the following file\n",
-    "(only one file can be read from the command line at start up)\n",
-    "recognized file types:\n",
-};
-static const char help_end[] =
-    "\nfor more detailed info see the manual available at " MANUAL_ADDRESS "\n";
 
 static const char *const glut_options[] = {"-display", "-geometry", "-iconic", "-indirect",
                                            "-direct",  "-gldebug",  "-sync"};
@@ -139,10 +123,7 @@ int main(int argc, char **argv)
         if (is_glut_option(arg))
             continue;
         if (strcmp(arg, "--help") == 0 || strcmp(arg, "-help") == 0 || strcmp(arg, "-h") == 0) {
-            for (const char *line : help_lines)
-                printf("%s", line);
-            print_file_type_help(stdout);
-            printf("%s", help_end);
+            print_help(stdout);
             return 0;
         }
         if (strcmp(arg, "-version") == 0) {

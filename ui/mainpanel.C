@@ -10,6 +10,7 @@
 #include "interact/view_math.h"
 #include "platform/glui/glui.h"
 #include "ui/dialogs.h"
+#include "ui/help.h"
 #include "ui/interface.h"
 #include "ui/mainwin.h"
 #include "ui/menu.h"
@@ -207,9 +208,10 @@ void mainglui_cb(int id)
             select_option();
             break;
         case MAIN_HELP:
-            showinfobox("help:\nNot implemented yet!");
+            help_window();
             break;
-        case MAIN_INFO: // the button has no action of its own
+        case MAIN_INFO:
+            info_window();
             break;
         case PICK_MOL: {
             int n = 0;

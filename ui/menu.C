@@ -4,7 +4,10 @@
 #include "ui/menu.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "core/codes.h"
 #include "core/log.h"
@@ -14,9 +17,11 @@
 #include "interact/view_math.h"
 #include "io/dispatch.h"
 #include "io/readers.h"
+#include "io/recent.h"
 #include "surface/cubes.h"
 #include "ui/browser.h"
 #include "ui/dialogs.h"
+#include "ui/help.h"
 #include "ui/mainwin.h"
 
 #include <GL/freeglut.h>
@@ -120,11 +125,69 @@ void attach_menu(int menu_id)
         glutSetWindow(current);
 }
 
+// ---- recent files ----
+
+static int recent_menu_id = 0;
+static std::vector<RecentFile> recent_list;
+
+// The entries of the recent-files submenu, from the stored list; "(none)" when it is empty.
+static void fill_recent_menu(void)
+{
+    if (!recent_menu_id)
+        return;
+    const int current = glutGetMenu();
+    glutSetMenu(recent_menu_id);
+    for (int n = glutGet(GLUT_MENU_NUM_ITEMS); n > 0; n--)
+        glutRemoveMenuItem(n);
+    recent_list = recent_files();
+    if (recent_list.empty())
+        glutAddMenuEntry("(none)", MENU_SEPARATOR);
+    for (size_t i = 0; i < recent_list.size(); i++) {
+        const std::string &path = recent_list[i].path;
+        const std::string label =
+            path.substr(path.rfind('/') + 1) + "  (" + recent_list[i].option + ")";
+        glutAddMenuEntry(label.c_str(), MENU_RECENT_FILE + (int)i);
+    }
+    if (current > 0)
+        glutSetMenu(current);
+}
+
+// Reads a recent file as its command-line option would.
+static void recent_menu(int code)
+{
+    const int i = code - MENU_RECENT_FILE;
+    if (code == MENU_SEPARATOR || i < 0 || i >= (int)recent_list.size()) {
+        post_redisplay();
+        return;
+    }
+    int format = -1;
+    const int load = recent_file_code(recent_list[(size_t)i], &format);
+    if (!load || recent_list[(size_t)i].path.size() >= sizeof filename) {
+        post_redisplay();
+        return;
+    }
+    if (format >= 0)
+        xyzformat = format;
+    snprintf(filename, sizeof filename, "%s", recent_list[(size_t)i].path.c_str());
+    logprint("");
+    log_printf("reading %s", recent_list[(size_t)i].option.c_str());
+    update_logs();
+    timer_cb(load);
+}
+
 void make_main_menu(void)
 {
-    key_commands = {set_model, Tgl_fullscreen, Tgl_manip_all, Tgl_depth, Tgl_idle};
+    key_commands = {set_model, Tgl_fullscreen, Tgl_manip_all, Tgl_depth, Tgl_idle, help_window};
+    recent_menu_id = glutCreateMenu(recent_menu);
+    fill_recent_menu();
+    view_hooks.recent_files_changed = fill_recent_menu;
     int load_id = glutCreateMenu(load_menu);
     add_load_entries();
+    glutAddMenuEntry(SEPARATOR_LABEL, MENU_SEPARATOR);
+    glutAddSubMenu("recent files", recent_menu_id);
+    // Tests only (ORVALIS_GLUI_GEOMETRY set): where the entry stands, counted from 0.
+    if (getenv("ORVALIS_GLUI_GEOMETRY"))
+        printf("menu-entry: Load|recent files|%d\n", glutGet(GLUT_MENU_NUM_ITEMS) - 1);
     int geom_id = glutCreateMenu(geom_menu);
     ADD_ENTRIES(geom_entries);
     int compute_id = glutCreateMenu(compute_menu);

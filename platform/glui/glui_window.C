@@ -192,6 +192,8 @@ static void draw_control(GLUI *g, GLUI_Control *c)
                 ImGui::Dummy(ImVec2(1, ImGui::GetTextLineHeight()));
             else
                 ImGui::TextUnformatted(c->name.c_str());
+            if (print_geometry() && !c->name.empty())
+                g->view->rects += "glui-text: " + g->title + "|" + c->name + "\n";
             break;
         case GLUI_KIND_SEPARATOR: {
             // A line across the natural width of a panel: ImGui's own spans the whole window.

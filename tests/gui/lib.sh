@@ -22,6 +22,8 @@ fi
 rm -rf "$OUT"
 mkdir -p "$OUT"
 export ASAN_OPTIONS=detect_leaks=0
+# What the program keeps for its user (the recent files) stays in the test's own directory.
+export XDG_CONFIG_HOME="$OUT/config"
 export ORVALIS_ECHO_LOG=1
 unset ORVALIS_PID
 

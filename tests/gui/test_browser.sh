@@ -1,7 +1,8 @@
 # tests/gui/test_browser.sh: the file browser: the menu opens it, a typed directory and a
 # double-clicked one are entered, "Up" goes back, files with spaces, quotes and non-ASCII
 # bytes in their names are opened, clicks below the last line do nothing, a path too long
-# for the dispatcher is refused, "Cancel" leaves nothing scheduled and the slider scrolls.
+# for the dispatcher is refused, "Cancel" leaves nothing scheduled, the slider scrolls and
+# "Accept" on a directory's name opens the directory.
 . "$(dirname "$0")/lib.sh" "$@"
 . "$(dirname "$0")/test_browser_common.inc"
 
@@ -147,5 +148,17 @@ browser_return
 browser_click 382 105
 browser_line_double_click 0
 check "the slider scrolls the list (f08.xyz loaded)" wait_log 'f08.xyz'
+
+# "Accept" on a typed directory name without its trailing slash opens it in the browser
+# instead of reading the directory as a file.
+submenu_choose "$M_LOAD" 1
+window_appears 'file browser'
+browser_type ../files/sub
+browser_accept
+sleep 0.5
+check "Accept on a directory keeps the browser open" window_shown 'file browser'
+browser_line_double_click 0
+check "and lists it (inner.xyz loaded)" wait_log 'inner.xyz'
+check "the directory was not read as a file" bash -c "! grep -q 'No atoms in' '$OUT/stdout'"
 
 finish

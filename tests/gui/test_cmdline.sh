@@ -86,9 +86,21 @@ recognized file types:
   -mldg         molden geometry file
   -ovl          orvalis format file
 
-for more detailed info see the manual available at the README.md of the Orvalis sources"
+for more detailed info see the manual available at the README.md of the Orvalis sources
+
+Mouse, in the main window"
+# The usage and file types come first, then the mouse, key and menu help of the help window.
 for h in -h -help --help; do
-    expect "help $h" 0 "$help" "$h"
+    got=$("$BIN" "$h" 2> "$OUT/stderr")
+    rc=$?
+    if [ "$rc" = 0 ] && [ "${got:0:${#help}}" = "$help" ] && grep -q '^  wheel  ' <<< "$got" &&
+        grep -q '^  h, F1  ' <<< "$got" && grep -q '^Menu roads' <<< "$got"; then
+        echo "ok: help $h"
+    else
+        echo "FAIL: help $h: status $rc"
+        diff <(printf '%s\n' "$help") <(printf '%s\n' "$got" | head -n 32) | head -n 20
+        failures=$((failures + 1))
+    fi
 done
 
 # A file name of 200 characters does not fit the 200-byte file name; 199 do, and the program

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +21,36 @@ void reset_all_globals(void)
     clear_recorded_messages();
 }
 
-void ModelTest::SetUp() { reset_all_globals(); }
+// Files the program keeps for the user (the recent-files list) go to a directory of this test
+// process, removed at its exit, never to the home directory of whoever runs the tests.
+static std::string config_dir;
+
+static void remove_config_dir(void)
+{
+    if (config_dir.empty())
+        return;
+    remove((config_dir + "/orvalis/recent").c_str());
+    remove((config_dir + "/orvalis/recent.new").c_str());
+    rmdir((config_dir + "/orvalis").c_str());
+    rmdir(config_dir.c_str());
+}
+
+static void use_test_config_dir(void)
+{
+    if (!config_dir.empty())
+        return;
+    const char *dir = getenv("TMPDIR");
+    config_dir = std::string(dir && *dir ? dir : "/tmp") + "/orvalis-test-config-" +
+                 std::to_string((long)getpid());
+    setenv("XDG_CONFIG_HOME", config_dir.c_str(), 1);
+    atexit(remove_config_dir);
+}
+
+void ModelTest::SetUp()
+{
+    use_test_config_dir();
+    reset_all_globals();
+}
 void ModelTest::TearDown() { reset_all_globals(); }
 
 TempFile::TempFile(const std::string &content, const std::string &suffix)

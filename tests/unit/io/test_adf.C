@@ -344,8 +344,8 @@ TEST_F(AdfTest, FailuresReportAndLeaveNoHalfMolecule)
         bool molecule;
     };
     const Case cases[] = {
-        {"empty", "", {"read ADF : ADF output only !"}, false},
-        {"other program", " Entering Gaussian System\n", {"read ADF : ADF output only !"}, false},
+        {"empty", "", {"%s is not an ADF output file"}, false},
+        {"other program", " Entering Gaussian System\n", {"%s is not an ADF output file"}, false},
         {"bohr",
          bohr,
          {"only Angstroms are supported now\n", "can't read the atomic coordinates",
@@ -369,7 +369,10 @@ TEST_F(AdfTest, FailuresReportAndLeaveNoHalfMolecule)
         std::vector<std::string> boxes = recorded('i');
         std::vector<std::string> expect;
         for (const std::string &b : c.boxes)
-            expect.push_back(b[0] == '@' ? " No atoms in " + std::string(file.path()) + "!" : b);
+            expect.push_back(b[0] == '@' ? " No atoms in " + std::string(file.path()) + "!"
+                             : b.find("%s") != std::string::npos
+                                 ? std::string(file.path()) + b.substr(b.find("%s") + 2)
+                                 : b);
         if (c.molecule) {
             // The charge table is missing too; that box comes first.
             ASSERT_FALSE(boxes.empty());
@@ -404,7 +407,7 @@ TEST_F(AdfTest, ChargesOfOtherAtomsAreRefused)
     TempFile file(restricted_file() + table);
     read_adf(file.path());
     ASSERT_NE(actualmol, nullptr);
-    EXPECT_TRUE(boxed("read_atomic_charges: inconsistent atom numbering!"));
+    EXPECT_TRUE(boxed("the atomic charges are numbered\nunlike the atoms: not read"));
     EXPECT_TRUE(logged("can't read the atomic charges"));
     EXPECT_EQ(actualmol->charges, 0);
     EXPECT_EQ(actualmol->firstatom->charge, 0.0f); // the first row is not kept either

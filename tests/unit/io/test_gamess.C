@@ -872,11 +872,11 @@ TEST_F(GamessTest, FilesThatAreNotGamessOutputsAreRefused)
         const char *message; // "%s" stands for the path
     };
     const Case cases[] = {
-        {"empty", "", "read_gamess : GAMESS (US) output only!"},
-        {"binary", binary, "read_gamess : GAMESS (US) output only!"},
+        {"empty", "", "%s is not a GAMESS (US) output file"},
+        {"binary", binary, "%s is not a GAMESS (US) output file"},
         {"binary after the word", "GAMESS\n" + binary, "Can't read the atomic coordinates!"},
         {"a Gaussian output", " Entering Gaussian System, Link 0=g09\n",
-         "read_gamess : GAMESS (US) output only!"},
+         "%s is not a GAMESS (US) output file"},
         {"no geometry", no_geometry, "Can't read the atomic coordinates!"},
         {"no atoms", no_atoms, "No atoms in %s!"},
     };

@@ -540,7 +540,7 @@ TEST_F(ModelTest, ReadGaussReportsFilesItCannotRead)
 {
     read_gauss("/nonexistent/dir/x.log");
     ASSERT_EQ(recorded('i').size(), 1u);
-    EXPECT_EQ(recorded('i')[0], "read_gauss : can't open /nonexistent/dir/x.log\n");
+    EXPECT_EQ(recorded('i')[0], "Can't open /nonexistent/dir/x.log");
     EXPECT_EQ(firstmol, nullptr);
 
     struct Case {
@@ -549,8 +549,8 @@ TEST_F(ModelTest, ReadGaussReportsFilesItCannotRead)
         bool molecule; // a half-built molecule is never left in the list
     };
     const Case cases[] = {
-        {"", "read_gauss : Gaussian output only !", false},
-        {"\x01\x02\xff\xfe binary\n", "read_gauss : Gaussian output only !", false},
+        {"", "%s is not a Gaussian output file", false},
+        {"\x01\x02\xff\xfe binary\n", "%s is not a Gaussian output file", false},
         {" Entering Gaussian System\n no tables here\n", "can't read the atomic coordinates",
          false},
         {" Entering Gaussian System\n Standard orientation:\n --------\n Center Atomic Coordinates "

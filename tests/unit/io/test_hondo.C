@@ -253,8 +253,8 @@ TEST_F(HondoTest, BadOutputsEndInTheirMessage)
         const char *message;
         int molecules;
     } cases[] = {
-        {"empty", "", "read_hondo : HONDO output only!", 0},
-        {"other program", "Gaussian, Inc.\n", "read_hondo : HONDO output only!", 0},
+        {"empty", "", "%s is not a HONDO output file", 0},
+        {"other program", "Gaussian, Inc.\n", "%s is not a HONDO output file", 0},
         {"no coordinates", " HONDO\n", "can't read the atomic coordinates", 0},
         {"no atoms", output("", ""), "No atoms in %s!", 0},
         {"element", output("  1 X 300.0 0 0 0\n", ""), "can't read the atomic coordinates", 0},

@@ -1,12 +1,15 @@
 // tests/unit/io/test_selectors.C: the lines of the orbital and frequency selectors and the
 // orbital or vibration a clicked line stands for, on molecules built here and on a real
 // Molden frequency file.
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/alloc.h"
 #include "core/orvalis.h"
+#include "io/gamess.h"
+#include "io/gaussian.h"
 #include "io/molden.h"
 #include "io/selectors.h"
 #include "tests/support/model_test.h"
@@ -284,4 +287,41 @@ TEST_F(SelectorTest, RealMoldenFrequencyFile)
     EXPECT_EQ(vibration_of_line(actualmol, 54), -1);
     int n = -1;
     EXPECT_EQ(orbital_lines(actualmol, &n), nullptr); // a frequency file holds no orbitals
+}
+
+TEST_F(SelectorTest, InfoSummarisesARealResult)
+{
+    // cclib 1.7 on the same files: scfenergies[-1] (converted to hartree), moments[1].
+    struct Case {
+        const char *file;
+        void (*reader)(const char *);
+        const char *formula;
+        double energy;
+        const char *dipole; // the line's start, "" when the file gives none
+    };
+    const Case cases[] = {
+        {"gaussian/g09_qp2_h2o_ccpvdz_gfprint.log", read_gauss, "H2O", -76.0270185,
+         "dipole: 2.0504 D"},
+        {"gaussian/g98_NIST_CCCBDB_1himidaz_m21b0.out", read_gauss, "C3H4N2", -224.8892947,
+         "dipole: "},
+        {"gamess/gamess2004_exam01.out", read_gamess, "CH2", -37.2322662, "dipole: 1.5158 D"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        reset_all_globals();
+        c.reader(test_data(c.file).c_str());
+        ASSERT_NE(actualmol, nullptr);
+        EXPECT_EQ(hill_formula(actualmol), c.formula);
+        ASSERT_TRUE(actualmol->has_energy);
+        // cclib keeps eV: its hartree-to-eV factor differs from CODATA's in the 8th digit.
+        EXPECT_NEAR(actualmol->scf_energy, c.energy, 1e-7 * std::fabs(c.energy));
+        const std::vector<std::string> lines = molecule_info_lines(actualmol);
+        ASSERT_GE(lines.size(), 5u);
+        EXPECT_EQ(lines[1], std::string("formula: ") + c.formula);
+        int dipole = 0;
+        for (const std::string &l : lines)
+            dipole += l.rfind(c.dipole, 0) == 0;
+        EXPECT_EQ(dipole, 1);
+    }
+    EXPECT_EQ(molecule_info_lines(nullptr), std::vector<std::string>{"No molecule loaded"});
 }

@@ -176,8 +176,8 @@ TEST_F(SemiempiricalTest, BadMosFilesEndInTheirMessage)
         const char *message;
         int molecules;
     } cases[] = {
-        {"empty", "", "read_mos : MOS output only !", 0},
-        {"no electrons", "NATOMS= 1\nNORBS= 1\nNELECS= 0\n", "read_mos : MOS output only !", 0},
+        {"empty", "", "%s is not a MOS output file", 0},
+        {"no electrons", "NATOMS= 1\nNORBS= 1\nNELECS= 0\n", "%s is not a MOS output file", 0},
         {"no END", "NATOMS= 1\nNORBS= 1\nNELECS= 2\n1 0 0 0\n", "can't read the atomic coordinates",
          0},
         {"short geometry", mos_file("1 0 0 0\n", 2, 1, ""), "can't read the atomic coordinates", 0},
@@ -194,7 +194,10 @@ TEST_F(SemiempiricalTest, BadMosFilesEndInTheirMessage)
         testing::internal::CaptureStderr();
         read_mos(file.path());
         testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(has('i', c.message));
+        std::string message = c.message;
+        if (message.find("%s") != std::string::npos)
+            message.replace(message.find("%s"), 2, file.path());
+        EXPECT_TRUE(has('i', message.c_str()));
         EXPECT_EQ(molecules(), c.molecules);
         reset_all_globals();
     }
@@ -270,7 +273,10 @@ TEST_F(SemiempiricalTest, ZindoOccupationsFallBackToTheElectronCount)
         TempFile file(t, ".zindo");
         read_zindo(file.path());
         ASSERT_NE(actualmol, nullptr);
-        EXPECT_TRUE(has('i', c.message));
+        std::string message = c.message;
+        if (message.find("%s") != std::string::npos)
+            message.replace(message.find("%s"), 2, file.path());
+        EXPECT_TRUE(has('i', message.c_str()));
         EXPECT_TRUE(has('l', "No occupations read"));
         EXPECT_TRUE(has('l', "Calculated occupations used"));
         for (int i = 0; i < 6; i++)
@@ -291,7 +297,7 @@ TEST_F(SemiempiricalTest, BadZindoFilesEndInTheirMessage)
         const char *message;
         int molecules;
     } cases[] = {
-        {"empty", "", "read_zindo : ZINDO output only !", 0},
+        {"empty", "", "%s is not a ZINDO output file", 0},
         {"no variables", " PROGRAM DEFAULTS\n", "Can't find the USER DEFINED VARIABLES", 0},
         {"no table", " PROGRAM DEFAULTS\n USER DEFINED VARIABLES\n NEL 2 MULT 1\n",
          "can't read the atomic coordinates", 0},
@@ -312,7 +318,10 @@ TEST_F(SemiempiricalTest, BadZindoFilesEndInTheirMessage)
         SCOPED_TRACE(c.name);
         TempFile file(c.text, ".zindo");
         read_zindo(file.path());
-        EXPECT_TRUE(has('i', c.message));
+        std::string message = c.message;
+        if (message.find("%s") != std::string::npos)
+            message.replace(message.find("%s"), 2, file.path());
+        EXPECT_TRUE(has('i', message.c_str()));
         EXPECT_EQ(molecules(), c.molecules);
         reset_all_globals();
     }
@@ -591,7 +600,7 @@ TEST_F(SemiempiricalTest, BadPrddoFilesEndInTheirMessage)
         const char *message;
         int molecules;
     } cases[] = {
-        {"empty", "", "read PRDDO : PRDDO output only !", 0},
+        {"empty", "", "%s is not a PRDDO output file", 0},
         {"no table", " ******P R D D O******\n", "can't read the atomic parameters", 0},
         {"entry word", bad_word, "can't read the atomic parameters", 0},
         {"no atoms",

@@ -142,13 +142,71 @@ TEST_F(ModelTest, ReadXyzSkipsCountTitleAndBlankLines)
     EXPECT_EQ(dynamics.ntotalsteps, 0);
 }
 
-TEST_F(ModelTest, ReadXyzOfAMultiFrameFileHoldsTheAtomsOfAllFrames)
+TEST_F(ModelTest, ReadXyzOfAMultiFrameFileReadsTheFirstAndSaysHowMany)
 {
-    TempFile file(methane_frames(3));
+    // -xyz on a trajectory: the first structure, not every frame's atoms in one molecule.
+    TempFile file(methane_frames(3, "\n"));
     read_xyz(file.path());
     ASSERT_TRUE(actualmol);
-    EXPECT_EQ(actualmol->natoms, 15);
+    EXPECT_EQ(actualmol->natoms, 5);
+    EXPECT_EQ(actualmol->firstatom->coord[0], 0.0f); // frame 1, not frame 3 (1.0)
     EXPECT_EQ(dynamics.ntotalsteps, 0);
+    const std::string base =
+        std::string(file.path()).substr(std::string(file.path()).rfind('/') + 1);
+    // The log window breaks long lines: its pieces joined.
+    std::string log;
+    for (const std::string &l : recorded('l'))
+        log += l;
+    EXPECT_NE(log.find(base + "holds 3 structures:the first is read;use -mxyz for all"),
+              std::string::npos);
+}
+
+TEST_F(ModelTest, ReadXyzOfRealFilesAsOtherProgramsWriteThem)
+{
+    // vmd_water_3.xyz: the first three frames of VMD's 297-atom water box; the methane file
+    // has atomic numbers in the symbol column (read as carbon and hydrogen, not five
+    // hydrogens); the extended XYZ files give their species and positions by Properties=.
+    struct Case {
+        const char *file;
+        int natoms;
+        int first_ord;
+        float first_x;
+        const char *said; // "" when the file holds one structure
+    };
+    const Case cases[] = {
+        {"xyz/vmd_water_3.xyz", 297, 8, 0.417219f,
+         "vmd_water_3.xyzholds 3 structures:the first is read;use -mxyz for all"},
+        {"xyz/avogadro_methane-num.xyz", 5, 6, 0.0f, ""},
+        {"xyz/iodata_s66_4114_02WaterMeOH.xyz", 9, 8, -0.525329794f, ""},
+        {"xyz/extended_pos_first.xyz", 3, 8, 0.0f, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        reset_all_globals();
+        xyzformat = 0;
+        read_xyz(test_data(c.file).c_str());
+        ASSERT_TRUE(actualmol);
+        EXPECT_EQ(actualmol->natoms, c.natoms);
+        EXPECT_EQ(actualmol->firstatom->ord, c.first_ord);
+        EXPECT_FLOAT_EQ(actualmol->firstatom->coord[0], c.first_x);
+        std::string log;
+        for (const std::string &l : recorded('l'))
+            log += l;
+        EXPECT_EQ(log.find("structures:the first is read") != std::string::npos, c.said[0] != 0);
+        if (c.said[0]) {
+            EXPECT_NE(log.find(c.said), std::string::npos);
+        }
+        EXPECT_TRUE(recorded('i').empty());
+    }
+    // The hydrogens of the methane file stay hydrogens under -xyz.
+    int hydrogens = 0;
+    reset_all_globals();
+    xyzformat = 0;
+    read_xyz(test_data("xyz/avogadro_methane-num.xyz").c_str());
+    ASSERT_TRUE(actualmol);
+    for (const AtoM *a = actualmol->firstatom; a; a = a->next)
+        hydrogens += a->ord == 1;
+    EXPECT_EQ(hydrogens, 4);
 }
 
 TEST_F(ModelTest, ReadXyzOfARealFileWithAtomicNumbers)
@@ -472,7 +530,7 @@ TEST_F(ModelTest, OverLongLinesGiveNoPhantomAtoms)
         else
             read_xyz(file.path());
         ASSERT_TRUE(actualmol);
-        EXPECT_EQ(actualmol->natoms, multi ? 2 : 4);
+        EXPECT_EQ(actualmol->natoms, 2); // -xyz reads the first of the two frames
         EXPECT_EQ(actualmol->firstatom->ord, 8);
         if (multi) {
             EXPECT_EQ(dynamics.ntotalsteps, 2);

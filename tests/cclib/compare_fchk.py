@@ -183,7 +183,10 @@ def main():
     for path in real + own:
         name = os.path.basename(path)
         mol = info(cli, path)
-        for source in ("coefficients", "matrix"):
+        # Some files of tests/data/fchk keep no density matrix (to stay small).
+        sources = ("coefficients", "matrix") if "Total SCF Density" in open(path).read() \
+            else ("coefficients",)
+        for source in sources:
             n = integral(cli, path, mol, source)
             bad = abs(n - mol["nElectrons"]) > ELECTRON_TOL
             print("%-36s density (%s) integrates to %.6f of %d electrons%s" % (

@@ -38,7 +38,10 @@ def info(cli, path):
     out = subprocess.run([cli, "info", "-fchk", path], capture_output=True, text=True)
     if out.returncode != 0:
         raise RuntimeError("%s: orvalis-cli info failed: %s" % (path, out.stderr.strip()))
-    return json.loads(out.stdout)["molecules"][0]
+    doc = json.loads(out.stdout)
+    mol = doc["molecules"][0]
+    mol["refused"] = doc["info"]
+    return mol
 
 
 def compare_with_log(path, ours, log):
@@ -183,6 +186,13 @@ def main():
     for path in real + own:
         name = os.path.basename(path)
         mol = info(cli, path)
+        if mol["nBasisFunctions"] == 0:
+            # Only shells the program has no kind for may keep a file's basis out.
+            reason = " ".join(mol["refused"]).split("\n")[0]
+            bad = "unsupported" not in reason
+            print("%-36s not integrated: %s%s" % (name, reason, "  <- WRONG" if bad else ""))
+            failed += bad
+            continue
         # Some files of tests/data/fchk keep no density matrix (to stay small).
         sources = ("coefficients", "matrix") if "Total SCF Density" in open(path).read() \
             else ("coefficients",)

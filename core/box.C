@@ -5,7 +5,9 @@
 Box box;
 float orbcubesize = 0.25f;
 
-static const float BOX_MARGIN = 1.5f; // Angstrom beyond the outermost atoms
+static const float BOX_MARGIN = 1.5f;     // Angstrom beyond the outermost atoms
+static const float SMOOTH_SPACING = 0.1f; // Angstrom: surfaces of small molecules look smooth
+static const int MOST_NODES = 80;         // along the longest axis, so big molecules stay fast
 
 void create_box(void)
 {
@@ -36,7 +38,18 @@ void create_box(void)
     box.x2 += BOX_MARGIN;
     box.y2 += BOX_MARGIN;
     box.z2 += BOX_MARGIN;
-    box.cubesize = orbcubesize;
+    box.cubesize = smooth_spacing(&box);
+}
+
+float smooth_spacing(const Box *b)
+{
+    float longest = b->x2 - b->x1;
+    if (b->y2 - b->y1 > longest)
+        longest = b->y2 - b->y1;
+    if (b->z2 - b->z1 > longest)
+        longest = b->z2 - b->z1;
+    const float coarse = longest / (float)(MOST_NODES - 1);
+    return coarse > SMOOTH_SPACING ? coarse : SMOOTH_SPACING;
 }
 
 void reset_box(void) { create_box(); }

@@ -5,10 +5,13 @@
 #include "core/orvalis.h"
 
 extern Box box;           // the calculation box, in Angstrom (not a molecule's own `box`)
-extern float orbcubesize; // default lattice spacing in Angstrom, 0.25
+extern float orbcubesize; // lattice spacing in Angstrom of the dot surfaces' density, 0.25
 
-// Fit the box to the current molecule's atoms with 1.5 A to spare; nothing without atoms.
+// Fit the box to the current molecule's atoms with 1.5 A to spare and give it the spacing of
+// smooth_spacing; nothing without atoms.
 void create_box(void);
+// 0.1 A, or coarser so that the longest axis has no more than 80 nodes.
+float smooth_spacing(const Box *b);
 // The same, for the box dialog's reset button.
 void reset_box(void);
 // The box dialog's rules: a max at or below its min + 0.1 moves to min + 0.1 (every axis stays

@@ -226,5 +226,6 @@ enum {
     FREQ_SPECTRUM = 1301,    // frequency dialog: "spectrum"
     FREQ_AMPLITUDE = 1302,   // frequency dialog: "amplitude (A)"
     FREQ_LINE_WIDTH = 1303,  // frequency dialog: "line width (1/cm)"
+    PLAY_SPEED = 1304,       // play dialog: "ms per structure"
     MENU_RECENT_FILE = 1310, // Load menu: recent file 1 (up to RECENT_FILES codes from here)
 };

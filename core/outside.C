@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,12 +31,52 @@ int make_scratch_dir(char *out, size_t size, const char *prefix)
     return 1;
 }
 
+#ifndef ORVALIS_LIBEXEC_DIR
+#define ORVALIS_LIBEXEC_DIR "/usr/local/libexec/orvalis"
+#endif
+
+const char *outside_program_directory(void) { return ORVALIS_LIBEXEC_DIR; }
+
+static int runnable(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode) && access(path, X_OK) == 0;
+}
+
 int outside_program_path(char *out, size_t size, const char *name)
 {
-    const char *dir = getenv("ORVALIS");
-    if (!dir || !*dir)
-        dir = starting_directory;
-    return join_path(out, size, dir, name);
+    // Relative names and relative PATH entries are never taken: they would mean the working
+    // directory, where anyone may have left a program of that name.
+    const char *env = getenv("ORVALIS");
+    char candidate[ORVALIS_PATH_MAX];
+    const char *first = env && *env ? env : ORVALIS_LIBEXEC_DIR;
+    if (!join_path(out, size, first, name))
+        return 0;
+    if (runnable(out))
+        return 1;
+    if (env && *env && join_path(candidate, sizeof candidate, ORVALIS_LIBEXEC_DIR, name) &&
+        runnable(candidate))
+        return join_path(out, size, ORVALIS_LIBEXEC_DIR, name);
+#ifdef ORVALIS_BUILD_LIBEXEC_DIR
+    // A program run from the build tree finds the build tree's copy.
+    if (!(env && *env) && join_path(candidate, sizeof candidate, ORVALIS_BUILD_LIBEXEC_DIR, name) &&
+        runnable(candidate))
+        return join_path(out, size, ORVALIS_BUILD_LIBEXEC_DIR, name);
+#endif
+    const char *path = getenv("PATH");
+    while (path && *path) {
+        const char *end = strchr(path, ':');
+        size_t n = end ? (size_t)(end - path) : strlen(path);
+        if (n > 0 && path[0] == '/' && n < sizeof candidate) {
+            char dir[ORVALIS_PATH_MAX];
+            memcpy(dir, path, n);
+            dir[n] = '\0';
+            if (join_path(candidate, sizeof candidate, dir, name) && runnable(candidate))
+                return join_path(out, size, dir, name);
+        }
+        path = end ? end + 1 : nullptr;
+    }
+    return 1; // none found: out names the first place looked, for the message
 }
 
 int run_outside_program(const char *path, const char *dir, const char *input, const char *output)

@@ -12,9 +12,9 @@ static void headless_nothing(void) {}
 static void headless_note(const char *) {}
 static void headless_timer(unsigned int, void (*callback)(int), int value) { callback(value); }
 
-static const ViewHooks headless = {headless_infobox, headless_nothing, headless_note,
-                                   headless_nothing, headless_nothing, headless_timer,
-                                   headless_nothing, headless_nothing, headless_nothing};
+static const ViewHooks headless = {
+    headless_infobox, headless_nothing, headless_note,    headless_nothing, headless_nothing,
+    headless_timer,   headless_nothing, headless_nothing, headless_nothing, headless_nothing};
 
 ViewHooks view_hooks = headless;
 

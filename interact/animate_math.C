@@ -17,6 +17,7 @@ int vibrating = 0;
 int playing = 0;
 int speed_live_var = 1;
 float vibration_amplitude = VIBRATION_AMPLITUDE;
+int playback_step_ms = 100;
 
 static float step = 0.0f; // phase increment of the last vibration tick
 static int increment = 0; // step increment of the last playback tick
@@ -28,6 +29,7 @@ void reset_animation_globals(void)
     vibrating = playing = 0;
     speed_live_var = 1;
     vibration_amplitude = VIBRATION_AMPLITUDE;
+    playback_step_ms = 100;
     step = 0.0f;
     increment = 0;
 }
@@ -117,7 +119,8 @@ void start_playback(int direction, int frame_ms)
         frame_ms = 10;
     playing = 1;
     dynamics.direction = direction < 0 ? -1 : 1;
-    dynamics.stepsize = dynamics.timestep = (float)(100 / frame_ms);
+    int ms = playback_step_ms < 10 ? 10 : playback_step_ms;
+    dynamics.stepsize = dynamics.timestep = (float)(ms / frame_ms);
 }
 
 void stop_playback(void)

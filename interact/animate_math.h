@@ -12,6 +12,7 @@ extern int playing;        // the trajectory playback runs (0)
 extern int speed_live_var; // "slow down" of the vibration, 1 .. 100 (1)
 // Angstrom the atom that moves most in a mode swings out to either side (VIBRATION_AMPLITUDE).
 extern float vibration_amplitude;
+extern int playback_step_ms; // how long the player shows each structure, 10 .. 2000 ms (100)
 
 // ---- vibration ----
 
@@ -38,8 +39,9 @@ int stop_vibration(void);
 // Why the player cannot act on the trajectory ("no structures to animate!", "wrong
 // molecule!"), or null; an `end` of 0 becomes the last step.
 const char *trajectory_refusal(void);
-// "play >" (direction 1) or "play <" (-1): `playing` = 1, and a step lasts about 100 ms of
-// frames of frame_ms milliseconds (at least 10): stepsize = timestep = 100 / frame_ms ticks.
+// "play >" (direction 1) or "play <" (-1): `playing` = 1, and a step lasts about
+// playback_step_ms of frames of frame_ms milliseconds (at least 10): stepsize = timestep =
+// playback_step_ms / frame_ms ticks.
 void start_playback(int direction, int frame_ms);
 void stop_playback(void); // "stop", or the end of a single run
 // One tick of the playback: the run turns or stops at the ends of [start, end] by its

@@ -242,10 +242,23 @@ void play_interf(void)
     g->add_radiobutton_to_group(run, "single");
     g->add_radiobutton_to_group(run, "loop");
     g->add_radiobutton_to_group(run, "swing");
+    GLUI_Spinner *speed = g->add_spinner("ms per structure", GLUI_SPINNER_INT, &playback_step_ms,
+                                         PLAY_SPEED, play_interf_cb);
+    speed->set_int_limits(10, 2000);
     g->add_checkbox("keep bonds", &bit.keepbonds);
     g->add_checkbox("superimpose", &bit.superimpose);
     coord_cancel = g->add_button("cancel", DIALOG_CANCEL, play_interf_cb);
     g->set_close_callback(play_interf_cb, DIALOG_CANCEL);
+}
+
+// A trajectory just read opens on its first structure with the player ready.
+static void trajectory_read(void)
+{
+    if (!dynamics.trajectory || dynamics.ntotalsteps <= 1 || actualmol != dynamics.molecule)
+        return;
+    dynamicsGoto(0);
+    play_interf();
+    post_redisplay();
 }
 
 void play_interf_cb(int code)
@@ -264,6 +277,12 @@ void play_interf_cb(int code)
     }
     if (const char *refusal = trajectory_refusal()) {
         showinfobox(refusal);
+        return;
+    }
+    if (code == PLAY_SPEED) {
+        // A new speed takes effect at once in a running playback.
+        if (playing)
+            start_playback(dynamics.direction, drawingtime < 10 ? 10 : drawingtime);
         return;
     }
     if (code < ANIMATION_STOP || code > PLAY_PREVIOUS)
@@ -327,4 +346,5 @@ void install_animation(void)
     dialog_hooks.set_freq_text = set_freq_text;
     animation_hooks.vibration_ended = vibration_over;
     animation_hooks.playback_shown = playback_shown;
+    view_hooks.trajectory_read = trajectory_read;
 }

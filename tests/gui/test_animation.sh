@@ -3,7 +3,8 @@
 # "animate" before choosing logs "No vibration selected"; "choose" lists the modes and one is
 # taken; "animate" moves the molecule (the picture changes over time) and "stop" gives back
 # exactly the picture from before. Then a multi-structure XYZ file (a reaction path) is played
-# with "play >" in a single run, which stops on its last structure, and "first" shows the first;
+# with "play >" in a single run, which stops on its last structure (it opens on its first,
+# with the player ready);
 # a loop run goes on, its "cancel" does nothing while it plays, and "stop" ends it.
 . "$(dirname "$0")/lib.sh" "$@"
 . "$(dirname "$0")/test_browser_common.inc"
@@ -108,14 +109,20 @@ wait "$ORVALIS_FIRST" 2> /dev/null
 mv "$OUT/stdout" "$OUT/stdout-frequencies"
 start_orvalis 120000 -mxyz path.xyz
 wait_window 'orvalis main window' > /dev/null || fail "main window appears for the path"
-sleep 1.5
-view last_step
+# A trajectory opens on its first structure with the player ready.
+check "the player opens with the trajectory" panel play 880 0
+sleep 1
+view loaded
 submenu_choose "$M_ANIMATE" 1 # Series of coords
-check "Series of coords opens the player" panel play 880 0
+check "Series of coords raises the player" panel play 880 0
+press play last
+sleep 0.6
+view last_step
+check "last shows another structure" not_same loaded last_step
 press play first
 sleep 0.6
 view first_step
-check "first shows another structure" not_same last_step first_step
+check "the file opened on its first structure" same loaded first_step
 press play 'play >'
 sleep 4
 view played

@@ -5,6 +5,8 @@ int cli_info(int argc, char **argv);   // info TYPE-OPTION FILE
 int cli_values(int argc, char **argv); // values TYPE-OPTION FILE --what ...
 int cli_grid(int argc, char **argv);   // grid TYPE-OPTION FILE --what ... --out FILE
 int cli_iso(int argc, char **argv);    // iso GRIDFILE --cutoff V [--both-signs]
+// surface TYPE-OPTION FILE [--probe R] [--density D] [--out FILE.ms] [--radii FILE]
+int cli_surface(int argc, char **argv);
 void cli_usage(void);
 // Prints "orvalis-cli COMMAND: TEXT" and the usage; returns 2.
 int cli_usage_error(const char *command, const char *text);

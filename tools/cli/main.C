@@ -18,6 +18,8 @@ void cli_usage(void)
                     "       orvalis-cli grid TYPE-OPTION FILE --what ... [--box X1 X2 Y1 Y2 Z1 Z2]"
                     " [--spacing S | --points NX NY NZ] [--threads N] --out FILE\n"
                     "       orvalis-cli iso GRIDFILE --cutoff V [--both-signs]\n"
+                    "       orvalis-cli surface TYPE-OPTION FILE [--probe R] [--density D]"
+                    " [--out FILE.ms] [--radii FILE]\n"
                     "TYPE-OPTION is a file-type option of orvalis, such as -xyz or -gau:\n");
     print_file_type_help(stderr);
 }
@@ -97,6 +99,8 @@ int main(int argc, char **argv)
         return cli_grid(argc - 2, argv + 2);
     if (strcmp(command, "iso") == 0)
         return cli_iso(argc - 2, argv + 2);
+    if (strcmp(command, "surface") == 0)
+        return cli_surface(argc - 2, argv + 2);
     cli_usage();
     return 2;
 }

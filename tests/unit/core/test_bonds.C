@@ -155,7 +155,7 @@ TEST_F(ModelTest, WaterHasTwoBondsAndFitsTheBox)
     EXPECT_FLOAT_EQ(box.x2, atoms[1].x + 1.5f);
     EXPECT_FLOAT_EQ(box.y1, atoms[2].y - 1.5f);
     EXPECT_FLOAT_EQ(box.z2, 3.0f + 1.5f);
-    EXPECT_FLOAT_EQ(box.cubesize, orbcubesize);
+    EXPECT_FLOAT_EQ(box.cubesize, 0.1f); // a small molecule: 0.1 A, smooth surfaces
     // One list per element, in order of appearance.
     ASSERT_NE(mol->firstAtomType, nullptr);
     EXPECT_EQ(mol->firstAtomType->ord, 8);
@@ -395,6 +395,26 @@ TEST_F(ModelTest, CoordinatesThatAreNotNumbersAreRefused)
         ASSERT_EQ(info.size(), 2u);
         EXPECT_EQ(info[0], "can't find bonds:\nsome atom coordinates are not numbers");
         EXPECT_TRUE(logged("atom coordinates not finite:"));
+    }
+}
+
+TEST_F(ModelTest, TheBoxSpacingKeepsTheLongestAxisWithinEightyNodes)
+{
+    // 0.1 A until the longest side passes 7.9 A, then that side has 80 nodes.
+    struct Case {
+        float x, y, z; // the box's sides
+        float spacing;
+    };
+    const Case cases[] = {{3.0f, 4.5f, 4.0f, 0.1f},
+                          {7.9f, 1.0f, 1.0f, 0.1f},
+                          {1.0f, 15.8f, 1.0f, 0.2f},
+                          {50.0f, 60.0f, 79.0f, 1.0f}};
+    for (const Case &c : cases) {
+        Box b = {};
+        b.x2 = c.x, b.y2 = c.y, b.z2 = c.z;
+        const float s = smooth_spacing(&b);
+        EXPECT_NEAR(s, c.spacing, 1e-6f);
+        EXPECT_LE(std::ceil(std::fmax(c.x, std::fmax(c.y, c.z)) / s - 1e-4f) + 1, 80);
     }
 }
 

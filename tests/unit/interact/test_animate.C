@@ -319,6 +319,25 @@ TEST_F(AnimateTest, FramesFasterThanTenMillisecondsCountAsTen)
     EXPECT_EQ(playing, 0);
 }
 
+TEST_F(AnimateTest, TheSpeedSetsHowManyFramesEachStructureStays)
+{
+    // ms per structure / ms per frame: 500 ms at 50 ms frames is ten ticks; the 10 ms floor
+    // of the speed keeps at least one tick.
+    struct Case {
+        int step_ms, frame_ms;
+        float ticks;
+    };
+    const Case cases[] = {{100, 50, 2.0f}, {500, 50, 10.0f}, {2000, 100, 20.0f}, {1, 10, 1.0f}};
+    numbered_trajectory(3);
+    for (const Case &c : cases) {
+        playback_step_ms = c.step_ms;
+        start_playback(1, c.frame_ms);
+        EXPECT_EQ(dynamics.stepsize, c.ticks) << c.step_ms << " " << c.frame_ms;
+        EXPECT_EQ(dynamics.timestep, c.ticks);
+        stop_playback();
+    }
+}
+
 TEST_F(AnimateTest, OneStepTrajectoryPlaysInEveryRunType)
 {
     for (int runtype = 0; runtype < 3; runtype++) {

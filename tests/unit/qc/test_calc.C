@@ -104,17 +104,18 @@ TEST_F(CalcTest, LatticeOfTheBox)
     }
 }
 
-TEST_F(CalcTest, WaterSpanning1_5AngstromGetsA19NodeAxis)
+TEST_F(CalcTest, WaterSpanning1_5AngstromGetsA46NodeAxis)
 {
+    // The fitted box is 4.5 A wide along x; at the smooth default of 0.1 A that is 46 nodes
+    // (the water HOMO's surface then has thousands of triangles, not three hundred).
     TempFile xyz("3\nwater\nO 0.0 0.0 0.0\nH 0.75 0.58 0.0\nH -0.75 0.58 0.0\n", ".xyz");
-    orbcubesize = 0.25f;
     read_xyz(xyz.path()); // bond perception fits the box
     ASSERT_NE(actualmol, nullptr);
     EXPECT_FLOAT_EQ(box.x2 - box.x1, 4.5f);
     float extent[6];
     int counts[3];
     ASSERT_EQ(define_box(extent, counts), 1);
-    EXPECT_EQ(counts[0], 19);
+    EXPECT_EQ(counts[0], 46);
 }
 
 TEST_F(CalcTest, EmptyOrInvertedBoxIsRefused)

@@ -13,12 +13,23 @@
 #include "core/transform.h"
 #include "core/view_hooks.h"
 
+// The start values of the settings below, written once: the definitions and
+// reset_model_globals both take them from here.
+static constexpr struct CoreStart {
+    float sc_freq_ar = 0.5f, sc_dipole_ar = 0.5f; // arrow scales of vibrations and the dipole
+    int cubeplane_axis = 2;
+    int maplegend = 1;
+    float max_h_bond = 2.3f;   // Angstrom
+    float min_h_angle = 90.0f; // degrees
+    const char *t41cont = "Density";
+} START;
+
 Mol *firstmol = nullptr;
 Mol *actualmol = nullptr;
 Surface *actualsurf = nullptr;
 Int_dist *first_intermolecular_distance = nullptr;
 Bit bit;
-float sc_freq_ar = 0.5f, sc_dipole_ar = 0.5f;
+float sc_freq_ar = START.sc_freq_ar, sc_dipole_ar = START.sc_dipole_ar;
 Vector *coord_backup = nullptr;
 Mol *coord_backup_mol = nullptr;
 int coord_backup_natoms = 0;
@@ -28,11 +39,11 @@ int quality = 0;
 int alphablending = 0;
 int got_dots = 0;
 int label_size = 0;
-int cubeplane_axis = 2;
+int cubeplane_axis = START.cubeplane_axis;
 int xyzformat = 0;
-int maplegend = 1;
-float max_h_bond = 2.3f;
-float min_h_angle = 90.0f;
+int maplegend = START.maplegend;
+float max_h_bond = START.max_h_bond;
+float min_h_angle = START.min_h_angle;
 char t41cont[20] = "Density";
 Dynamics dynamics;
 char starting_directory[ORVALIS_PATH_MAX];
@@ -90,7 +101,8 @@ void reset_model_globals(void)
     actualsurf = nullptr;
     free_dyna(); // steps that belong to no molecule
     bit = start_bit();
-    sc_freq_ar = sc_dipole_ar = 0.5f;
+    sc_freq_ar = START.sc_freq_ar;
+    sc_dipole_ar = START.sc_dipole_ar;
     mem_free(coord_backup);
     coord_backup = nullptr;
     coord_backup_mol = nullptr;
@@ -101,12 +113,12 @@ void reset_model_globals(void)
     alphablending = 0;
     got_dots = 0;
     label_size = 0;
-    cubeplane_axis = 2;
+    cubeplane_axis = START.cubeplane_axis;
     xyzformat = 0;
-    maplegend = 1;
-    max_h_bond = 2.3f;
-    min_h_angle = 90.0f;
-    copy_text(t41cont, sizeof t41cont, "Density");
+    maplegend = START.maplegend;
+    max_h_bond = START.max_h_bond;
+    min_h_angle = START.min_h_angle;
+    copy_text(t41cont, sizeof t41cont, START.t41cont);
     dynamics = start_dynamics();
     filename[0] = '\0';
     cutoff = cubemin = cubemax = 0.0f;

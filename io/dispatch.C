@@ -351,8 +351,10 @@ void timer_cb(int code)
         ran = run_molecule_reader(code, filename);
         if (actualmol && actualmol != before && remember_recent_file(code, format, filename))
             view_hooks.recent_files_changed();
-        if (actualmol && actualmol != before && dynamics.molecule == actualmol &&
-            dynamics.ntotalsteps > 1)
+        // A trajectory file opens ready to play; an optimisation's steps lead to its result,
+        // which stays shown.
+        if ((code == LOAD_MULTI_XYZ || code == LOAD_MULTI_PDB) && actualmol &&
+            actualmol != before && dynamics.molecule == actualmol && dynamics.ntotalsteps > 1)
             view_hooks.trajectory_read();
     } else if (i >= 0) {
         ran = run_model_operation(code, filename);

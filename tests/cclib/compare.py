@@ -3,8 +3,8 @@
 `orvalis-cli info -gam FILE` on the real GAMESS (US) and Firefly outputs, and
 `orvalis-cli info -adf FILE` on the real ADF outputs.
 
-Usage: compare.py ORVALIS_CLI DATA_DIR [gaussian|gamess|adf]. Exits 77 (skipped) when cclib or the
-data are missing.
+Usage: compare.py ORVALIS_CLI DATA_DIR [gaussian|gamess|adf]. Exits 77 (skipped) when cclib is missing
+and 1 when the data are.
 Where the two readers differ by a rule of our reader, the file and the reason are named in
 EXPECTED_DIFFERENCES and the quantity is not compared.
 """
@@ -210,8 +210,8 @@ def main():
     for folder, pattern in folders:
         files += sorted(glob.glob(os.path.join(data, folder, pattern)))
     if not files:
-        print("no real %s files in %s: skipped" % (program, data))
-        return 77
+        print("no real %s files in %s: the fixtures are missing" % (program, data))
+        return 1
     failed = 0
     names = set(os.path.basename(path) for path in files)
     for (name, what), reason in sorted(EXPECTED_DIFFERENCES.items()):

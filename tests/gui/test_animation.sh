@@ -10,9 +10,9 @@
 . "$(dirname "$0")/test_browser_common.inc"
 export ORVALIS_GLUI_GEOMETRY=1
 
-freq_file="$SRCDIR/../shared/data/real/molden/molden5.7_dvb_ir.molden"
-path_file="$SRCDIR/../shared/data/real/xyz/orca_example_MEP_trj.xyz"
-[ -r "$freq_file" ] && [ -r "$path_file" ] || { echo "SKIP: real data files absent"; exit 0; }
+freq_file="$SRCDIR/tests/data/real/molden/molden5.7_dvb_ir.molden"
+path_file="$SRCDIR/tests/data/real/xyz/orca_example_MEP_trj.xyz"
+[ -r "$freq_file" ] && [ -r "$path_file" ] || { echo "FAIL: real data fixtures absent"; exit 1; }
 cp "$freq_file" "$OUT/dvb.molf"
 cp "$path_file" "$OUT/path.xyz"
 

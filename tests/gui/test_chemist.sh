@@ -7,8 +7,8 @@
 . "$(dirname "$0")/lib.sh" "$@"
 . "$(dirname "$0")/test_browser_common.inc"
 
-gaussian="$SRCDIR/../shared/data/real/gaussian/g09_qp2_h2o_ccpvdz_gfprint.log"
-[ -f "$gaussian" ] || { echo "SKIP: real Gaussian file missing"; exit 0; }
+gaussian="$SRCDIR/tests/data/real/gaussian/g09_qp2_h2o_ccpvdz_gfprint.log"
+[ -f "$gaussian" ] || { echo "FAIL: real Gaussian fixture missing"; exit 1; }
 command -v tiffinfo > /dev/null || { echo "SKIP: tiffinfo missing"; exit 0; }
 cp "$gaussian" "$OUT/water.log"
 M_LOAD_GAUSSIAN=5

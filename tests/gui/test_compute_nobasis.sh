@@ -5,8 +5,8 @@
 . "$(dirname "$0")/lib.sh" "$@"
 . "$(dirname "$0")/test_browser_common.inc"
 
-gamess="$SRCDIR/../shared/data/real/gamess/gamess2006_nh3_ts_ir.out"
-[ -f "$gamess" ] || { echo "SKIP: real GAMESS file missing"; exit 0; }
+gamess="$SRCDIR/tests/data/real/gamess/gamess2006_nh3_ts_ir.out"
+[ -f "$gamess" ] || { echo "FAIL: real GAMESS fixture missing"; exit 1; }
 cp "$gamess" "$OUT/nh3_am1.out"
 
 start_orvalis 30000 -gam nh3_am1.out

@@ -8,11 +8,11 @@
 . "$(dirname "$0")/lib.sh" "$@"
 . "$(dirname "$0")/test_browser_common.inc"
 
-molden="$SRCDIR/../shared/data/real/molden/molden5.7_water_mp2.molden"
-gaussian="$SRCDIR/../shared/data/real/gaussian/g09_qp2_h2o_ccpvdz_gfprint.log"
+molden="$SRCDIR/tests/data/real/molden/molden5.7_water_mp2.molden"
+gaussian="$SRCDIR/tests/data/real/gaussian/g09_qp2_h2o_ccpvdz_gfprint.log"
 if [ ! -f "$molden" ] || [ ! -f "$gaussian" ]; then
-    echo "SKIP: real Molden or Gaussian file missing"
-    exit 0
+    echo "FAIL: real Molden or Gaussian fixture missing"
+    exit 1
 fi
 cp "$molden" "$OUT/water_mp2.molf"
 cp "$gaussian" "$OUT/water_ccpvdz.log"

@@ -7,11 +7,11 @@
 . "$(dirname "$0")/lib.sh" "$@"
 . "$(dirname "$0")/test_browser_common.inc"
 
-closed_shell="$SRCDIR/../shared/data/real/molden/molden5.7_water_mp2.molden"
-open_shell="$SRCDIR/../shared/data/real/molden/molden5.7_dvb_un_sp.molden"
+closed_shell="$SRCDIR/tests/data/real/molden/molden5.7_water_mp2.molden"
+open_shell="$SRCDIR/tests/data/real/molden/molden5.7_dvb_un_sp.molden"
 if [ ! -f "$closed_shell" ] || [ ! -f "$open_shell" ]; then
-    echo "SKIP: real Molden files missing"
-    exit 0
+    echo "FAIL: real Molden fixtures missing"
+    exit 1
 fi
 cp "$closed_shell" "$OUT/water_mp2.molf"
 cp "$open_shell" "$OUT/dvb_un_sp.molf"

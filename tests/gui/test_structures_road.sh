@@ -9,12 +9,12 @@
 . "$(dirname "$0")/test_browser_common.inc"
 export ORVALIS_GLUI_GEOMETRY=1
 
-data="$SRCDIR/../shared/data/real"
+data="$SRCDIR/tests/data/real"
 protein="$data/pdb/1bcu.pdb"
 path_file="$data/xyz/orca_example_MEP_trj.xyz"
 freq_file="$data/molden/molden5.7_dvb_ir.molden"
 for f in "$protein" "$path_file" "$freq_file"; do
-    [ -r "$f" ] || { echo "SKIP: real data file $f absent"; exit 0; }
+    [ -r "$f" ] || { echo "FAIL: real data fixture $f absent"; exit 1; }
 done
 cp "$path_file" "$OUT/path.xyz"
 cp "$freq_file" "$OUT/dvb.molf"

@@ -10,8 +10,8 @@ export ORVALIS_GLUI_GEOMETRY=1
 
 # A Gaussian result with the basis set, the orbitals and Mulliken charges (the potential is
 # that of the atomic charges, which a Molden file does not carry).
-REAL=/work/shared/data/real/gaussian/g09_qp2_h2o_ccpvdz_gfprint.log
-[ -r "$REAL" ] || { echo "SKIP: $REAL missing"; exit 0; }
+REAL=$SRCDIR/tests/data/real/gaussian/g09_qp2_h2o_ccpvdz_gfprint.log
+[ -r "$REAL" ] || { echo "FAIL: fixture $REAL missing"; exit 1; }
 cp "$REAL" "$OUT/water.log"
 M_SURFACE=7
 MAIN_AREA=500x500+118+118

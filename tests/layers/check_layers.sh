@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/check-layers passes on the sources and fails, naming the file and the line, on a copy
-# into which one forbidden include (or a weak symbol) is written for each rule.
+# into which one forbidden include (or a weak symbol) is written for each rule, and on a copy
+# with a unit that CMakeLists.txt does not list.
 # Usage: check_layers.sh SOURCE_DIR
 set -euo pipefail
 src=$1
@@ -45,5 +46,16 @@ for c in "${cases[@]}"; do
         failed=1
     fi
 done
-[ "$failed" -eq 0 ] && echo "check-layers: ${#cases[@]} forbidden includes caught"
+# A unit that no CMake list names would not be built.
+rm -rf "$tmp/tree"
+mkdir -p "$tmp/tree"
+cp -r "$src"/{core,io,qc,surface,interact,render,ui,platform,tools} "$src/CMakeLists.txt" "$tmp/tree/"
+"$check" "$tmp/tree" > "$tmp/out.log" || { cat "$tmp/out.log"; echo "FAIL: the copy breaks the rules"; failed=1; }
+echo 'int stray = 0;' > "$tmp/tree/core/stray.C"
+if "$check" "$tmp/tree" > "$tmp/out.log" || ! grep -qF "core/stray.C: not in the source lists" "$tmp/out.log"; then
+    echo "FAIL: an unlisted unit passed the check"
+    cat "$tmp/out.log"
+    failed=1
+fi
+[ "$failed" -eq 0 ] && echo "check-layers: ${#cases[@]} forbidden includes and an unlisted unit caught"
 exit "$failed"

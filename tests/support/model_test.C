@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -96,7 +97,10 @@ std::string test_data(const std::string &relative)
 
 std::string shared_data(const std::string &relative)
 {
-    return std::string(ORVALIS_SHARED_DATA) + "/" + relative;
+    std::string path = std::string(ORVALIS_REAL_DATA) + "/" + relative;
+    if (access(path.c_str(), R_OK) != 0)
+        ADD_FAILURE() << "missing fixture " << path;
+    return path;
 }
 
 bool file_present(const std::string &path) { return access(path.c_str(), R_OK) == 0; }

@@ -40,8 +40,10 @@ struct OutFile {
     ~OutFile();
 };
 
-std::string test_data(const std::string &relative);   // tests/data/...
-std::string shared_data(const std::string &relative); // the real files beside the repository
+std::string test_data(const std::string &relative); // tests/data/...
+// A real program-written file in tests/data/real (see its SOURCES.md); a missing one fails the
+// test that asks for it.
+std::string shared_data(const std::string &relative);
 bool file_present(const std::string &path);
 std::string read_file(const std::string &path);
 // Runs a command, returns its exit status and fills `out` with its standard output.

@@ -179,7 +179,7 @@ TEST_F(AnimateTest, ModesReadFromFilesMoveEachAtomByItsDisplacement)
         SCOPED_TRACE(c.file);
         const std::string path = shared_data(c.file);
         if (!file_present(path))
-            GTEST_SKIP() << path << " is absent";
+            FAIL() << path << " is absent";
         reset_all_globals();
         reset_animation_globals();
         c.reader(path.c_str());
@@ -415,7 +415,7 @@ TEST_F(AnimateTest, BondsFollowTheStepsUnlessKept)
 {
     const std::string path = shared_data("xyz/orca_example_MEP_trj.xyz");
     if (!file_present(path))
-        GTEST_SKIP() << path << " is absent";
+        FAIL() << path << " is absent";
     readmultixyz(path.c_str());
     Mol *mol = actualmol;
     ASSERT_NE(mol, nullptr);

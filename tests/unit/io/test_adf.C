@@ -156,7 +156,7 @@ TEST_F(AdfTest, RealOutputsGiveTheNumbersTheyPrint)
         SCOPED_TRACE(c.file);
         std::string path = shared_data(c.file);
         if (!file_present(path))
-            GTEST_SKIP() << "no real ADF files";
+            FAIL() << "no real ADF files";
         reset_all_globals();
         file_select_key = 0;
         reset_adf_globals();
@@ -213,7 +213,7 @@ TEST_F(AdfTest, AmmoniaLevelsAreSortedAndTheDegenerateOnesSplitIntoSubspecies)
 {
     std::string path = shared_data("adf/adf2004_NH3.adfout");
     if (!file_present(path))
-        GTEST_SKIP() << "no real ADF files";
+        FAIL() << "no real ADF files";
     read_adf(path.c_str());
     ASSERT_NE(actualmol, nullptr);
     const MolecularOrbital *o = actualmol->alphaOrbital;
@@ -239,7 +239,7 @@ TEST_F(AdfTest, UnrestrictedRunReadsTheEnergyTablesOfBothSpins)
 {
     std::string path = shared_data("adf/adf2004_dvb_un_sp.adfout");
     if (!file_present(path))
-        GTEST_SKIP() << "no real ADF files";
+        FAIL() << "no real ADF files";
     read_adf(path.c_str());
     ASSERT_NE(actualmol, nullptr);
     Mol *mol = actualmol;
@@ -259,7 +259,7 @@ TEST_F(AdfTest, OptimisationStepsAreTheCartesianBlocks)
 {
     std::string path = shared_data("adf/adf2004_dvb_gopt.adfout");
     if (!file_present(path))
-        GTEST_SKIP() << "no real ADF files";
+        FAIL() << "no real ADF files";
     read_adf(path.c_str());
     ASSERT_NE(actualmol, nullptr);
     ASSERT_EQ(dynamics.ntotalsteps, 7);
@@ -648,7 +648,7 @@ TEST_F(AdfTest, DensfRunsOnTheSelectedTape21AndItsGridReadsBack)
 {
     std::string program = test_data("adf/densf");
     if (!file_present(program))
-        GTEST_SKIP() << "no stand-in program";
+        FAIL() << "no stand-in program";
     load_adf_molecule();
     setenv("ORVALIS", program.substr(0, program.rfind('/')).c_str(), 1);
     OutFile grid(".macu");

@@ -142,7 +142,7 @@ TEST(CliInfo, MultiFrameFilesGiveTheirFramesAsSteps)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
         if (!file_present(c.path)) {
-            GTEST_SKIP() << "not present: " << c.path;
+            FAIL() << "not present: " << c.path;
         }
         CliRun run = run_info("-mxyz", c.path);
         ASSERT_EQ(run.status, 0);

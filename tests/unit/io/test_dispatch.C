@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/codes.h"
 #include "core/log.h"
 #include "core/orvalis.h"
+#include "core/view_hooks.h"
 #include "io/dispatch.h"
 #include "tests/support/model_test.h"
 
@@ -343,3 +345,33 @@ TEST_F(DispatchTest, FileExists)
 }
 
 } // namespace
+
+namespace
+{
+int trajectories_read = 0;
+void count_trajectory(void) { trajectories_read++; }
+} // namespace
+
+TEST_F(ModelTest, OnlyTrajectoryFilesOpenReadyToPlay)
+{
+    // A reaction path read with -mxyz asks the view to show its first structure with the
+    // player; a Gaussian optimisation (16 steps) keeps its result shown.
+    struct Case {
+        int code;
+        const char *file;
+        int asked;
+    };
+    const Case cases[] = {{LOAD_MULTI_XYZ, "xyz/orca_example_MEP_trj.xyz", 1},
+                          {LOAD_GAUSSIAN, "gaussian/g98_NIST_CCCBDB_1himidaz_m21b0.out", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        reset_all_globals();
+        trajectories_read = 0;
+        view_hooks.trajectory_read = count_trajectory;
+        snprintf(filename, sizeof filename, "%s", test_data(c.file).c_str());
+        timer_cb(c.code);
+        ASSERT_NE(actualmol, nullptr);
+        EXPECT_GT(dynamics.ntotalsteps, 1);
+        EXPECT_EQ(trajectories_read, c.asked);
+    }
+}

@@ -515,7 +515,7 @@ TEST_F(GamessTest, ReadsTheRealOutputsOfEveryVersion)
         SCOPED_TRACE(c.file);
         std::string path = shared_data(c.file);
         if (!file_present(path))
-            GTEST_SKIP() << "real GAMESS files not present";
+            FAIL() << "real GAMESS files not present";
         reset_all_globals();
         read_gamess(path.c_str());
         if (c.box) {
@@ -590,7 +590,7 @@ TEST_F(GamessTest, BohrCoordinatesAreScaledAndOptimisationsGiveTheirSteps)
 
     std::string path = shared_data("gamess/firefly8_h2o_opt.log");
     if (!file_present(path))
-        GTEST_SKIP() << "real GAMESS files not present";
+        FAIL() << "real GAMESS files not present";
     reset_all_globals();
     read_gamess(path.c_str());
     Mol *mol = actualmol;
@@ -615,7 +615,7 @@ TEST_F(GamessTest, OrbitalsOfAnEarlierGeometryAreNotGivenToTheLastOne)
     // geometry, while the molecule shows the last one reached.
     std::string path = shared_data("gamess/firefly8_h2o_opt.log");
     if (!file_present(path))
-        GTEST_SKIP() << "real GAMESS files not present";
+        FAIL() << "real GAMESS files not present";
     std::string whole = read_file(path);
     TempFile file(whole.substr(0, whole.find("      ***** EQUILIBRIUM GEOMETRY LOCATED")));
     read_gamess(file.path());
@@ -654,7 +654,7 @@ TEST_F(GamessTest, BasisListingsAreBroughtToTheReferenceNormalisation)
     //   "  13   F   22       0.800000    0.891060 (  1.000000)"
     std::string path = shared_data("gamess/firefly8_C_bigbasis.out");
     if (!file_present(path))
-        GTEST_SKIP() << "real GAMESS files not present";
+        FAIL() << "real GAMESS files not present";
     reset_all_globals();
     read_gamess(path.c_str());
     ASSERT_NE(actualmol, nullptr);
@@ -682,7 +682,7 @@ TEST_F(GamessTest, AtomsWithOneLabelShareOneShellList)
     // the molecule releases it once (the sanitizer build checks that).
     std::string path = shared_data("gamess/firefly8_h2o_opt.log");
     if (!file_present(path))
-        GTEST_SKIP() << "real GAMESS files not present";
+        FAIL() << "real GAMESS files not present";
     read_gamess(path.c_str());
     Mol *mol = actualmol;
     ASSERT_NE(mol, nullptr);
@@ -738,7 +738,7 @@ TEST_F(GamessTest, OrbitalsAgreeWithMoldensCubesOfTheSameRuns)
         std::string cube_path =
             shared_data(std::string("gamess-pairs/avogadro_molden_") + run + "-only_mo1.cube");
         if (!file_present(out) || !file_present(cube_path))
-            GTEST_SKIP() << "real GAMESS files not present";
+            FAIL() << "real GAMESS files not present";
         reset_all_globals();
         Cube cube;
         ASSERT_TRUE(read_cube(cube_path, &cube));
@@ -792,7 +792,7 @@ TEST_F(GamessTest, DensityIntegratesToTheElectronCount)
         SCOPED_TRACE(file);
         std::string path = shared_data(file);
         if (!file_present(path))
-            GTEST_SKIP() << "real GAMESS files not present";
+            FAIL() << "real GAMESS files not present";
         reset_all_globals();
         read_gamess(path.c_str());
         Mol *mol = actualmol;
@@ -822,7 +822,7 @@ TEST_F(GamessTest, EveryOrbitalOfTheNewerListingIsNormalised)
     // and f shells is normalised as the orbital coefficients assume.
     std::string path = shared_data("gamess/firefly8_C_bigbasis.out");
     if (!file_present(path))
-        GTEST_SKIP() << "real GAMESS files not present";
+        FAIL() << "real GAMESS files not present";
     read_gamess(path.c_str());
     Mol *mol = actualmol;
     ASSERT_NE(mol, nullptr);

@@ -174,7 +174,7 @@ TEST_F(ModelTest, ReadGaussReadsTheRealOutputsOfEveryVersion)
         SCOPED_TRACE(c.file);
         std::string path = shared_data(c.file);
         if (!file_present(path))
-            GTEST_SKIP() << "real Gaussian files not present";
+            FAIL() << "real Gaussian files not present";
         reset_all_globals();
         read_gauss(path.c_str());
         ASSERT_TRUE(recorded('i').empty()) << recorded('i')[0];
@@ -219,7 +219,7 @@ TEST_F(ModelTest, ReadGaussTakesValuesFromTheColumnsGaussian09Prints)
 {
     std::string path = shared_data("gaussian/g09_qp2_h2o_ccpvdz_gfprint.log");
     if (!file_present(path))
-        GTEST_SKIP() << "real Gaussian files not present";
+        FAIL() << "real Gaussian files not present";
     read_gauss(path.c_str());
     Mol *mol = actualmol;
     ASSERT_EQ(mol->nMolecularOrbitals, 24);
@@ -253,7 +253,7 @@ TEST_F(ModelTest, ReadGaussShowsTheLastOptimisationStepAndKeepsEveryStep)
 {
     std::string path = shared_data("gaussian/g03_chn1.log");
     if (!file_present(path))
-        GTEST_SKIP() << "real Gaussian files not present";
+        FAIL() << "real Gaussian files not present";
     read_gauss(path.c_str());
     Mol *mol = actualmol;
     ASSERT_EQ(dynamics.ntotalsteps, 5);
@@ -273,7 +273,7 @@ TEST_F(ModelTest, ReadGaussPrefersEspChargesAndSkipsTheSummedTables)
 {
     std::string path = shared_data("gaussian/g09_dvb_mk.out");
     if (!file_present(path))
-        GTEST_SKIP() << "real Gaussian files not present";
+        FAIL() << "real Gaussian files not present";
     read_gauss(path.c_str());
     EXPECT_TRUE(logged("Reading the atomic charges"));
     EXPECT_TRUE(logged("   from ESP fit"));
@@ -288,7 +288,7 @@ TEST_F(ModelTest, ReadGaussReadsGaussian98FrequenciesAfterTheHighPrecisionBlock)
 {
     std::string path = shared_data("gaussian/g98_test_Cu2.log");
     if (!file_present(path))
-        GTEST_SKIP() << "real Gaussian files not present";
+        FAIL() << "real Gaussian files not present";
     read_gauss(path.c_str());
     Mol *mol = actualmol;
     EXPECT_EQ(flagG98, 1);
@@ -583,7 +583,7 @@ TEST_F(ModelTest, ReadGaussSurvivesEveryTruncationOfARealFile)
     // past a buffer (the sanitizer build checks that).
     std::string path = shared_data("gaussian/g09_irc_point.log");
     if (!file_present(path))
-        GTEST_SKIP() << "real Gaussian files not present";
+        FAIL() << "real Gaussian files not present";
     std::string whole = read_file(path);
     const size_t step = whole.size() / 97;
     for (size_t cut = 0; cut < whole.size(); cut += step) {

@@ -133,7 +133,7 @@ TEST_F(ModelTest, GaussianOrbitalsAndDensityAgreeWithCubegen)
         SCOPED_TRACE(c.cube);
         std::string log = shared_data(c.log), cube_path = shared_data(c.cube);
         if (!file_present(log) || !file_present(cube_path))
-            GTEST_SKIP() << "real Gaussian files not present";
+            FAIL() << "real Gaussian files not present";
         reset_all_globals();
         Cube cube;
         ASSERT_TRUE(read_cube(cube_path, &cube));

@@ -100,7 +100,7 @@ TEST_F(ModelTest, ReadGcubecoorReadsTheTwentyAtomsOfALargeCube)
 {
     const std::string path = shared_data("cube/nwchem_cn9-homo.cube");
     if (!file_present(path))
-        GTEST_SKIP() << path << " is absent";
+        FAIL() << path << " is absent";
     read_gcubecoor(path.c_str());
     ASSERT_EQ(molecules(), 1);
     ASSERT_EQ(actualmol->natoms, 20);

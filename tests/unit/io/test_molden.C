@@ -125,14 +125,14 @@ TEST_F(ModelTest, RealMoldenFilesLoad)
         reset_all_globals();
     }
     if (!tried)
-        GTEST_SKIP() << "real Molden files not present";
+        FAIL() << "real Molden files not present";
 }
 
 TEST_F(ModelTest, RealMoldenFilesWithGShellsOrUnequalSpinsAreRefused)
 {
     std::string path = shared_data("molden/psi4_mn_cc_pvqz_pure.molden");
     if (!file_present(path))
-        GTEST_SKIP() << path << " not present";
+        FAIL() << path << " not present";
     read_molden(path.c_str());
     ASSERT_NE(actualmol, nullptr); // the atom stays, without basis and orbitals
     EXPECT_EQ(actualmol->natoms, 1);
@@ -366,7 +366,7 @@ TEST_F(ModelTest, MoldenFrequencyFile)
 {
     std::string path = shared_data("molden/molden5.7_dvb_ir.molden");
     if (!file_present(path))
-        GTEST_SKIP() << path << " not present";
+        FAIL() << path << " not present";
     read_molden_freq(path.c_str());
     ASSERT_NE(actualmol, nullptr);
     Mol *mol = actualmol;

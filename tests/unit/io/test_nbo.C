@@ -311,7 +311,7 @@ TEST_F(ModelTest, ReadNboTakesARealMolboFileInFifteenLinesAnOrbital)
     // The whole file: orbital 74 ends on its line of four numbers.
     const std::string whole = shared_data("nbo/molbo_FILE.37");
     if (!file_present(whole))
-        GTEST_SKIP() << whole << " is absent";
+        FAIL() << whole << " is absent";
     reset_all_globals();
     mol = orbital_molecule(74, 74, false);
     read_nbo(whole.c_str());
@@ -394,7 +394,7 @@ TEST_F(ModelTest, ReadNboOfMixedOrbitalsKeepsTheDensityOfARealRun)
         SCOPED_TRACE(c.log);
         const std::string log = shared_data(c.log);
         if (!file_present(log))
-            GTEST_SKIP() << log << " is absent";
+            FAIL() << log << " is absent";
         reset_all_globals();
         read_gauss(log.c_str());
         Mol *mol = actualmol;

@@ -315,7 +315,7 @@ TEST_F(ModelTest, ReadPdbOfRealFiles)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
         if (!file_present(c.path)) {
-            GTEST_SKIP() << "not present: " << c.path;
+            FAIL() << "not present: " << c.path;
         }
         reset_all_globals();
         FileCount count = count_file(c.path);
@@ -351,7 +351,7 @@ TEST_F(ModelTest, ConectRecordsOfARealProteinJoinTheRightAtoms)
 {
     std::string path = shared_data("pdb/1bcu.pdb");
     if (!file_present(path)) {
-        GTEST_SKIP() << "not present: " << path;
+        FAIL() << "not present: " << path;
     }
     // The first two serials of each CONECT record, and where the file puts those atoms.
     std::vector<std::vector<float>> at(3000);
@@ -501,7 +501,7 @@ TEST_F(ModelTest, ReadMultiPdbOfRealFiles)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
         if (!file_present(c.path)) {
-            GTEST_SKIP() << "not present: " << c.path;
+            FAIL() << "not present: " << c.path;
         }
         reset_all_globals();
         FileCount count = count_file(c.path);

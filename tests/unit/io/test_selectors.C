@@ -272,7 +272,7 @@ TEST_F(SelectorTest, RealMoldenFrequencyFile)
 {
     std::string path = shared_data("molden/molden5.7_dvb_ir.molden");
     if (!file_present(path))
-        GTEST_SKIP() << path << " not present";
+        FAIL() << path << " not present";
     read_molden_freq(path.c_str());
     ASSERT_NE(actualmol, nullptr);
     std::vector<std::string> lines = frequency_text(actualmol);

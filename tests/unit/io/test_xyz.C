@@ -360,7 +360,7 @@ TEST_F(ModelTest, MultiXyzOfRealFiles)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path);
         if (!file_present(c.path)) {
-            GTEST_SKIP() << "not present: " << c.path;
+            FAIL() << "not present: " << c.path;
         }
         reset_all_globals();
         readmultixyz(c.path.c_str());

@@ -160,12 +160,12 @@ TEST_F(FastGridTest, RestrictedOpenShellSpinAndDensityMatrixFromTheFile)
 
     std::string path = shared_data("gaussian/g09_qp2_h2o_ccpvdz_gfprint.log");
     if (!file_present(path))
-        GTEST_SKIP() << path << " not present";
+        FAIL() << path << " not present";
     read_gauss(path.c_str());
     mol = actualmol;
     ASSERT_NE(mol, nullptr);
     if (!mol->alphaDensity)
-        GTEST_SKIP() << "no density matrix in " << path;
+        FAIL() << "no density matrix in " << path;
     datasource = DS_DENSITY_MATRIX;
     box.cubesize = 0.3f;
     ASSERT_TRUE(define_box(extent, counts));

@@ -10,7 +10,7 @@ TEST_F(SurfaceTest, CliIsoPrintsTheSurfacesOfACube)
 {
     std::string path = shared_data("cube/orca_hexazine.mo20a.cube");
     if (!file_present(path))
-        GTEST_SKIP() << path << " is missing";
+        FAIL() << path << " is missing";
     std::string out;
     ASSERT_EQ(
         run_command(std::string(cli_path()) + " iso " + path + " --cutoff 0.05 --both-signs", &out),

@@ -73,7 +73,7 @@ TEST_F(SurfaceTest, RealCubeFilesGiveOriginExtentsCountsAndValues)
         double origin[3], step[3];
         int n[3];
         const char *orbital_line;
-        bool shared; // only in the shared data (too large to copy)
+        bool shared; // a real file of tests/data/real
     };
     const Case cases[] = {
         {"cube/cubegen_h2o_5points.cube",
@@ -110,7 +110,7 @@ TEST_F(SurfaceTest, RealCubeFilesGiveOriginExtentsCountsAndValues)
         std::string path = c.shared ? shared_data(c.file) : test_data(c.file);
         if (!file_present(path)) {
             ASSERT_TRUE(c.shared) << path;
-            continue; // the shared data are not everywhere
+            continue; // shared_data() has failed the test
         }
         reset_all_globals();
         reset_grid_globals();

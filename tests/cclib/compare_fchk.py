@@ -1,16 +1,18 @@
 #!/usr/bin/python3
 """Cross-checks `orvalis-cli info -fchk FILE` on formatted checkpoint files.
 
-1. Against cclib: Debian's cclib (1.6) does not read fchk files, so each real checkpoint in
-   DATA_DIR/gaussian-pairs is compared with cclib's reading of the Gaussian log of the same run
-   beside it: elements, geometry, Mulliken charges, basis-function count, orbital energies and
-   the dipole.
-2. Against physics: the density of every fchk file in DATA_DIR/gaussian-pairs and in
-   tests/data/fchk, from the orbitals and from the file's density matrix, integrates to the
-   electron count (Becke's fuzzy-cell quadrature, points evaluated by `orvalis-cli values`).
+1. Against cclib: Debian's cclib (1.6) does not read fchk files, so each real checkpoint is
+   compared with cclib's reading of the Gaussian log of the same run (TEST_DATA/real/
+   gaussian-pairs, or the shared data): elements, geometry, Mulliken charges, basis-function
+   count, orbital energies and the dipole.
+2. Against physics: the density of every fchk file, from the orbitals and from the file's
+   density matrix, integrates to the electron count (Becke's fuzzy-cell quadrature, points
+   evaluated by `orvalis-cli values`).
+The files are those of TEST_DATA/fchk, and the real checkpoints of SHARED_DATA/gaussian-pairs
+when that folder is there.
 
-Usage: compare_fchk.py ORVALIS_CLI DATA_DIR TEST_DATA_DIR. Exits 77 (skipped) when cclib or
-numpy is missing; without the real files only the files of tests/data/fchk are integrated.
+Usage: compare_fchk.py ORVALIS_CLI TEST_DATA [SHARED_DATA]. Exits 77 (skipped) when cclib or
+numpy is missing.
 """
 import glob
 import json
@@ -158,19 +160,22 @@ def integral(cli, path, mol, source):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (3, 4):
         print(__doc__)
         return 2
-    cli, data, test_data = sys.argv[1:]
-    pairs = os.path.join(data, "gaussian-pairs")
-    real = sorted(glob.glob(os.path.join(pairs, "*.fchk")))
-    if not real:
-        print("no real fchk files in %s: only the integrals of tests/data/fchk" % pairs)
+    cli, test_data = sys.argv[1:3]
+    folders = [os.path.join(test_data, "real", "gaussian-pairs")]
+    if len(sys.argv) == 4 and os.path.isdir(os.path.join(sys.argv[3], "gaussian-pairs")):
+        folders.append(os.path.join(sys.argv[3], "gaussian-pairs"))
+    files = {}
+    for path in sorted(glob.glob(os.path.join(test_data, "fchk", "*.fchk"))) + sorted(
+            p for f in folders[1:] for p in glob.glob(os.path.join(f, "*.fchk"))):
+        files.setdefault(os.path.basename(path), path)
     failed = 0
-    for path in real:
-        name = os.path.basename(path)
-        base = path[:-len(".fchk")]
-        logs = [p for p in (base + ".inp.log", base + ".log") if os.path.exists(p)]
+    for name, path in sorted(files.items()):
+        base = name[:-len(".fchk")]
+        logs = [os.path.join(f, base + ending) for f in folders for ending in (".inp.log", ".log")]
+        logs = [p for p in logs if os.path.exists(p)]
         if not logs:
             continue
         problems, note = compare_with_log(path, info(cli, path), logs[0])
@@ -179,12 +184,7 @@ def main():
             continue
         print("%-36s cclib(log): %s" % (name, "; ".join(problems) if problems else "agrees"))
         failed += bool(problems)
-    # The copies in tests/data/fchk of real files are integrated once.
-    names = set(os.path.basename(p) for p in real)
-    own = [p for p in sorted(glob.glob(os.path.join(test_data, "fchk", "*.fchk")))
-           if os.path.basename(p) not in names]
-    for path in real + own:
-        name = os.path.basename(path)
+    for name, path in sorted(files.items()):
         mol = info(cli, path)
         if mol["nBasisFunctions"] == 0:
             # Only shells the program has no kind for may keep a file's basis out.

@@ -2,8 +2,9 @@
 // records: a header line (the name in columns 1-40, the type I, R, C, L or H in column 44, then
 // a scalar's value or "N=" and an array's count) and an array's values on the lines after it.
 // Every record is read by its declared count and type, so a count the file cannot hold, a short
-// array or a value of the wrong type refuses the file before any molecule is made. Pure shells
-// list m = 0, +1, -1, +2, -2 ..., the program's order; `SHELL_KINDS` maps the others.
+// array or a value of the wrong type refuses the file before any molecule is made. Shells up to h
+// are read in Gaussian's function orders (`SHELL_TYPES_OF_FILE`); psi4's Cartesian g order is
+// recognised by the orthonormality of the orbitals.
 #include "io/fchk.h"
 
 #include <cctype>
@@ -24,6 +25,8 @@
 #include "core/view_hooks.h"
 #include "io/linereader.h"
 #include "qc/basis.h"
+#include "qc/overlap.h"
+#include "qc/shells.h"
 
 static LineReader in;
 
@@ -38,30 +41,25 @@ static const int TYPE_COLUMN = 43;
 
 // ---- shell types ----
 
-// The file lists Cartesian f functions as xxx yyy zzz xyy xxy xxz xzz yzz yyz xyz; the program's
-// function k is the file's function CARTESIAN_F_FROM_FILE[k].
-static const int CARTESIAN_F_FROM_FILE[10] = {0, 1, 2, 4, 5, 3, 8, 6, 7, 9};
-
-// One row per shell type of the file: its shell code and where each of the program's functions
-// stands in the file's order of the shell (null: the same order).
-struct ShellKind {
-    int type; // 0 s, 1 p, -1 sp, 2 Cartesian d, -2 pure d, 3 and -3 f ...
-    int n_base;
-    const int *from_file;
+// The shell kind (qc/shells.h) of each shell type of the file; the functions of every kind stand
+// in Gaussian's order (ORDER_GAUSSIAN), which shell_order_from maps onto the program's.
+struct FchkShellType {
+    int type; // 0 s, 1 p, -1 sp, 2 Cartesian d, -2 pure d, 3 and -3 f ... 5 and -5 h
+    int kind;
 };
 
-static const ShellKind SHELL_KINDS[] = {
-    {0, 1, nullptr},  {1, 3, nullptr},  {-1, 4, nullptr},
-    {2, 6, nullptr},  {-2, 5, nullptr}, {3, 10, CARTESIAN_F_FROM_FILE},
-    {-3, 7, nullptr},
+static const FchkShellType SHELL_TYPES_OF_FILE[] = {
+    {0, SHELL_S},   {1, SHELL_P},   {-1, SHELL_SP}, {2, SHELL_D6},  {-2, SHELL_D5},  {3, SHELL_F10},
+    {-3, SHELL_F7}, {4, SHELL_G15}, {-4, SHELL_G9}, {5, SHELL_H21}, {-5, SHELL_H11},
 };
 
-static const ShellKind *shell_kind(long type)
+// The kind of a shell type; SHELL_NONE for the types the program has no kind for.
+static int kind_of_type(long type)
 {
-    for (const ShellKind &k : SHELL_KINDS)
-        if (k.type == type)
-            return &k;
-    return nullptr;
+    for (const FchkShellType &t : SHELL_TYPES_OF_FILE)
+        if (t.type == type)
+            return t.kind;
+    return SHELL_NONE;
 }
 
 // ---- the records the reader takes ----
@@ -429,32 +427,17 @@ static void free_basis(void)
 }
 
 // Contraction coefficients of one primitive, normalised for the reference component of the
-// shell (s, x, xy, xyz).
+// shell (s, x, xy, xyz and their like above f).
 static int store_primitive(Shell *shell, double exponent, double c, double c2)
 {
     Gauss *g = add_gauss(shell);
     if (!g)
         return 0;
     g->exponent = exponent;
-    switch (shell->n_base) {
-        case 1:
-            g->coeff = c * gauss_norm_s(exponent);
-            break;
-        case 3:
-            g->coeff = c * gauss_norm_p(exponent);
-            break;
-        case 4:
-            g->coeff = c * gauss_norm_s(exponent);
-            g->coeff2 = c2 * gauss_norm_p(exponent);
-            break;
-        case 5:
-        case 6:
-            g->coeff = c * gauss_norm_d(exponent);
-            break;
-        default:
-            g->coeff = c * gauss_norm_f(exponent);
-            break;
-    }
+    g->coeff =
+        c * gauss_norm(shell->n_base == SHELL_SP ? 0 : shell_degree(shell->n_base), exponent);
+    if (shell->n_base == SHELL_SP)
+        g->coeff2 = c2 * gauss_norm(1, exponent);
     return 1;
 }
 
@@ -488,18 +471,18 @@ static int read_basis(const Reading *r, std::vector<int> *from_file)
     const int natoms = actualmol->natoms;
     long long nprimitives = 0, nfunctions = 0;
     int sp = 0;
-    std::vector<const ShellKind *> kinds((size_t)nshells);
+    std::vector<int> kinds((size_t)nshells);
     std::vector<long long> first_function((size_t)nshells);
     std::vector<std::vector<int>> shells_of_atom((size_t)natoms);
     for (long long s = 0; s < nshells; s++) {
-        const ShellKind *kind = shell_kind((long)types[s]);
-        if (!kind) {
+        const int kind = kind_of_type((long)types[s]);
+        if (kind == SHELL_NONE) {
             long type = (long)types[s];
             long l = type < 0 ? -type : type;
-            const char *letters = "SPDFGHIKLMN";
+            const char letter = l < 100 ? shell_letter((int)l) : '?';
             char name[32];
-            if (l < (long)strlen(letters))
-                snprintf(name, sizeof name, "%s%c", type < -1 ? "pure " : "", letters[l]);
+            if (letter != '?')
+                snprintf(name, sizeof name, "%s%c", type < -1 ? "pure " : "", letter);
             else
                 snprintf(name, sizeof name, "l=%ld", l);
             return refuse(r, "%s shells (shell type %ld) unsupported", name, type);
@@ -510,9 +493,9 @@ static int read_basis(const Reading *r, std::vector<int> *from_file)
             return refuse(r, "shell %lld is mapped to atom %.0f of %d", s + 1, centres[s], natoms);
         kinds[s] = kind;
         first_function[s] = nfunctions;
-        nfunctions += shell_function_count(kind->n_base);
+        nfunctions += shell_function_count(kind);
         nprimitives += (long long)prims[s];
-        sp |= kind->n_base == 4;
+        sp |= kind == SHELL_SP;
         shells_of_atom[(size_t)centres[s] - 1].push_back((int)s);
     }
     if (count_of(r, EXPONENTS) != nprimitives)
@@ -552,13 +535,13 @@ static int read_basis(const Reading *r, std::vector<int> *from_file)
     int a = 0;
     for (AtoM *atom = actualmol->firstatom; atom; atom = atom->next, a++)
         for (int s : shells_of_atom[a]) {
-            const ShellKind *kind = kinds[s];
+            const int kind = kinds[s];
             Shell *shell = add_shell(atom);
             if (!shell) {
                 free_basis();
                 return 0;
             }
-            shell->n_base = (short)kind->n_base;
+            shell->n_base = (short)kind;
             for (long long p = first_primitive[s]; p < first_primitive[s] + (long long)prims[s];
                  p++)
                 if (!store_primitive(shell, exponents[p], coefficients[p],
@@ -566,10 +549,13 @@ static int read_basis(const Reading *r, std::vector<int> *from_file)
                     free_basis();
                     return 0;
                 }
-            int count = shell_function_count(kind->n_base);
-            for (int k = 0; k < count; k++)
-                from_file->push_back(
-                    (int)(first_function[s] + (kind->from_file ? kind->from_file[k] : k)));
+            // map[i]: where the file's i-th function of the shell stands in the program's order.
+            int map[SHELL_MAX_FUNCTIONS];
+            const int count = shell_order_from(ORDER_GAUSSIAN, kind, map);
+            const size_t at = from_file->size();
+            from_file->resize(at + (size_t)count);
+            for (int i = 0; i < count; i++)
+                (*from_file)[at + (size_t)map[i]] = (int)(first_function[s] + i);
         }
     normalize_gaussians();
     actualmol->nBasisFunctions = (int)nfunctions;
@@ -635,8 +621,77 @@ static int read_orbitals(const Reading *r, const std::vector<int> &from_file)
     mol->firstOrbital = 1;
     mol->lastOrbital = count;
     computeOccupations(mol);
-    log_printf("%d %s orbitals", count, beta ? "alpha and beta" : "molecular");
     return 1;
+}
+
+static void free_orbitals(Mol *mol)
+{
+    free_mo(mol->alphaOrbital, mol->nMolecularOrbitals);
+    free_mo(mol->betaOrbital, mol->nMolecularOrbitals);
+    mol->alphaOrbital = mol->betaOrbital = nullptr;
+    mol->nMolecularOrbitals = 0;
+    mol->alphaBeta = 0;
+}
+
+// from_file for a file whose Cartesian g shells list their functions in `order` instead of
+// Gaussian's.
+static std::vector<int> with_cartesian_g_order(const std::vector<int> &from_file, int order)
+{
+    std::vector<int> moved = from_file;
+    int gaussian[SHELL_MAX_FUNCTIONS], other[SHELL_MAX_FUNCTIONS];
+    const int n = shell_order_from(ORDER_GAUSSIAN, SHELL_G15, gaussian);
+    shell_order_from(order, SHELL_G15, other);
+    size_t at = 0;
+    for (AtoM *a = actualmol->firstatom; a; a = a->next)
+        for (Shell *s = a->firstshell; s; s = s->next) {
+            if (s->n_base == SHELL_G15)
+                for (int i = 0; i < n; i++)
+                    moved[at + (size_t)other[i]] = from_file[at + (size_t)gaussian[i]];
+            at += (size_t)shell_function_count(s->n_base);
+        }
+    return moved;
+}
+
+// The largest deviation of the occupied orbitals from orthonormality; -1 when it cannot be
+// computed.
+static double orbital_deviation(const Mol *mol)
+{
+    double *s = overlap_matrix(mol);
+    if (!s)
+        return -1.0;
+    Orthonormality o = orthonormality(mol, s);
+    mem_free(s);
+    return o.orbitals > 0 ? o.max_deviation : -1.0;
+}
+
+// psi4 (1.3.2) writes the functions of Cartesian g shells in the Molden order, not in Gaussian's:
+// when the orbitals are not orthonormal in Gaussian's order and are in that one, that order is
+// taken (for the orbitals and for the density matrices read after them).
+static void take_cartesian_g_order(const Reading *r, std::vector<int> *from_file)
+{
+    Mol *mol = actualmol;
+    int cartesian_g = 0;
+    for (AtoM *a = mol->firstatom; a; a = a->next)
+        for (Shell *s = a->firstshell; s; s = s->next)
+            cartesian_g |= s->n_base == SHELL_G15;
+    if (!cartesian_g || !mol->alphaOrbital)
+        return;
+    const double gaussian = orbital_deviation(mol);
+    if (gaussian >= 0 && gaussian <= NORM_TOLERANCE)
+        return;
+    std::vector<int> molden = with_cartesian_g_order(*from_file, ORDER_MOLDEN);
+    free_orbitals(mol);
+    if (read_orbitals(r, molden)) {
+        const double other = orbital_deviation(mol);
+        if (other >= 0 && other <= NORM_TOLERANCE) {
+            *from_file = molden;
+            logprint("Cartesian g functions");
+            logprint("  in the Molden order (psi4)");
+            return;
+        }
+        free_orbitals(mol);
+    }
+    read_orbitals(r, *from_file);
 }
 
 // The SCF densities: alone, the total density is the alpha matrix (as for a closed shell); with
@@ -801,11 +856,20 @@ static void read_fchk_body(Reading *r)
     if (!read_basis(r, &from_file)) {
         logprint("can't read the basis-set");
     } else {
-        if (!read_orbitals(r, from_file)) {
+        if (read_orbitals(r, from_file)) {
+            take_cartesian_g_order(r, &from_file);
+            log_printf("%d %s orbitals", mol->nMolecularOrbitals,
+                       mol->betaOrbital ? "alpha and beta" : "molecular");
+        } else {
             logprint("can't read");
             logprint("  the MO-coefficients");
         }
-        if (!read_densities(r, from_file)) {
+        // A basis the check rewrites to another convention is no longer the basis of the
+        // file's density matrices.
+        if (check_normalisation(mol, r->file, "fchk file") > NORM_STANDARD) {
+            logprint("the file's density matrices");
+            logprint("  are not taken");
+        } else if (!read_densities(r, from_file)) {
             logprint("can't read");
             logprint("  the density matrix");
         }

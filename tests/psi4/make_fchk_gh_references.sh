@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the g- and h-shell checkpoints of the fchk reader tests with psi4 (Debian package psi4):
 # HF in cc-pVQZ (g on F), spherical and Cartesian, and H2 in cc-pV6Z (g and h), spherical,
-# written by psi4's fchk writer with cubes, from the same run, of the density and of the three orbitals with
-# the largest weight on the g (HF) or h (H2) functions. To keep the files small, the written
+# written by psi4's fchk writer with cubes, from the same run, of the density and of the three
+# orbitals with the largest weight on the g (HF) or h (H2) functions. To keep the files small, the written
 # checkpoints hold only the occupied orbitals and those three, in that order (the cubes are named
 # by their number there), and no density matrix.
 # Output: tests/data/fchk/NAME.fchk, NAME.alphaN.cube, NAME.density.cube. Usage:
@@ -110,4 +110,7 @@ run hf_qz_cart "$hf" cc-pVQZ false 4
 run h2_6z_pure "$h2" cc-pV6Z true 5
 # psi4 1.3.2's fchk writer stops at Cartesian g ("only supports up to G shell (l=4) cartesian
 # functions"): there is no Cartesian H2 cc-pV6Z file.
+# It writes Cartesian g functions in the Molden order; the same wave function in Gaussian's:
+/usr/bin/python3 "$root/tests/psi4/fchk_gaussian_g_order.py" "$out/hf_qz_cart.fchk" \
+    "$out/hf_qz_cart_gaussian_order.fchk"
 ls -l "$out"

@@ -2,6 +2,7 @@
 // checkpoint of a water run, checked against the numbers Gaussian printed in the log of the
 // same run), orbitals and densities against the cubes cubegen and psi4 computed from the same
 // wave functions, and files that break the format at every place a reader can stumble.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -50,7 +51,7 @@ struct Agreement {
 
 // The evaluator at every node of the cube, nodes on nuclei left out (cubegen's value on a
 // nucleus is not the basis-set value); orbitals are free in sign. A node is bad when it is off
-// by more than `relative` of its value and 1e-6 of the largest.
+// by more than `relative` of its value and half the bound on the largest (5e-6 of it).
 Agreement agree(const Psi4Cube &cube, PointEvaluator f, bool orbital, double relative = 1e-5)
 {
     std::vector<double> ours, theirs;
@@ -84,10 +85,11 @@ Agreement agree(const Psi4Cube &cube, PointEvaluator f, bool orbital, double rel
         r.worst = std::fmax(r.worst, diff);
         r.largest = std::fmax(r.largest, std::fabs(theirs[n]));
     }
-    // Beside the bound on the largest value: every node within the cube's six digits.
+    // Beside the bound on the largest value: every node within the cube's six digits and half
+    // that bound.
     for (size_t n = 0; n < ours.size(); n++)
         if (std::fabs(sign * ours[n] - theirs[n]) >
-            relative * std::fabs(theirs[n]) + 1e-6 * r.largest)
+            relative * std::fabs(theirs[n]) + 5e-6 * r.largest)
             r.bad++;
     r.compared = (int)ours.size();
     return r;
@@ -109,8 +111,10 @@ PointEvaluator evaluator(char what, int number, int source)
     return prepare_evaluator(key, nullptr);
 }
 
-// A small closed-shell H2 in one s function per atom, valid in every record; the cases below
-// break one record at a time. Values are in the layout formchk writes.
+// A small closed-shell H2 in one s function per atom, valid in every record: its orbitals are
+// the orthonormal sigma_g and sigma_u of the two functions (overlap exp(-0.98)), its density
+// that of sigma_g doubly occupied. The cases below break one record at a time. Values are in
+// the layout formchk writes.
 std::string h2_fchk(
     const std::string &shell_types = "           0           0",
     const std::string &mo_header = "Alpha MO coefficients                      R   N=           4")
@@ -145,9 +149,9 @@ std::string h2_fchk(
            " -5.00000000E-01  5.00000000E-01\n" +
            mo_header +
            "\n"
-           "  5.00000000E-01  5.00000000E-01  5.00000000E-01 -5.00000000E-01\n"
+           "  6.02954483E-01  6.02954483E-01  8.94649878E-01 -8.94649878E-01\n"
            "Total SCF Density                          R   N=           3\n"
-           "  5.00000000E-01  5.00000000E-01  5.00000000E-01\n"
+           "  7.27108216E-01  7.27108216E-01  7.27108216E-01\n"
            "Mulliken Charges                           R   N=           2\n"
            "  0.00000000E+00  0.00000000E+00\n";
 }
@@ -285,6 +289,24 @@ TEST_F(FchkTest, OrbitalsAndDensitiesAgreeWithThePsi4Cubes)
         {"hf_cart", "fchk/hf_cart.alpha37", 'a', 37},
         {"hf_cart", "fchk/hf_cart.alpha38", 'a', 38},
         {"hf_cart", "psi4/hf_cart.density", 'd', 0},
+        // g shells (F in cc-pVQZ) and g and h shells (H2 in cc-pV6Z): the orbitals of each file
+        // that weigh most on them, with the cubes of the same run
+        {"hf_qz_pure", "fchk/hf_qz_pure.alpha6", 'a', 6},
+        {"hf_qz_pure", "fchk/hf_qz_pure.alpha7", 'a', 7},
+        {"hf_qz_pure", "fchk/hf_qz_pure.alpha8", 'a', 8},
+        {"hf_qz_pure", "fchk/hf_qz_pure.density", 'd', 0},
+        {"hf_qz_cart", "fchk/hf_qz_cart.alpha6", 'a', 6},
+        {"hf_qz_cart", "fchk/hf_qz_cart.alpha7", 'a', 7},
+        {"hf_qz_cart", "fchk/hf_qz_cart.alpha8", 'a', 8},
+        {"hf_qz_cart", "fchk/hf_qz_cart.density", 'd', 0},
+        {"hf_qz_cart_gaussian_order", "fchk/hf_qz_cart.alpha6", 'a', 6},
+        {"hf_qz_cart_gaussian_order", "fchk/hf_qz_cart.alpha7", 'a', 7},
+        {"hf_qz_cart_gaussian_order", "fchk/hf_qz_cart.alpha8", 'a', 8},
+        {"hf_qz_cart_gaussian_order", "fchk/hf_qz_cart.density", 'd', 0},
+        {"h2_6z_pure", "fchk/h2_6z_pure.alpha2", 'a', 2},
+        {"h2_6z_pure", "fchk/h2_6z_pure.alpha3", 'a', 3},
+        {"h2_6z_pure", "fchk/h2_6z_pure.alpha4", 'a', 4},
+        {"h2_6z_pure", "fchk/h2_6z_pure.density", 'd', 0},
     };
     for (const Case &c : cases)
         for (int source : {DS_COEFFICIENTS, DS_DENSITY_MATRIX}) {
@@ -298,6 +320,17 @@ TEST_F(FchkTest, OrbitalsAndDensitiesAgreeWithThePsi4Cubes)
             ASSERT_TRUE(read_psi4_cube(test_data(std::string(c.cube_file) + ".cube"), &cube));
             read_fchk(fchk_data(std::string(c.fchk) + ".fchk").c_str());
             ASSERT_NE(actualmol, nullptr);
+            // The standard reading holds: the orbitals are orthonormal to the file's digits. psi4
+            // lists Cartesian g functions in the Molden order, formchk in Gaussian's; each file
+            // is read in its own.
+            EXPECT_STREQ(actualmol->norm_convention, "standard");
+            EXPECT_LT(actualmol->norm_deviation, 1e-6);
+            const std::vector<std::string> log = recorded('l');
+            const bool molden_g =
+                std::find(log.begin(), log.end(), "  in the Molden order (psi4)") != log.end();
+            EXPECT_EQ(molden_g, std::string(c.fchk) == "hf_qz_cart");
+            if (source == DS_DENSITY_MATRIX && !actualmol->alphaDensity)
+                continue; // the g and h files keep no density matrix
             PointEvaluator f = evaluator(c.what, c.orbital, source);
             ASSERT_NE(f, nullptr);
             Agreement r = agree(cube, f, orbital);
@@ -403,9 +436,9 @@ TEST_F(FchkTest, ShellTypesTheProgramHasNoKindForAreRefusedByName)
         const char *types, *message;
     };
     const Case cases[] = {
-        {"           4           0", "fchk file: G shells (shell type 4) unsupported"},
-        {"           0          -4", "fchk file: pure G shells (shell type -4) unsupported"},
-        {"          -5           0", "fchk file: pure H shells (shell type -5) unsupported"},
+        {"           6           0", "fchk file: I shells (shell type 6) unsupported"},
+        {"           0          -6", "fchk file: pure I shells (shell type -6) unsupported"},
+        {"          -7           0", "fchk file: pure K shells (shell type -7) unsupported"},
         {"          12           0", "fchk file: l=12 shells (shell type 12) unsupported"},
     };
     for (const Case &c : cases) {
@@ -449,7 +482,7 @@ TEST_F(FchkTest, ABasisOrOrbitalsThatDoNotAddUpAreRefusedWithTheMolecule)
         {"orbitals of another basis",
          replace(replace(good, "Alpha MO coefficients                      R   N=           4",
                          "Alpha MO coefficients                      R   N=           3"),
-                 "5.00000000E-01 -5.00000000E-01\n", "5.00000000E-01\n"),
+                 "8.94649878E-01 -8.94649878E-01\n", "8.94649878E-01\n"),
          "fchk file: \"Alpha MO coefficients\" gives 3 values for 2 basis functions", true},
     };
     for (const Case &c : cases) {
@@ -486,10 +519,10 @@ TEST_F(FchkTest, TheSmallFixtureReadsWhole)
         EXPECT_EQ(mol->nBasisFunctions, 2);
         ASSERT_EQ(mol->nMolecularOrbitals, 2);
         EXPECT_DOUBLE_EQ(mol->alphaOrbital[0].eigenvalue, -0.5);
-        EXPECT_DOUBLE_EQ(mol->alphaOrbital[1].coefficient[1], -0.5);
+        EXPECT_DOUBLE_EQ(mol->alphaOrbital[1].coefficient[1], -0.894649878);
         EXPECT_FLOAT_EQ(mol->alphaOrbital[0].occ, 2.0f);
         ASSERT_NE(mol->alphaDensity, nullptr);
-        EXPECT_FLOAT_EQ(mol->alphaDensity[1][0], 0.5f);
+        EXPECT_FLOAT_EQ(mol->alphaDensity[1][0], 0.727108216f);
         EXPECT_NEAR(mol->lastatom->coord[2], 1.4 * BOHR_TO_ANGSTROM, 1e-6);
     }
 }

@@ -240,8 +240,9 @@ TEST_F(GhReference, DensitiesIntegrateToTheElectronCount)
         EXPECT_NEAR(r.electron_error, 0.0, 1e-6);
         ASSERT_TRUE(alloc_chi());
         EXPECT_NEAR(density_integral(mol, 0), c.electrons, 1e-4);
-        if (c.spin)
+        if (c.spin) {
             EXPECT_NEAR(density_integral(mol, 1), c.spin, 1e-4);
+        }
         reset_all_globals();
     }
 }

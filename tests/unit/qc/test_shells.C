@@ -72,8 +72,9 @@ TEST(ShellKernel, KindsCountsAndDegrees)
         EXPECT_EQ(shell_degree(c.kind), c.degree) << c.kind;
         EXPECT_EQ(shell_is_pure(c.kind), c.pure) << c.kind;
         EXPECT_STREQ(shell_name(c.kind), c.name) << c.kind;
-        if (c.degree >= 0 && c.kind != SHELL_SP)
+        if (c.degree >= 0 && c.kind != SHELL_SP) {
             EXPECT_EQ(shell_kind_of(c.degree, c.pure), c.kind);
+        }
     }
     EXPECT_EQ(shell_kind_of(6, 0), SHELL_NONE);
     EXPECT_EQ(shell_letter(6), 'I');
@@ -86,10 +87,11 @@ TEST(ShellKernel, EveryFunctionIsNormalisedAndSphericalOnesOrthonormal)
         for (int i = kind == SHELL_SP ? 1 : 0; i < n; i++)
             for (int j = kind == SHELL_SP ? 1 : 0; j < n; j++) {
                 double s = function_overlap(kind, i, j);
-                if (i == j)
+                if (i == j) {
                     EXPECT_NEAR(s, 1.0, 2e-8) << kind << " function " << i;
-                else if (shell_is_pure(kind))
+                } else if (shell_is_pure(kind)) {
                     EXPECT_NEAR(s, 0.0, 2e-8) << kind << " functions " << i << ", " << j;
+                }
             }
     }
 }

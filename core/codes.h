@@ -222,6 +222,7 @@ enum {
     WF_SLATER = 1228,
     LOAD_DOTS_WITH_VALUE = 1229,
     SAVE_DOTS_WITH_VALUE = 1230,
+    LOAD_FCHK = 1231,
     LOAD_CIF = 1240,         // mmCIF / PDBx structure
     LOAD_OBABEL = 1241,      // any structure format Open Babel reads, by its extension
     CALC_ESP = 1250,         // the exact electrostatic potential of the wave function

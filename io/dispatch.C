@@ -28,6 +28,7 @@ const char *out_ext[] = {".out", ".log", nullptr};
 const char *mos_ext[] = {".out", ".mos", nullptr};
 const char *ovl_ext[] = {".ovl", nullptr};
 const char *molden_ext[] = {".molf", nullptr};
+const char *fchk_ext[] = {".fchk", ".fch", ".FChk", nullptr};
 const char *gcube_ext[] = {".cube", ".dat", nullptr};
 const char *nboorb_ext[] = {".orb", nullptr};
 const char *macu_ext[] = {".macu", nullptr};

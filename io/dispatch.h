@@ -11,6 +11,7 @@ extern const char *out_ext[];
 extern const char *mos_ext[];
 extern const char *ovl_ext[];
 extern const char *molden_ext[];
+extern const char *fchk_ext[];
 extern const char *gcube_ext[];
 extern const char *nboorb_ext[];
 extern const char *macu_ext[];

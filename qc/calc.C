@@ -24,6 +24,7 @@
 int child_action_key = 0;
 int grid_threads = 0;
 int grid_fast = 1;
+int grid_quiet = 0;
 CalcViewHooks calc_view_hooks = {nullptr, nullptr};
 
 void reset_calc_globals(void)
@@ -31,6 +32,7 @@ void reset_calc_globals(void)
     child_action_key = 0;
     grid_threads = 0;
     grid_fast = 1;
+    grid_quiet = 0;
 }
 
 // ---- the lattice ----
@@ -116,7 +118,7 @@ static Evaluation prepare_plain(int key)
             fprintf(stderr, "can't evaluate: %s\n", why ? why : "unknown case");
         return evaluation;
     }
-    if (matrix) {
+    if (matrix && !grid_quiet) {
         printf("density matrix generated...\n");
         fflush(stdout);
     }
@@ -179,6 +181,8 @@ int evaluate_grid(const float *extent, const int *counts, int key, int order, co
 
 void grid_progress(int k, int nplanes)
 {
+    if (grid_quiet)
+        return;
     putchar('.');
     if (k == nplanes - 1)
         putchar('\n');
@@ -247,6 +251,27 @@ int process_calc(const char *file, const float *extent, const int *counts, int k
     MacuWriter writer = {fp, (int32_t)bytes, extent, counts};
     GridSink sink = {macu_begin, macu_plane, &writer};
     int ok = evaluate_grid(extent, counts, key, GRID_X_FASTEST, &sink);
+    if (fclose(fp) != 0)
+        ok = 0;
+    return ok;
+}
+
+int write_macu_values(const char *file, const float *extent, const int *counts, const float *values)
+{
+    FILE *fp = fopen(file, "wb");
+    if (!fp) {
+        fprintf(stderr, "can't open .macu file\n");
+        return 0;
+    }
+    const long long bytes = 4LL * counts[0] * counts[1];
+    if (bytes > INT32_MAX) {
+        fclose(fp);
+        return 0;
+    }
+    MacuWriter writer = {fp, (int32_t)bytes, extent, counts};
+    int ok = macu_begin(&writer);
+    for (int k = 0; ok && k < counts[2]; k++)
+        ok = macu_plane(&writer, k, values + (size_t)k * counts[0] * counts[1]);
     if (fclose(fp) != 0)
         ok = 0;
     return ok;

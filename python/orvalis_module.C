@@ -392,6 +392,7 @@ py::array_t<double> evaluate(const MolPtr &m,
     for (size_t i = 0; i < 3 * k; i++)
         p[i] = (float)in[i];
     std::vector<float> values(k);
+    std::vector<double> exact; // the point evaluators' doubles, as orvalis-cli values prints them
     std::string error;
     with_model([&] {
         make_current(m, s);
@@ -416,8 +417,9 @@ py::array_t<double> evaluate(const MolPtr &m,
                          threads, &sink);
             grid_quiet = quiet;
         } else {
+            exact.resize(k);
             for (size_t i = 0; i < k; i++)
-                values[i] = (float)e.point(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
+                exact[i] = e.point(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
         }
         free_density();
         free_chi();
@@ -427,7 +429,7 @@ py::array_t<double> evaluate(const MolPtr &m,
     py::array_t<double> out(k);
     double *o = out.mutable_data();
     for (size_t i = 0; i < k; i++)
-        o[i] = values[i];
+        o[i] = exact.empty() ? (double)values[i] : exact[i];
     return out;
 }
 
@@ -780,8 +782,7 @@ PYBIND11_MODULE(orvalis, mod)
     py::class_<ShellRecord>(mod, "Shell", "One contracted shell of the basis set.")
         .def_readonly("centre", &ShellRecord::centre, "Index of the atom it sits on (from 0).")
         .def_readonly("kind", &ShellRecord::kind,
-                      "Its kind: s, p, sp, d5 (spherical), d6 (Cartesian), f7, f10, g9, g15, h11 "
-                      "or h21.")
+                      "Its kind as the program names it (S, P, SP, D5 spherical, D6 Cartesian, ...).")
         .def_property_readonly(
             "exponents", [](const ShellRecord &s) { return array_1d(s.exponents); },
             "Primitive exponents in bohr^-2, the scale factor applied.")

@@ -40,6 +40,7 @@ const char *rgb_ext[] = {".rgb", ".bw", nullptr};
 const char *tif_ext[] = {".tif", nullptr};
 const char *jpeg_ext[] = {".jpg", nullptr};
 const char *ppm_ext[] = {".ppm", nullptr};
+const char *cif_ext[] = {".cif", ".mmcif", nullptr};
 
 const char SEPARATOR[2] = "/";
 int file_select_key = 0;
@@ -352,8 +353,10 @@ void timer_cb(int code)
             view_hooks.recent_files_changed();
         // A trajectory file opens ready to play; an optimisation's steps lead to its result,
         // which stays shown.
-        if ((code == LOAD_MULTI_XYZ || code == LOAD_MULTI_PDB) && actualmol &&
-            actualmol != before && dynamics.molecule == actualmol && dynamics.ntotalsteps > 1)
+        if ((code == LOAD_MULTI_XYZ || code == LOAD_MULTI_PDB || code == LOAD_CIF ||
+             code == LOAD_OBABEL) &&
+            actualmol && actualmol != before && dynamics.molecule == actualmol &&
+            dynamics.ntotalsteps > 1)
             view_hooks.trajectory_read();
     } else if (i >= 0) {
         ran = run_model_operation(code, filename);

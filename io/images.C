@@ -48,6 +48,17 @@ static void open_failed(const char *what, const char *name, const char *after)
     showinfobox(text);
 }
 
+// A snapshot writer's output: 1 when `handle` opened; otherwise the message, and the snapshot's
+// pixels are released.
+static int snapshot_opened(const void *handle, const char *filename)
+{
+    if (handle)
+        return 1;
+    open_failed("Can't open ", filename, "\n");
+    release_pixels();
+    return 0;
+}
+
 // ---- SGI RGB ----
 
 static int putbyte(FILE *fp, unsigned char value) { return fputc(value, fp) != EOF; }
@@ -116,11 +127,8 @@ void writetiff(const char *filename, const char *description, int width, int hei
         return;
     // "b": big-endian, the file starts with MM.
     TIFF *tif = TIFFOpen(filename, "wb");
-    if (!tif) {
-        open_failed("Can't open ", filename, "\n");
-        release_pixels();
+    if (!snapshot_opened(tif, filename))
         return;
-    }
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, (uint32_t)width);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, (uint32_t)height);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
@@ -184,11 +192,8 @@ void writejpeg(const char *filename, int width, int height, int compression)
     if (!pixels)
         return;
     FILE *fp = fopen(filename, "wb");
-    if (!fp) {
-        open_failed("Can't open ", filename, "\n");
-        release_pixels();
+    if (!snapshot_opened(fp, filename))
         return;
-    }
     jpeg_compress_struct cinfo;
     JpegError error;
     memset(&cinfo, 0, sizeof cinfo);

@@ -30,7 +30,7 @@ static void line_style(int n) { glCallList(line_style_base + (unsigned int)n); }
 
 // ---- smoothing and text ----
 
-static void smoothing_on(GLenum source, GLenum destination)
+void smoothing_on(GLenum source, GLenum destination)
 {
     if (!bit.smoothline)
         return;
@@ -40,7 +40,7 @@ static void smoothing_on(GLenum source, GLenum destination)
     glBlendFunc(source, destination);
 }
 
-static void smoothing_off(void)
+void smoothing_off(void)
 {
     if (!bit.smoothline)
         return;

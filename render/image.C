@@ -356,6 +356,19 @@ int gen_img_filename(int nbr)
 // The trajectory player shows a step (bonds re-perceived as it is set).
 static void show_step(long step) { dynamicsGoto(step); }
 
+// One image of a series: numbered `n` after the series' `name`, which `filename` holds again
+// afterwards. 0 when the name has no image extension to number.
+static int render_frame(int n, int compression, const char *name)
+{
+    if (!gen_img_filename(n)) {
+        showinfobox("no valid filename extension!");
+        return 0;
+    }
+    render(compression);
+    copy_text(filename, sizeof filename, name);
+    return 1;
+}
+
 void generate_struct_imgs(int compression)
 {
     char name[sizeof filename];
@@ -376,13 +389,8 @@ void generate_struct_imgs(int compression)
         output_width = width;
         output_height = height;
         show_step(step);
-        if (!gen_img_filename(n)) {
-            showinfobox("no valid filename extension!");
+        if (!render_frame(n++, compression, name))
             break;
-        }
-        render(compression);
-        copy_text(filename, sizeof filename, name);
-        n++;
     }
     copy_text(filename, sizeof filename, name);
     post_redisplay();
@@ -415,13 +423,8 @@ void generate_freq_imgs(int compression)
             a->coord[1] = coord_backup[k].y + factor * actualvib->coord[k].y;
             a->coord[2] = coord_backup[k].z + factor * actualvib->coord[k].z;
         }
-        if (!gen_img_filename(n)) {
-            showinfobox("no valid filename extension!");
+        if (!render_frame(n++, compression, name))
             break;
-        }
-        render(compression);
-        copy_text(filename, sizeof filename, name);
-        n++;
     }
     copy_text(filename, sizeof filename, name);
     freq_pos = 0.0f;

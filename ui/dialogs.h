@@ -2,7 +2,10 @@
 // action itself; the pending action waits in `action_key` (ui/menu.h).
 #pragma once
 
+#include <initializer_list>
+
 class GLUI;
+class GLUI_Control; // a radio group is one (platform/glui/glui.h)
 struct Surface;
 
 extern GLUI *xyzformatglui;     // "xyz format", null while closed
@@ -36,6 +39,8 @@ void close_dialog(GLUI **glui);
 // Shows, selects and raises an open window; 0 when there is none (it has to be built).
 int raise_dialog(GLUI *glui);
 void yes_no(GLUI *glui, void (*callback)(int));
+// One radio button per label of `group`, in order (the group's live value counts from 0).
+void add_radio_buttons(GLUI *glui, GLUI_Control *group, std::initializer_list<const char *> labels);
 
 // The column layout of XYZ files, then the browser for `action_key`.
 void xyzformat_interf(void);

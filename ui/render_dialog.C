@@ -166,9 +166,7 @@ void render_interf(void)
     GLUI_Panel *action = g->add_panel_to_panel(choices, "action");
     GLUI_RadioGroup *actions =
         g->add_radiogroup_to_panel(action, &render_action_live_var, RENDER_CHOICE, render_cb);
-    g->add_radiobutton_to_group(actions, "current image");
-    g->add_radiobutton_to_group(actions, "freq animation");
-    g->add_radiobutton_to_group(actions, "structure animation");
+    add_radio_buttons(g, actions, {"current image", "freq animation", "structure animation"});
     framenbr_spinner =
         g->add_spinner_to_panel(action, "start frame numbering at ", GLUI_SPINNER_INT, &frame_nbr);
     framenbr_spinner->set_int_limits(1, 999);
@@ -179,20 +177,6 @@ void render_interf(void)
 }
 
 // ---- wiring ----
-
-static void (*earlier_open_dialog)(int code) = nullptr;
-
-static void open_render_dialog(int code)
-{
-    if (code == MENU_RENDER) {
-        render_interf();
-        return;
-    }
-    if (earlier_open_dialog)
-        earlier_open_dialog(code);
-    else
-        showinfobox("not available in this version");
-}
 
 void install_image_output(void)
 {
@@ -205,8 +189,5 @@ void install_image_output(void)
             set_file_operation_handler(render_action_code(format, action), render_operation);
     menu_hooks.snapshot = snapshot;
     dialog_hooks.release_snapshot = release_pixels;
-    if (menu_hooks.open_dialog != open_render_dialog) {
-        earlier_open_dialog = menu_hooks.open_dialog;
-        menu_hooks.open_dialog = open_render_dialog;
-    }
+    add_dialog(MENU_RENDER, render_interf);
 }

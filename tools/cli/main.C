@@ -1,6 +1,8 @@
 // tools/cli/main.C: orvalis-cli, the headless front end: what Orvalis reads from a file, and
 // values and grids computed from it, on any machine without a display.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/codes.h"
@@ -29,6 +31,20 @@ int cli_usage_error(const char *command, const char *text)
     fprintf(stderr, "orvalis-cli %s: %s\n", command, text);
     cli_usage();
     return 2;
+}
+
+int cli_fail(const char *command, const char *text)
+{
+    fprintf(stderr, "orvalis-cli %s: %s\n", command, text);
+    return 1;
+}
+
+int cli_parse_long(const char *text, long *value)
+{
+    char *end;
+    errno = 0;
+    *value = strtol(text, &end, 10);
+    return end != text && *end == '\0' && errno == 0;
 }
 
 int cli_calculation(const char *command, const char *what, int beta, const char *source, int *key)
@@ -77,6 +93,32 @@ int cli_load(const char *option, const char *path)
         return 1;
     }
     return actualmol ? 0 : 1;
+}
+
+int cli_load_for(const char *command, const char *option, const char *path, int key,
+                 const char *orbital_text, int beta, long *number)
+{
+    int status = cli_load(option, path);
+    if (status)
+        return status;
+    Mol *mol = actualmol;
+    if (key != CALC_MEP &&
+        (mol->nBasisFunctions <= 0 || !mol->alphaOrbital || mol->nMolecularOrbitals <= 0))
+        return cli_fail(command, "the file gives no basis set and orbitals");
+    if (key != CALC_ORBITAL)
+        return 0;
+    if (!cli_parse_long(orbital_text, number))
+        return cli_fail(command, "the orbital number is not a whole number");
+    long index = *number - mol->firstOrbital;
+    if (index < 0 || index >= mol->nMolecularOrbitals) {
+        fprintf(stderr, "orvalis-cli %s: orbital %ld is not held; the file has %d to %d\n", command,
+                *number, mol->firstOrbital, mol->firstOrbital + mol->nMolecularOrbitals - 1);
+        return 1;
+    }
+    if (beta && !mol->betaOrbital)
+        return cli_fail(command, "the file has no beta orbitals");
+    molOrb = beta ? &mol->betaOrbital[index] : &mol->alphaOrbital[index];
+    return 0;
 }
 
 int main(int argc, char **argv)

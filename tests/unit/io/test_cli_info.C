@@ -130,8 +130,10 @@ TEST(CliInfo, MmcifSdfAndCompressedFilesGiveTheSameDocument)
         long steps;
     };
     const Case cases[] = {
-        {"-cif", "cif/4oz7.cif", false, 1, 181, 50, 0},
-        {"-cif", "cif/2hkb_cut.cif", false, 1, 59, 5, 10},
+        // Perceived double bonds as Open Babel 3.1 perceives them in the same coordinates
+        // (2HKB: its last model, the one shown).
+        {"-cif", "cif/4oz7.cif", false, 1, 181, 32, 0},
+        {"-cif", "cif/2hkb_cut.cif", false, 1, 59, 7, 10},
         {"-obabel", "obabel/HEM.sdf", true, 1, 75, 15, 0},
         {"-obabel", "obabel/uracil_two.sdf", true, 2, 12, 3, 0},
         {"-obabel", "obabel/water_trajectory.gro", true, 1, 3, 0, 5},

@@ -781,8 +781,9 @@ PYBIND11_MODULE(orvalis, mod)
 
     py::class_<ShellRecord>(mod, "Shell", "One contracted shell of the basis set.")
         .def_readonly("centre", &ShellRecord::centre, "Index of the atom it sits on (from 0).")
-        .def_readonly("kind", &ShellRecord::kind,
-                      "Its kind as the program names it (S, P, SP, D5 spherical, D6 Cartesian, ...).")
+        .def_readonly(
+            "kind", &ShellRecord::kind,
+            "Its kind as the program names it (S, P, SP, D5 spherical, D6 Cartesian, ...).")
         .def_property_readonly(
             "exponents", [](const ShellRecord &s) { return array_1d(s.exponents); },
             "Primitive exponents in bohr^-2, the scale factor applied.")

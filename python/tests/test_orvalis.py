@@ -217,9 +217,40 @@ def test_bad_arguments():
 
 
 def test_docstrings_everywhere():
-    names = [orvalis.read, orvalis.read_grid, orvalis.ReadError, orvalis.Molecule,
+    names = [orvalis.read, orvalis.read_grid, orvalis.file_types, orvalis.ReadError, orvalis.Molecule,
              orvalis.Grid, orvalis.Isosurface, orvalis.Shell, orvalis.Orbitals]
     for cls in (orvalis.Molecule, orvalis.Grid, orvalis.Isosurface, orvalis.Shell,
                 orvalis.Orbitals):
         names += [getattr(cls, n) for n in vars(cls) if not n.startswith("_")]
     assert all((n.__doc__ or "").strip() for n in names)
+
+
+def test_threads_take_turns_and_each_gets_its_molecule():
+    import threading
+    water = orvalis.read(WATER)[0]
+    gamess = orvalis.read(os.path.join(REAL, "gamess", "gamess2004_exam01.out"))[-1]
+    points = np.random.default_rng(3).uniform(-2, 2, size=(2000, 3))
+    expected = {"w": water.evaluate(points, what="density"),
+                "g": gamess.evaluate(points, what="density")}
+    got, failures = {"w": [], "g": []}, []
+
+    def work(key, molecule):
+        try:
+            for _ in range(10):
+                got[key].append(molecule.evaluate(points, what="density"))
+                molecule.grid(index=None, spacing=0.4)
+        except Exception as error:  # reported below, not lost in the thread
+            failures.append(error)
+
+    threads = [threading.Thread(target=work, args=(k, m)) for k, m in
+               (("w", water), ("g", gamess), ("w", water))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert not failures
+    assert len(got["w"]) == 20 and len(got["g"]) == 10
+    for key, values in got.items():
+        for v in values:
+            np.testing.assert_array_equal(v, expected[key])
+    assert not np.array_equal(expected["w"], expected["g"])

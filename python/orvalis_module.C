@@ -890,8 +890,10 @@ PYBIND11_MODULE(orvalis, mod)
              "Writes the grid as a Gaussian cube file (bohr, z fastest), the bytes orvalis-cli "
              "grid writes. The file is replaced only when written whole.")
         .def("write_macu", &write_macu, py::arg("path"),
-             "Writes the grid as a .macu file, the program's binary grid format. The file is "
-             "replaced only when written whole.")
+             "Writes the grid's values as a .macu file, the program's binary grid format. "
+             "orvalis-cli grid evaluates a .macu lattice x fastest, which can change the last "
+             "bit of a value; its cube files are this grid's bytes. The file is replaced only "
+             "when written whole.")
         .def("isosurface", &isosurface, py::arg("cutoff"), py::arg("both_signs") = false,
              "The isosurface at `cutoff` by marching cubes, as orvalis-cli iso builds it: an "
              "Isosurface, or with both_signs=True the list of it and its partner at -cutoff. "

@@ -33,6 +33,8 @@ WAVEFUNCTIONS = [
 CCLIB_FILES = WAVEFUNCTIONS + [
     ("gau", "gaussian/g98_water_zmatrix_nosym.log"),
     ("gam", "gamess/gamess1999_CN_ir.out"),
+    ("gam", "gamess/gamess2006_nh3_ts_ir.out"),
+    ("gau", "gaussian/g09_irc_point.log"),
 ]
 
 
@@ -60,6 +62,17 @@ def test_read_agrees_with_cclib(option, name):
             expected = np.array([ev[n - 1] for n in orbitals.numbers]) / HARTREE_EV
             np.testing.assert_allclose(orbitals.energies, expected, atol=1e-5)
         assert m.n_basis_functions == theirs.nbasis
+    if len(m.steps) > 1:
+        # Optimisations: cclib's geometries are ours in order (Firefly prints the last again).
+        assert len(m.steps) >= len(theirs.atomcoords)
+        for ours_step, their_step in zip(m.steps, theirs.atomcoords):
+            np.testing.assert_allclose(ours_step, their_step, atol=1e-4)
+    their_freqs = np.abs(getattr(theirs, "vibfreqs", np.zeros(0)))
+    if option == "gau":
+        np.testing.assert_allclose(m.frequencies, their_freqs, atol=0.01)
+    else:  # GAMESS prints translations and rotations among its modes: cclib's are among ours
+        assert all(np.min(np.abs(m.frequencies - f)) <= 0.01 for f in their_freqs)
+    assert m.modes.shape == (len(m.frequencies), len(m.symbols), 3)
 
 
 def test_read_guesses_type_and_gives_records():
@@ -199,6 +212,15 @@ def test_isosurface_counts_equal_cli_iso(tmp_path, cutoff, both):
         assert triangles.max() < len(vertices)
         assert s.volume == pytest.approx(t["volume"], rel=1e-12)
         assert s.cutoff == pytest.approx(t["cutoff"])
+    # The grid itself, as the exact floats of its .macu file give it to orvalis-cli iso.
+    grid = m.grid(index=5, spacing=0.12)
+    grid.write_macu(str(tmp_path / "homo.macu"))
+    theirs = json.loads(cli("iso", str(tmp_path / "homo.macu"), "--cutoff", str(cutoff),
+                            *(["--both-signs"] if both else [])))["surfaces"]
+    ours = grid.isosurface(cutoff, both_signs=both)
+    ours = ours if both else [ours]
+    assert [(len(s.vertices), len(s.triangles)) for s in ours] == \
+        [(t["points"], t["triangles"]) for t in theirs]
 
 
 def test_bad_arguments():

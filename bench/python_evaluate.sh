@@ -45,9 +45,12 @@ for a, b in ((x1, x2), (y1, y2), (z1, z2)):  # the nodes the lattice of the CLI 
     axes.append(np.array(out, dtype=np.float64))
 X, Y, Z = np.meshgrid(*axes, indexing="ij")
 points = np.stack([X.ravel(), Y.ravel(), Z.ravel()], axis=1)
-t = time.perf_counter()
-m.evaluate(points, what=what, index=index if index else None, threads=1)
-print("%.4f" % (time.perf_counter() - t))
+times = []
+for _ in range(int(sys.argv[4]) if len(sys.argv) > 4 else 1):
+    t = time.perf_counter()
+    m.evaluate(points, what=what, index=index if index else None, threads=1)
+    times.append(time.perf_counter() - t)
+print("%.4f" % sorted(times)[(len(times) - 1) // 2])
 PY
 
 for case in "benzene_631gd orbital 21" "benzene_631gd density 0" "hexadecane_631gd orbital 65" \
@@ -74,3 +77,19 @@ for case in "benzene_631gd orbital 21" "benzene_631gd density 0" "hexadecane_631
     [ -n "${OTHER_CLI:-}" ] && line="$line, other orvalis-cli $(median <"$work/other") s"
     echo "$line"
 done
+
+bench=$build/bench/bench_grid
+if [ -x "$bench" ]; then
+    for case in "benzene_631gd orbital 21 1048/molecule:0" "benzene_631gd density 0 1049/molecule:0" \
+        "hexadecane_631gd orbital 65 1048/molecule:1" "hexadecane_631gd density 0 1049/molecule:1"; do
+        set -- $case
+        for round in 1 2; do
+            c=$(taskset -c "$core" "$bench" --benchmark_filter="key:$4/fast:1/threads:1/" \
+                --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true 2>/dev/null |
+                awk '/_median/ {print $2 " " $3}')
+            p=$(PYTHONPATH=$build/python taskset -c "$core" /usr/bin/python3 "$work/evaluate.py" \
+                "$root/bench/data/$1.molden" "$2" "$3" "$runs")
+            echo "$1 $2 round $round: bench_grid median $c, evaluate call median $p s"
+        done
+    done
+fi

@@ -330,16 +330,18 @@ void make_current(const MolPtr &m, const Selection &s)
     }
 }
 
-// The axes of `p` (k points, x y z each) when the points are the nodes of a lattice in the
-// order of a C array (nx, ny, nz): x slowest, z fastest.
-bool lattice_axes(const float *p, size_t k, std::vector<float> axis[3])
+// The axes of `p` (k points, x y z each, rounded to single precision as the evaluators take
+// them) when the points are the nodes of a lattice in the order of a C array (nx, ny, nz):
+// x slowest, z fastest.
+bool lattice_axes(const double *p, size_t k, std::vector<float> axis[3])
 {
     if (k < 8)
         return false;
+    auto at = [p](size_t i, int a) { return (float)p[3 * i + a]; };
     size_t nz = 1, nyz = 1;
-    while (nz < k && p[3 * nz] == p[0] && p[3 * nz + 1] == p[1])
+    while (nz < k && at(nz, 0) == at(0, 0) && at(nz, 1) == at(0, 1))
         nz++;
-    while (nyz < k && p[3 * nyz] == p[0])
+    while (nyz < k && at(nyz, 0) == at(0, 0))
         nyz++;
     if (nz < 2 || nyz % nz != 0 || nyz / nz < 2 || k % nyz != 0 || k / nyz < 2)
         return false;
@@ -349,17 +351,21 @@ bool lattice_axes(const float *p, size_t k, std::vector<float> axis[3])
     for (int a = 0; a < 3; a++)
         axis[a].clear();
     for (size_t i = 0; i < nx; i++)
-        axis[0].push_back(p[3 * i * nyz]);
+        axis[0].push_back(at(i * nyz, 0));
     for (size_t j = 0; j < ny; j++)
-        axis[1].push_back(p[3 * j * nz + 1]);
+        axis[1].push_back(at(j * nz, 1));
     for (size_t l = 0; l < nz; l++)
-        axis[2].push_back(p[3 * l + 2]);
+        axis[2].push_back(at(l, 2));
+    const float *z = axis[2].data();
     for (size_t i = 0, n = 0; i < nx; i++)
-        for (size_t j = 0; j < ny; j++)
-            for (size_t l = 0; l < nz; l++, n++)
-                if (p[3 * n] != axis[0][i] || p[3 * n + 1] != axis[1][j] ||
-                    p[3 * n + 2] != axis[2][l])
+        for (size_t j = 0; j < ny; j++) {
+            const float x = axis[0][i], y = axis[1][j];
+            for (size_t l = 0; l < nz; l++, n++) {
+                const double *q = p + 3 * n;
+                if ((float)q[0] != x || (float)q[1] != y || (float)q[2] != z[l])
                     return false;
+            }
+        }
     return true;
 }
 
@@ -375,6 +381,21 @@ int copy_plane(void *user, int k, const float *values)
     return 1;
 }
 
+// The planes of a lattice into the doubles of the result.
+struct WidenSink {
+    double *out;
+    size_t plane;
+};
+
+int widen_plane(void *user, int k, const float *values)
+{
+    WidenSink *w = (WidenSink *)user;
+    double *o = w->out + (size_t)k * w->plane;
+    for (size_t i = 0; i < w->plane; i++)
+        o[i] = values[i];
+    return 1;
+}
+
 py::array_t<double> evaluate(const MolPtr &m,
                              py::array_t<double, py::array::c_style | py::array::forcecast> points,
                              const std::string &what, py::object index, const std::string &spin,
@@ -386,13 +407,9 @@ py::array_t<double> evaluate(const MolPtr &m,
         throw py::value_error("threads= takes 0 (one per core) or a positive count");
     Selection s = select(m, what, index, spin, source);
     const size_t k = (size_t)points.shape(0);
-    // The evaluators take single-precision coordinates, as the lattices of the program.
-    std::vector<float> p(3 * k);
-    const double *in = points.data();
-    for (size_t i = 0; i < 3 * k; i++)
-        p[i] = (float)in[i];
-    std::vector<float> values(k);
-    std::vector<double> exact; // the point evaluators' doubles, as orvalis-cli values prints them
+    const double *p = points.data();
+    py::array_t<double> out(k);
+    double *o = out.mutable_data();
     std::string error;
     with_model([&] {
         make_current(m, s);
@@ -406,30 +423,26 @@ py::array_t<double> evaluate(const MolPtr &m,
             error = why ? why : "these values cannot be computed for this molecule";
             return;
         }
+        // The evaluators take single-precision coordinates, as the lattices of the program.
         std::vector<float> axis[3];
-        if (grid_fast && fastgrid_applies(e) && lattice_axes(p.data(), k, axis)) {
+        if (grid_fast && fastgrid_applies(e) && lattice_axes(p, k, axis)) {
             int quiet = grid_quiet;
             grid_quiet = 1;
-            CopySink copy = {values.data(), axis[1].size() * axis[2].size()};
-            GridSink sink = {nullptr, copy_plane, &copy};
+            WidenSink widen = {o, axis[1].size() * axis[2].size()};
+            GridSink sink = {nullptr, widen_plane, &widen};
             fastgrid_run(e, s.key, axis[2].data(), (int)axis[2].size(), axis[1].data(),
                          (int)axis[1].size(), axis[0].data(), (int)axis[0].size(), GRID_Z_FASTEST,
                          threads, &sink);
             grid_quiet = quiet;
-        } else {
-            exact.resize(k);
+        } else { // the point evaluators' doubles, as orvalis-cli values prints them
             for (size_t i = 0; i < k; i++)
-                exact[i] = e.point(p[3 * i], p[3 * i + 1], p[3 * i + 2]);
+                o[i] = e.point((float)p[3 * i], (float)p[3 * i + 1], (float)p[3 * i + 2]);
         }
         free_density();
         free_chi();
     });
     if (!error.empty())
         throw py::value_error(error);
-    py::array_t<double> out(k);
-    double *o = out.mutable_data();
-    for (size_t i = 0; i < k; i++)
-        o[i] = exact.empty() ? (double)values[i] : exact[i];
     return out;
 }
 

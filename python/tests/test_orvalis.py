@@ -142,15 +142,26 @@ def test_molecule_outlives_its_list():
     assert m.symbols == ["H", "O", "H"]
 
 
-def test_points_agree_with_cli_values():
-    m = orvalis.read(WATER)[0]
+UHF = os.path.join(REAL, "gamess", "gamess2005_exam02_uhf.log")
+
+
+@pytest.mark.parametrize("option,path,what,index,spin,flags", [
+    ("gau", WATER, "orbital", 5, "alpha", []),
+    ("gau", WATER, "density", None, "alpha", []),
+    ("gau", WATER, "mep", None, "alpha", []),
+    ("gam", UHF, "orbital", 3, "beta", ["--beta"]),
+    ("gam", UHF, "spin", None, "alpha", []),
+])
+def test_points_agree_with_cli_values(option, path, what, index, spin, flags):
+    m = orvalis.read(path, type=option)[-1]
     rng = np.random.default_rng(7)
     points = rng.uniform(-2, 2, size=(50, 3)).astype(np.float32).astype(np.float64)
     text = "\n".join("%.9g %.9g %.9g" % tuple(p) for p in points) + "\n"
-    for what, extra in (("orbital", ["5"]), ("density", [])):
-        ours = m.evaluate(points, what=what, index=5 if extra else None)
-        theirs = cli("values", "-gau", WATER, "--what", what, *extra, stdin=text).split()
-        assert ["%.10g" % v for v in ours] == theirs
+    ours = m.evaluate(points, what=what, index=index, spin=spin)
+    args = ["values", "-" + option, path, "--what", what] + ([str(index)] if index else [])
+    theirs = cli(*(args + flags), stdin=text).split()
+    assert ["%.10g" % v for v in ours] == theirs
+    assert len(set(theirs)) > 1
 
 
 @pytest.mark.parametrize("what,extra", [("orbital", ["5"]), ("density", []), ("orbital", ["7"])])

@@ -9,6 +9,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/box.h"
@@ -396,6 +398,47 @@ int widen_plane(void *user, int k, const float *values)
     return 1;
 }
 
+// The point evaluator of `e` at k points into `out`. The Gaussian kinds and the potential use
+// nothing but their own thread's chi besides records nobody changes meanwhile: their points are
+// shared among `threads` threads (0: one per core) in contiguous runs, each point computed as on
+// one thread.
+void evaluate_points(const Evaluation &e, const double *p, size_t k, int threads, double *out)
+{
+    const bool parallel = e.quantity == QUANTITY_ORBITAL || e.quantity == QUANTITY_DENSITY_MATRIX ||
+                          e.quantity == QUANTITY_SINGLY_OCCUPIED ||
+                          e.quantity == QUANTITY_POTENTIAL;
+    const size_t least = 256; // points a thread must have to be worth starting
+    size_t workers = parallel ? (size_t)fastgrid_thread_count(threads) : 1;
+    workers = std::max<size_t>(1, std::min(workers, k / least));
+    auto run = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; i++)
+            out[i] = e.point((float)p[3 * i], (float)p[3 * i + 1], (float)p[3 * i + 2]);
+    };
+    if (workers == 1) {
+        run(0, k);
+        return;
+    }
+    const bool needs_chi = e.quantity != QUANTITY_POTENTIAL;
+    const size_t share = (k + workers - 1) / workers;
+    std::vector<std::thread> pool;
+    std::vector<int> failed(workers, 0);
+    for (size_t t = 1; t < workers; t++)
+        pool.emplace_back([&, t] {
+            if (needs_chi && !alloc_chi()) {
+                failed[t] = 1;
+                return;
+            }
+            run(std::min(k, t * share), std::min(k, (t + 1) * share));
+            free_chi();
+        });
+    run(0, std::min(k, share));
+    for (std::thread &thread : pool)
+        thread.join();
+    for (size_t t = 1; t < workers; t++)
+        if (failed[t]) // no chi for that thread: its points on this one
+            run(std::min(k, t * share), std::min(k, (t + 1) * share));
+}
+
 py::array_t<double> evaluate(const MolPtr &m,
                              py::array_t<double, py::array::c_style | py::array::forcecast> points,
                              const std::string &what, py::object index, const std::string &spin,
@@ -435,8 +478,7 @@ py::array_t<double> evaluate(const MolPtr &m,
                          threads, &sink);
             grid_quiet = quiet;
         } else { // the point evaluators' doubles, as orvalis-cli values prints them
-            for (size_t i = 0; i < k; i++)
-                o[i] = e.point((float)p[3 * i], (float)p[3 * i + 1], (float)p[3 * i + 2]);
+            evaluate_points(e, p, k, threads, o);
         }
         free_density();
         free_chi();
@@ -1098,7 +1140,8 @@ PYBIND11_MODULE(orvalis, mod)
              "\"alpha\" or \"beta\"), \"density\", \"spin\" (spin density) or \"mep\". Points "
              "that form a lattice in C order (x slowest, z fastest, as Grid.points) take the "
              "grid path on `threads` threads (0: one per core) and give orvalis-cli grid's "
-             "values; other points take the point evaluators of orvalis-cli values, one thread.")
+             "values; other points take the point evaluators of orvalis-cli values (Gaussian "
+             "kinds and the potential on `threads` threads).")
         .def("grid", &make_grid, py::arg("what") = "orbital", py::arg("index") = py::none(),
              py::arg("spin") = "alpha", py::arg("box") = py::none(), py::arg("spacing") = 0.1,
              py::arg("points") = py::none(), py::arg("threads") = 0,

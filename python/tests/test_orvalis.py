@@ -287,3 +287,17 @@ def test_threads_take_turns_and_each_gets_its_molecule():
         for v in values:
             np.testing.assert_array_equal(v, expected[key])
     assert not np.array_equal(expected["w"], expected["g"])
+
+
+@pytest.mark.parametrize("what,index", [("orbital", 5), ("density", None), ("mep", None)])
+def test_scattered_points_on_threads_are_the_one_thread_values(what, index):
+    m = orvalis.read(WATER)[0]
+    points = np.random.default_rng(11).uniform(-3, 3, size=(3001, 3))
+    one = m.evaluate(points, what=what, index=index, threads=1)
+    for threads in (2, 3, 0):
+        np.testing.assert_array_equal(m.evaluate(points, what=what, index=index,
+                                                 threads=threads), one)
+    text = "\n".join("%.9g %.9g %.9g" % tuple(p) for p in points.astype(np.float32)) + "\n"
+    theirs = cli("values", "-gau", WATER, "--what", what, *([str(index)] if index else []),
+                 stdin=text).split()
+    assert ["%.10g" % v for v in one] == theirs

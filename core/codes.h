@@ -230,4 +230,9 @@ enum {
     PLAY_SPEED = 1304,       // play dialog: "ms per structure"
     BOND_ORDER_RULE = 1305,  // bond dialog: the "bond orders" radio group
     MENU_RECENT_FILE = 1310, // Load menu: recent file 1 (up to RECENT_FILES codes from here)
+    SNAPSHOT_PNG = 1350,
+    RENDER_PNG = 1351,
+    RENDER_FREQ_PNG = 1352,
+    RENDER_STRUCT_PNG = 1353,
+    PNG_FORMAT = 1354, // format value handed to the renderer for PNG
 };

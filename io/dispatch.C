@@ -39,6 +39,7 @@ const char *dotval_ext[] = {".dtv", nullptr};
 const char *rgb_ext[] = {".rgb", ".bw", nullptr};
 const char *tif_ext[] = {".tif", nullptr};
 const char *jpeg_ext[] = {".jpg", nullptr};
+const char *png_ext[] = {".png", nullptr};
 const char *ppm_ext[] = {".ppm", nullptr};
 const char *cif_ext[] = {".cif", ".mmcif", nullptr};
 
@@ -97,6 +98,10 @@ static const FileOperation other_operations[] = {
     {RENDER_STRUCT_JPEG, OP_SERIES, jpeg_ext, "Rendering structure images"},
     {LOAD_DOTS_WITH_VALUE, OP_READ, dotval_ext, "Loading dots with values"},
     {SAVE_DOTS_WITH_VALUE, OP_WRITE, dotval_ext, "Saving dots with value"},
+    {SNAPSHOT_PNG, OP_WRITE, png_ext, "Saving PNG"},
+    {RENDER_PNG, OP_RENDER, png_ext, "Rendering image"},
+    {RENDER_FREQ_PNG, OP_SERIES, png_ext, "Rendering freq images"},
+    {RENDER_STRUCT_PNG, OP_SERIES, png_ext, "Rendering structure images"},
 };
 
 // Both tables merged by code on first use, and each operation's handler. Built once and kept for

@@ -23,6 +23,7 @@ extern const char *dotval_ext[];
 extern const char *rgb_ext[];
 extern const char *tif_ext[];
 extern const char *jpeg_ext[];
+extern const char *png_ext[];
 extern const char *ppm_ext[];
 extern const char *cif_ext[];
 

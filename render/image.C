@@ -321,6 +321,8 @@ void render(int compression)
         else if (compression == IMAGE_FORMAT_TIFF || compression == IMAGE_FORMAT_TIFF_LZW ||
                  compression == IMAGE_FORMAT_TIFF_PACKBITS)
             writetiff(filename, IMAGE_DESCRIPTION, (int)width, (int)height, compression);
+        else if (compression == PNG_FORMAT)
+            writepng(filename, (int)width, (int)height);
         else if (compression != PPM_FORMAT)
             writejpeg(filename, (int)width, (int)height, compression);
         log_printf("image [%dx%d] written", width, height);
@@ -438,6 +440,9 @@ void write_snapshot(int code, const char *path)
 {
     if (!pixels)
         return;
+    // A name typed with ".png" asks for PNG whatever entry chose the format.
+    if (png_file_name(path))
+        code = SNAPSHOT_PNG;
     switch (code) {
         case SNAPSHOT_RGB:
             writergb_rle(path, IMAGE_DESCRIPTION, imgx, imgy);
@@ -453,6 +458,9 @@ void write_snapshot(int code, const char *path)
             break;
         case SNAPSHOT_JPEG:
             writejpeg(path, imgx, imgy, jpeg_qual);
+            break;
+        case SNAPSHOT_PNG:
+            writepng(path, imgx, imgy);
             break;
         default:
             break;
@@ -472,9 +480,13 @@ void render_operation(int code, const char *)
          IMAGE_FORMAT_TIFF_PACKBITS},
         {RENDER_PPM, RENDER_FREQ_PPM, RENDER_STRUCT_PPM, PPM_FORMAT},
         {RENDER_JPEG, RENDER_FREQ_JPEG, RENDER_STRUCT_JPEG, -1},
+        {RENDER_PNG, RENDER_FREQ_PNG, RENDER_STRUCT_PNG, PNG_FORMAT},
     };
     for (const Row &row : rows) {
-        const int compression = row.compression < 0 ? jpeg_qual : row.compression;
+        int compression = row.compression < 0 ? jpeg_qual : row.compression;
+        // A name typed with ".png" asks for PNG whatever format is chosen.
+        if (png_file_name(filename) && row.compression != PPM_FORMAT)
+            compression = PNG_FORMAT;
         if (code == row.image)
             render(compression);
         else if (code == row.freq)

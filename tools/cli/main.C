@@ -22,6 +22,9 @@ void cli_usage(void)
                     "       orvalis-cli iso GRIDFILE --cutoff V [--both-signs]\n"
                     "       orvalis-cli surface TYPE-OPTION FILE [--probe R] [--density D]"
                     " [--out FILE.ms] [--radii FILE]\n"
+                    "       orvalis-cli render TYPE-OPTION FILE --model wire|sticks|ball|spacefill"
+                    " --size W H [--orbital N --cutoff V] [--quality high|medium|low]"
+                    " --out FILE.png\n"
                     "TYPE-OPTION is a file-type option of orvalis, such as -xyz or -gau:\n");
     print_file_type_help(stderr);
 }
@@ -143,6 +146,8 @@ int main(int argc, char **argv)
         return cli_iso(argc - 2, argv + 2);
     if (strcmp(command, "surface") == 0)
         return cli_surface(argc - 2, argv + 2);
+    if (strcmp(command, "render") == 0)
+        return cli_render(argc - 2, argv + 2);
     cli_usage();
     return 2;
 }

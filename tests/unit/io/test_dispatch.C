@@ -155,7 +155,7 @@ TEST(DispatchTable, SortedWithoutDuplicatesAndEveryReaderListed)
 {
     int n = 0;
     const FileOperation *ops = file_operations(&n);
-    EXPECT_EQ(n, 62); // 3 grid reads, 4 grid computations, 24 renderings and the rest
+    EXPECT_EQ(n, 66); // 3 grid reads, 4 grid computations, 28 renderings and the rest
     for (int i = 1; i < n; i++)
         EXPECT_LT(ops[i - 1].code, ops[i].code);
     const int readers[] = {1047, 1058, 1086, 1106, 1108, 1111, 1118, 1140, 1168, 1169,

@@ -68,6 +68,7 @@ static const FileOperation other_operations[] = {
     {CALC_DENSITY, OP_GRID, macu_ext, nullptr},
     {CALC_SPIN, OP_GRID, macu_ext, nullptr},
     {CALC_MEP, OP_GRID, macu_ext, nullptr},
+    {CALC_ESP, OP_GRID, macu_ext, nullptr},
     {LOAD_TEXTURE, OP_READ, rgb_ext, "Loading texture"},
     {SAVE_PDB_ORIG, OP_WRITE, pdb_ext, "Saving PDB (orig. orient.)"},
     {SAVE_PDB_CURRENT, OP_WRITE, pdb_ext, "Saving PDB (current orient.)"},

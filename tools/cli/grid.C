@@ -64,6 +64,8 @@ static int write_cube(const char *out, const float *extent, const int *counts, i
 {
     if (key == CALC_MEP && !mep_possible())
         return 0;
+    if (key == CALC_ESP && !esp_possible())
+        return 0;
     FILE *fp = fopen(out, "w");
     if (!fp) {
         fprintf(stderr, "orvalis-cli grid: can't open %s\n", out);

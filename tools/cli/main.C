@@ -14,18 +14,19 @@
 
 void cli_usage(void)
 {
-    fprintf(stderr, "usage: orvalis-cli info TYPE-OPTION FILE\n"
-                    "       orvalis-cli values TYPE-OPTION FILE --what orbital N|density|spin|mep"
-                    " [--beta] [--datasource coefficients|matrix]  (points on standard input)\n"
-                    "       orvalis-cli grid TYPE-OPTION FILE --what ... [--box X1 X2 Y1 Y2 Z1 Z2]"
-                    " [--spacing S | --points NX NY NZ] [--threads N] --out FILE\n"
-                    "       orvalis-cli iso GRIDFILE --cutoff V [--both-signs]\n"
-                    "       orvalis-cli surface TYPE-OPTION FILE [--probe R] [--density D]"
-                    " [--out FILE.ms] [--radii FILE]\n"
-                    "       orvalis-cli render TYPE-OPTION FILE --model wire|sticks|ball|spacefill"
-                    " --size W H [--orbital N --cutoff V] [--quality high|medium|low]"
-                    " --out FILE.png\n"
-                    "TYPE-OPTION is a file-type option of orvalis, such as -xyz or -gau:\n");
+    fprintf(stderr,
+            "usage: orvalis-cli info TYPE-OPTION FILE\n"
+            "       orvalis-cli values TYPE-OPTION FILE --what orbital N|density|spin|mep|esp"
+            " [--beta] [--datasource coefficients|matrix]  (points on standard input)\n"
+            "       orvalis-cli grid TYPE-OPTION FILE --what ... [--box X1 X2 Y1 Y2 Z1 Z2]"
+            " [--spacing S | --points NX NY NZ] [--threads N] --out FILE\n"
+            "       orvalis-cli iso GRIDFILE --cutoff V [--both-signs]\n"
+            "       orvalis-cli surface TYPE-OPTION FILE [--probe R] [--density D]"
+            " [--out FILE.ms] [--radii FILE]\n"
+            "       orvalis-cli render TYPE-OPTION FILE --model wire|sticks|ball|spacefill"
+            " --size W H [--orbital N --cutoff V] [--quality high|medium|low]"
+            " --out FILE.png\n"
+            "TYPE-OPTION is a file-type option of orvalis, such as -xyz or -gau:\n");
     print_file_type_help(stderr);
 }
 
@@ -62,8 +63,10 @@ int cli_calculation(const char *command, const char *what, int beta, const char 
         *key = CALC_SPIN;
     else if (strcmp(what, "mep") == 0)
         *key = CALC_MEP;
+    else if (strcmp(what, "esp") == 0)
+        *key = CALC_ESP;
     else
-        return cli_usage_error(command, "--what takes orbital N, density, spin or mep");
+        return cli_usage_error(command, "--what takes orbital N, density, spin, mep or esp");
     if (beta && *key != CALC_ORBITAL)
         return cli_usage_error(command, "--beta applies to orbitals only");
     if (!source || strcmp(source, "coefficients") == 0)
@@ -105,7 +108,8 @@ int cli_load_for(const char *command, const char *option, const char *path, int 
     if (status)
         return status;
     Mol *mol = actualmol;
-    if (key != CALC_MEP &&
+    // the exact potential says itself what it misses (prepare_esp)
+    if (key != CALC_MEP && key != CALC_ESP &&
         (mol->nBasisFunctions <= 0 || !mol->alphaOrbital || mol->nMolecularOrbitals <= 0))
         return cli_fail(command, "the file gives no basis set and orbitals");
     if (key != CALC_ORBITAL)

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/orvalis.h"
+#include "qc/esp.h"
 #include "qc/evaluate.h"
 #include "tools/cli/cli.h"
 
@@ -77,5 +78,6 @@ int cli_values(int argc, char **argv)
     status = evaluate_points(evaluate);
     free_chi();
     free_density();
+    free_esp();
     return status;
 }

@@ -122,6 +122,7 @@ TEST(DispatchTable, EveryCodeHasItsListAndMessage)
         {SAVE_SLD, OP_WRITE, sld_ext, "Saving SLD"},
         {LOAD_GAUSSIAN, OP_READ, out_ext, "Loading GAUSSIAN LOG"},
         {CALC_MEP, OP_GRID, macu_ext, nullptr},
+        {CALC_ESP, OP_GRID, macu_ext, nullptr},
         {LOAD_MOS, OP_READ, mos_ext, "Loading MOS"},
         {LOAD_GCUBE_COORDS, OP_READ, gcube_ext, "Loading GAUSSIAN CUBE"},
         {SNAPSHOT_TIFF_PACKBITS, OP_WRITE, tif_ext, "Saving TIFF packbits"},
@@ -155,7 +156,7 @@ TEST(DispatchTable, SortedWithoutDuplicatesAndEveryReaderListed)
 {
     int n = 0;
     const FileOperation *ops = file_operations(&n);
-    EXPECT_EQ(n, 66); // 3 grid reads, 4 grid computations, 28 renderings and the rest
+    EXPECT_EQ(n, 67); // 3 grid reads, 5 grid computations, 28 renderings and the rest
     for (int i = 1; i < n; i++)
         EXPECT_LT(ops[i - 1].code, ops[i].code);
     const int readers[] = {1047, 1058, 1086, 1106, 1108, 1111, 1118, 1140, 1168, 1169,

@@ -30,6 +30,7 @@
 #include "io/readers.h"
 #include "qc/basis.h"
 #include "qc/calc.h"
+#include "qc/esp.h"
 #include "qc/evaluate.h"
 #include "qc/fastgrid.h"
 #include "qc/shells.h"
@@ -280,8 +281,10 @@ Selection select(const MolPtr &m, const std::string &what, py::object index,
         s.key = CALC_SPIN;
     else if (what == "mep")
         s.key = CALC_MEP;
+    else if (what == "esp")
+        s.key = CALC_ESP;
     else
-        throw py::value_error("what= takes \"orbital\", \"density\", \"spin\" or \"mep\"");
+        throw py::value_error("what= takes \"orbital\", \"density\", \"spin\", \"mep\" or \"esp\"");
     if (spin != "alpha" && spin != "beta")
         throw py::value_error("spin= takes \"alpha\" or \"beta\"");
     s.beta = spin == "beta";
@@ -293,7 +296,8 @@ Selection select(const MolPtr &m, const std::string &what, py::object index,
         s.source = DS_DENSITY_MATRIX;
     else
         throw py::value_error("datasource= takes \"coefficients\" or \"matrix\"");
-    if (s.key != CALC_MEP &&
+    // The exact potential says itself what it misses.
+    if (s.key != CALC_MEP && s.key != CALC_ESP &&
         (mol->nBasisFunctions <= 0 || !mol->alphaOrbital || mol->nMolecularOrbitals <= 0))
         throw py::value_error("the file gives no basis set and orbitals");
     s.title = what;
@@ -468,7 +472,22 @@ py::array_t<double> evaluate(const MolPtr &m,
         }
         // The evaluators take single-precision coordinates, as the lattices of the program.
         std::vector<float> axis[3];
-        if (grid_fast && fastgrid_applies(e) && lattice_axes(p, k, axis)) {
+        const bool exact = s.key == CALC_ESP;
+        if (exact && !lattice_axes(p, k, axis)) {
+            std::vector<float> single(3 * k);
+            for (size_t i = 0; i < 3 * k; i++)
+                single[i] = (float)p[i];
+            if (!esp_values(single.data(), (long)k, o, threads, nullptr))
+                error = "the exact potential could not be evaluated";
+        } else if (exact) {
+            int quiet = grid_quiet;
+            grid_quiet = 1;
+            WidenSink widen = {o, axis[1].size() * axis[2].size()};
+            GridSink sink = {nullptr, widen_plane, &widen};
+            esp_grid_run(axis[2].data(), (int)axis[2].size(), axis[1].data(), (int)axis[1].size(),
+                         axis[0].data(), (int)axis[0].size(), GRID_Z_FASTEST, threads, &sink);
+            grid_quiet = quiet;
+        } else if (grid_fast && fastgrid_applies(e) && lattice_axes(p, k, axis)) {
             int quiet = grid_quiet;
             grid_quiet = 1;
             WidenSink widen = {o, axis[1].size() * axis[2].size()};
@@ -482,6 +501,7 @@ py::array_t<double> evaluate(const MolPtr &m,
         }
         free_density();
         free_chi();
+        free_esp();
     });
     if (!error.empty())
         throw py::value_error(error);
@@ -534,6 +554,10 @@ Grid make_grid(const MolPtr &m, const std::string &what, py::object index, const
         make_current(m, s);
         if (s.key == CALC_MEP && !mep_possible()) {
             error = joined_messages("no atomic charges: the MEP is zero");
+            return;
+        }
+        if (s.key == CALC_ESP && !esp_possible()) {
+            error = joined_messages("no basis set: the exact potential needs a wave function");
             return;
         }
         // The box fitted to this molecule, as bond perception fits it to a molecule read.
@@ -1137,7 +1161,8 @@ PYBIND11_MODULE(orvalis, mod)
              py::arg("datasource") = "coefficients",
              "Values at `points` (K, 3), Angstrom, as a float64 array (K,) in atomic units. "
              "what: \"orbital\" (index: its number, default the highest occupied; spin: "
-             "\"alpha\" or \"beta\"), \"density\", \"spin\" (spin density) or \"mep\". Points "
+             "\"alpha\" or \"beta\"), \"density\", \"spin\" (spin density), \"mep\" (the "
+             "potential of the atomic charges) or \"esp\" (the exact potential). Points "
              "that form a lattice in C order (x slowest, z fastest, as Grid.points) take the "
              "grid path on `threads` threads (0: one per core) and give orvalis-cli grid's "
              "values; other points take the point evaluators of orvalis-cli values (Gaussian "

@@ -149,6 +149,7 @@ UHF = os.path.join(REAL, "gamess", "gamess2005_exam02_uhf.log")
     ("gau", WATER, "orbital", 5, "alpha", []),
     ("gau", WATER, "density", None, "alpha", []),
     ("gau", WATER, "mep", None, "alpha", []),
+    ("gau", WATER, "esp", None, "alpha", []),
     ("gam", UHF, "orbital", 3, "beta", ["--beta"]),
     ("gam", UHF, "spin", None, "alpha", []),
 ])
@@ -164,7 +165,8 @@ def test_points_agree_with_cli_values(option, path, what, index, spin, flags):
     assert len(set(theirs)) > 1
 
 
-@pytest.mark.parametrize("what,extra", [("orbital", ["5"]), ("density", []), ("orbital", ["7"])])
+@pytest.mark.parametrize("what,extra", [("orbital", ["5"]), ("density", []), ("orbital", ["7"]),
+                                        ("esp", [])])
 def test_grid_is_the_cli_grid_byte_for_byte(tmp_path, what, extra):
     m = orvalis.read(WATER)[0]
     grid = m.grid(what=what, index=int(extra[0]) if extra else None, spacing=0.15, threads=2)
@@ -289,7 +291,8 @@ def test_threads_take_turns_and_each_gets_its_molecule():
     assert not np.array_equal(expected["w"], expected["g"])
 
 
-@pytest.mark.parametrize("what,index", [("orbital", 5), ("density", None), ("mep", None)])
+@pytest.mark.parametrize("what,index", [("orbital", 5), ("density", None), ("mep", None),
+                                        ("esp", None)])
 def test_scattered_points_on_threads_are_the_one_thread_values(what, index):
     m = orvalis.read(WATER)[0]
     points = np.random.default_rng(11).uniform(-3, 3, size=(3001, 3))

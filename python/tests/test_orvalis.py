@@ -7,6 +7,7 @@ import gc
 import json
 import os
 import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -304,3 +305,14 @@ def test_scattered_points_on_threads_are_the_one_thread_values(what, index):
     theirs = cli("values", "-gau", WATER, "--what", what, *([str(index)] if index else []),
                  stdin=text).split()
     assert ["%.10g" % v for v in one] == theirs
+
+
+def test_example_saves_the_homo_cube_of_the_cli(tmp_path):
+    example = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "homo_lobes.py")
+    out = subprocess.run([sys.executable, example, WATER, str(tmp_path / "homo.cube"), "0.05"],
+                         capture_output=True, text=True, check=True).stdout
+    assert "HOMO is orbital 5" in out
+    assert out.count("lobe at") == 2
+    cli("grid", "-gau", WATER, "--what", "orbital", "5", "--spacing", "0.1", "--out",
+        str(tmp_path / "cli.cube"))
+    assert (tmp_path / "homo.cube").read_bytes() == (tmp_path / "cli.cube").read_bytes()

@@ -196,3 +196,26 @@ TEST_F(SurfaceTest, ExtractionKeepsItsRecordedOutput)
         EXPECT_EQ(cutoff, c.field.level);
     }
 }
+
+TEST_F(SurfaceTest, ExtractionKeepsItsRecordedOutputOnEveryThreadCount)
+{
+    // Slabs of 2 to 49 planes; the same bytes as one walk through the grid.
+    for (int threads : {1, 2, 7}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(threads);
+            reset_all_globals();
+            cubes_threads = threads;
+            Mol *mol = molecule_with_field(c.field, c.seed);
+            cutoff = c.field.level;
+            bit.both_signs = c.field.both;
+            bit.addsurf = 1;
+            ASSERT_EQ(cubes(), 1) << c.field.name;
+            Surface *s1 = mol->firstsurf;
+            expect_surface(c.field.name, s1, c.first);
+            if (c.second.npts >= 0) {
+                ASSERT_NE(s1->second, nullptr) << c.field.name;
+                expect_surface(c.field.name, s1->second, c.second);
+            }
+        }
+    }
+}

@@ -993,18 +993,27 @@ void approx_volumes(void)
     const long long total = (long long)nx * ny * nz;
     const float *v = mol->cube_value[0][0];
     const float level = cutoff;
-    long long above = 0, below = 0;
-    // Counted in blocks that fit an unsigned int, so the inner loop vectorises.
-    const long long block = 1 << 20;
-    for (long long start = 0; start < total; start += block) {
-        const long long end = std::min(total, start + block);
-        unsigned int up = 0, down = 0;
-        for (long long i = start; i < end; i++) {
-            up += v[i] >= level;
-            down += v[i] < -level;
+    // Counted in blocks that fit an unsigned int, so the inner loop vectorises; the blocks are
+    // shared out over the extraction's threads.
+    const long long block = 1 << 20, blocks = (total + block - 1) / block;
+    const int parts = (int)std::min((long long)slab_count(), blocks);
+    std::vector<long long> ups(parts, 0), downs(parts, 0);
+    run_parallel(parts, [&](int part) {
+        for (long long b = blocks * part / parts; b < blocks * (part + 1) / parts; b++) {
+            const long long start = b * block, end = std::min(total, start + block);
+            unsigned int up = 0, down = 0;
+            for (long long i = start; i < end; i++) {
+                up += v[i] >= level;
+                down += v[i] < -level;
+            }
+            ups[part] += up;
+            downs[part] += down;
         }
-        above += up;
-        below += down;
+    });
+    long long above = 0, below = 0;
+    for (int part = 0; part < parts; part++) {
+        above += ups[part];
+        below += downs[part];
     }
     const double cell_volume = (double)dx * dy * dz;
     logprint("");

@@ -19,8 +19,11 @@ struct Gauss {
 };
 
 struct Shell {
-    short n_base;       // shell code = number of functions: 1 S, 3 P, 4 SP, 5/6 D, 7/10 F
+    short n_base;       // shell kind = number of functions (ShellKind, qc/shells.h)
     float scale_factor; // 1 where the file gives none
+    // What normalize_gaussians divided the coefficient sets (s, p of an SP shell) by; 0 before
+    // it ran. The normalisation check undoes it for files of unnormalised contractions.
+    double contraction_norm[2];
     Gauss *firstgauss, *actualgauss;
     Shell *next;
 };
@@ -74,6 +77,10 @@ struct AtoM {
     unsigned main : 1; // protein backbone atom
     float coord[3];
     float charge;
+    // The charge of the nucleus the electrons see when a core potential replaces the inner
+    // electrons (Molden files: the core-reduced charge); 0 for an all-electron atom, whose
+    // nucleus has the charge `ord`.
+    float core_charge;
     float spin;
     Shell *firstshell, *actualshell;
     Valence_shell *valence;
@@ -262,6 +269,10 @@ struct Mol {
     float mass;
     int nAlpha, nBeta, nElectrons;
     int alphaBeta;
+    // The normalisation check of the orbitals read (qc/overlap.C): the convention adopted
+    // ("" before any check) and the largest deviation from orthonormality it leaves.
+    char norm_convention[96];
+    double norm_deviation;
     Vibration *vibration;
     Vibration *freq_arrow;
     Dipole *dipole;

@@ -3,6 +3,10 @@
 // centre computed. The arithmetic of manipulating the transform is in interact/view_math.C.
 #include "core/transform.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
 #include "core/log.h"
 #include "core/view_hooks.h"
 
@@ -17,8 +21,13 @@ static void identity_euler(float q[4])
     q[3] = 1.0f;
 }
 
+float view_aspect = 1.0f;
+static int fit_setting = -1; // -1: not read from ORVALIS_FIT yet
+
 void reset_view_globals(void)
 {
+    view_aspect = 1.0f;
+    fit_setting = -1;
     sfac = 0.1f;
     global_trans[0] = global_trans[1] = global_trans[2] = 0.0f;
     identity_euler(global_rot);
@@ -56,7 +65,6 @@ void reset(void)
         logprint("No molecule loaded");
         return;
     }
-    view_hooks.reset_view();
     if (bit.manip_all) {
         Mol *current = actualmol;
         for (Mol *m = firstmol; m; m = m->next) {
@@ -71,4 +79,53 @@ void reset(void)
         clear_transform(actualmol);
         center_of_mass();
     }
+    if (fit_view_enabled())
+        fit_view();
+    view_hooks.reset_view();
+}
+
+int fit_view_enabled(void)
+{
+    if (fit_setting < 0) {
+        const char *e = getenv("ORVALIS_FIT");
+        fit_setting = !(e && strcmp(e, "0") == 0);
+    }
+    return fit_setting;
+}
+
+void set_fit_view(int on) { fit_setting = on ? 1 : 0; }
+
+float view_radius(void)
+{
+    // Each molecule is drawn about its own centre, moved by its tvec.
+    float radius = 0.0f;
+    for (const Mol *m = firstmol; m; m = m->next) {
+        float r = 0.0f;
+        for (const AtoM *a = m->firstatom; a; a = a->next) {
+            float d2 = 0.0f;
+            for (int i = 0; i < 3; i++) {
+                const float d = a->coord[i] + m->centervec[i];
+                d2 += d * d;
+            }
+            if (std::isfinite(d2) && d2 > r)
+                r = d2;
+        }
+        const float shift =
+            std::sqrt(m->tvec[0] * m->tvec[0] + m->tvec[1] * m->tvec[1] + m->tvec[2] * m->tvec[2]);
+        r = std::sqrt(r) + FIT_ATOM_MARGIN + (std::isfinite(shift) ? shift : 0.0f);
+        if (r > radius)
+            radius = r;
+    }
+    return radius;
+}
+
+void fit_view(void)
+{
+    const float radius = view_radius();
+    if (!(radius > 0.0f) || !std::isfinite(radius))
+        return;
+    // The smaller side spans two units of the projection (the perspective's 30 degrees at
+    // the viewer distance make the same to 0.05 %): the sphere's diameter is FIT_FILL of it.
+    const float smaller = view_aspect > 0.0f && view_aspect < 1.0f ? view_aspect : 1.0f;
+    sfac = FIT_FILL * smaller / radius;
 }

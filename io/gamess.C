@@ -21,6 +21,7 @@
 #include "io/linereader.h"
 #include "io/trajectory.h"
 #include "qc/basis.h"
+#include "qc/overlap.h"
 
 static LineReader in;
 // Where the geometry the molecule shows is printed: orbitals printed before it belong to an
@@ -125,13 +126,14 @@ static int split_primitive_line(const char *text, PrimitiveLine *p)
     return 1;
 }
 
-// The shell code of a letter of the listing; 0 for letters we cannot represent (g and up).
+// The shell kind of a letter of the listing; 0 for letters we cannot represent (above h).
 static int letter_code(const char *letter)
 {
     static const struct {
         const char *letter;
         int code;
-    } codes[] = {{"S", 1}, {"P", 3}, {"L", 4}, {"D", 6}, {"F", 10}};
+    } codes[] = {{"S", SHELL_S},   {"P", SHELL_P},   {"L", SHELL_SP}, {"D", SHELL_D6},
+                 {"F", SHELL_F10}, {"G", SHELL_G15}, {"H", SHELL_H21}};
     for (const auto &c : codes)
         if (strcmp(letter, c.letter) == 0)
             return c.code;
@@ -147,8 +149,8 @@ static int cannot_read_primitives(void)
 
 // Stores one primitive. The older listing gives coefficients of normalised primitives, so the
 // primitive normalisation of the reference component is applied; the newer one gives them with
-// the normalisation of the x^l component applied already, which is sqrt(3) (d) or sqrt(15) (f)
-// smaller than that of xy or xyz.
+// the normalisation of the x^l component applied already, which is sqrt((2l-1)!!) (sqrt 3 for d,
+// sqrt 15 for f, sqrt 105 for g, sqrt 945 for h) smaller than that of xy, xyz and their like.
 static int store_primitive(Shell *shell, int code, int newer, double exponent, double c, double c2)
 {
     if (!(exponent > 0.0))
@@ -158,21 +160,27 @@ static int store_primitive(Shell *shell, int code, int newer, double exponent, d
         return 0;
     g->exponent = exponent;
     switch (code) {
-        case 1:
+        case SHELL_S:
             g->coeff = newer ? c : c * gauss_norm_s(exponent);
             break;
-        case 3:
+        case SHELL_P:
             g->coeff = newer ? c : c * gauss_norm_p(exponent);
             break;
-        case 4:
+        case SHELL_SP:
             g->coeff = newer ? c : c * gauss_norm_s(exponent);
             g->coeff2 = newer ? c2 : c2 * gauss_norm_p(exponent);
             break;
-        case 6:
+        case SHELL_D6:
             g->coeff = newer ? c * 1.7320508 : c * gauss_norm_d(exponent);
             break;
-        default:
+        case SHELL_F10:
             g->coeff = newer ? c * 3.8729833 : c * gauss_norm_f(exponent);
+            break;
+        case SHELL_G15:
+            g->coeff = newer ? c * 10.246950766 : c * gauss_norm(4, exponent);
+            break;
+        default:
+            g->coeff = newer ? c * 30.740852297 : c * gauss_norm(5, exponent);
             break;
     }
     shell->n_base = (short)code;
@@ -194,7 +202,7 @@ static int read_shell(Amoss_basis *basis, const PrimitiveLine *first, int *newer
             *newer = 1;
         if (strcmp(p.letter, first->letter) != 0)
             return cannot_read_primitives();
-        if (code == 4 && p.ncoeff < 2) {
+        if (code == SHELL_SP && p.ncoeff < 2) {
             // A long line of the newer listing wraps the p coefficient onto the next line.
             double v;
             if (!*newer || !next_line())
@@ -721,6 +729,31 @@ static int read_dipole(Mol *mol)
 
 // ---- the reader ----
 
+// GAMESS lists Cartesian h functions as XXXXX YYYYY ZZZZZ XXXXY ...; ours run x5 x4y x4z ...
+// (its d, f and g orders are ours).
+static void reorder_h_functions(Mol *mol)
+{
+    int map[SHELL_MAX_FUNCTIONS];
+    const int n = shell_order_from(ORDER_GAMESS, SHELL_H21, map);
+    int offset = 0;
+    for (AtoM *a = mol->firstatom; a; a = a->next)
+        for (Shell *s = a->firstshell; s; s = s->next) {
+            if (s->n_base == SHELL_H21 && offset + n <= mol->nBasisFunctions)
+                for (int spin = 0; spin < 2; spin++) {
+                    MolecularOrbital *set = spin ? mol->betaOrbital : mol->alphaOrbital;
+                    for (int i = 0; set && i < mol->nMolecularOrbitals; i++) {
+                        double *c = set[i].coefficient + offset, g[SHELL_MAX_FUNCTIONS];
+                        if (!set[i].coefficient)
+                            continue;
+                        memcpy(g, c, sizeof(double) * n);
+                        for (int k = 0; k < n; k++)
+                            c[map[k]] = g[k];
+                    }
+                }
+            offset += shell_function_count(s->n_base);
+        }
+}
+
 static void read_gamess_body(const char *file)
 {
     if (!find_string("GAMESS")) {
@@ -755,7 +788,10 @@ static void read_gamess_body(const char *file)
     read_charge_and_multiplicity(mol);
     if (!read_eigenvectors(mol))
         logprint("can't read the eigenvalues!");
+    else
+        reorder_h_functions(mol);
     computeOccupations(mol);
+    check_normalisation(mol, file, "GAMESS file");
     if (mol->multiplicity > 0 || mol->nElectrons > 0)
         log_printf("charge: %3.1f, multiplicity: %2d", mol->charge, mol->multiplicity);
     if (!read_charge(mol)) {

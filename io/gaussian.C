@@ -21,6 +21,7 @@
 #include "io/linereader.h"
 #include "io/trajectory.h"
 #include "qc/basis.h"
+#include "qc/overlap.h"
 
 unsigned short flagG98 = 0;
 int n_primitive_gaussians = 0;
@@ -28,7 +29,7 @@ int n_primitive_gaussians = 0;
 static LineReader in;
 static int nblocks;
 static char block_labels[256]; // the symmetry line of the orbital block being read
-static int d_type, f_type;
+static int d_type, f_type, g_type, h_type;
 // Set by the basis step: where the orbitals read later belong, and whether the shells' function
 // count agrees with the count the file prints beside the orbitals.
 static long last_orbitals_at;
@@ -338,40 +339,48 @@ static int store_primitive(Shell *shell, int code, double exponent, double c, do
     g->exponent = scale * exponent * scale;
     double alpha = g->exponent;
     switch (code) {
-        case 1:
+        case SHELL_S:
             g->coeff = c * gauss_norm_s(alpha);
             break;
-        case 3:
+        case SHELL_P:
             g->coeff = c * gauss_norm_p(alpha);
             break;
-        case 4:
+        case SHELL_SP:
             g->coeff = c * gauss_norm_s(alpha);
             g->coeff2 = c2 * gauss_norm_p(alpha);
             break;
-        case 5:
-        case 6:
+        case SHELL_D5:
+        case SHELL_D6:
             g->coeff = c * gauss_norm_d(alpha);
             break;
-        default:
+        case SHELL_F7:
+        case SHELL_F10:
             g->coeff = c * gauss_norm_f(alpha);
+            break;
+        default:
+            g->coeff = c * gauss_norm(shell_degree(code), alpha);
             break;
     }
     return 1;
 }
 
-// The shell code of a shell name of the newer listings; 0 for g and higher shells.
+// The shell code of a shell name of the newer listings; 0 for shells above h.
 static int shell_code(const char *name)
 {
     if (strcmp(name, "S") == 0)
-        return 1;
+        return SHELL_S;
     if (strcmp(name, "P") == 0)
-        return 3;
+        return SHELL_P;
     if (strcmp(name, "SP") == 0)
-        return 4;
+        return SHELL_SP;
     if (strcmp(name, "D") == 0)
         return d_type;
     if (strcmp(name, "F") == 0)
         return f_type;
+    if (strcmp(name, "G") == 0)
+        return g_type;
+    if (strcmp(name, "H") == 0)
+        return h_type;
     return 0;
 }
 
@@ -383,11 +392,13 @@ static AtoM *atom_number(int n)
     return n >= 1 ? a : nullptr;
 }
 
+static const char *reading = ""; // the file being read, for messages
+
 static int unsupported_shell(const char *name)
 {
-    char text[LOG_WIDTH + 1];
-    snprintf(text, sizeof text, "%.6s shells unsupported", name);
-    logprint(text);
+    char text[ORVALIS_PATH_MAX + 64];
+    snprintf(text, sizeof text, "%.6s shells unsupported (above h) in %s", name, reading);
+    log_long(text);
     return 0;
 }
 
@@ -400,11 +411,11 @@ static int read_primitive_lines(Shell *shell, int code, int nprim)
         if (!next_line())
             return 0;
         int n = scan_numbers(in.line, v, 3);
-        if (n < 2 || (code == 4 && n < 3)) {
+        if (n < 2 || (code == SHELL_SP && n < 3)) {
             showinfobox("problems reading the coefficients...");
             return 0;
         }
-        if (!store_primitive(shell, code, v[0], v[1], code == 4 ? v[2] : 0.0))
+        if (!store_primitive(shell, code, v[0], v[1], code == SHELL_SP ? v[2] : 0.0))
             return 0;
     }
     return 1;
@@ -448,9 +459,9 @@ static int read_function_table(void)
                     }
                 int code;
                 if (v[1] != 0.0)
-                    code = v[2] != 0.0 ? 4 : 1;
+                    code = v[2] != 0.0 ? SHELL_SP : SHELL_S;
                 else if (v[2] != 0.0)
-                    code = 3;
+                    code = SHELL_P;
                 else if (v[3] != 0.0)
                     code = d_type;
                 else if (v[4] != 0.0)
@@ -461,10 +472,10 @@ static int read_function_table(void)
                 }
                 // The primitive's non-zero coefficient gives the shell its code.
                 shell->n_base = (short)code;
-                double c = code == 1 || code == 4 ? v[1]
-                           : code == 3            ? v[2]
-                           : code == d_type       ? v[3]
-                                                  : v[4];
+                double c = code == SHELL_S || code == SHELL_SP ? v[1]
+                           : code == SHELL_P                   ? v[2]
+                           : code == d_type                    ? v[3]
+                                                               : v[4];
                 if (!store_primitive(shell, code, v[0], c, v[2]))
                     return 0;
                 if (!next_line())
@@ -622,21 +633,24 @@ static int read_basis_set(void)
     if (!d || !f || d == paren || f == d)
         return 0;
     if (d[-1] == '5')
-        d_type = 5;
+        d_type = SHELL_D5;
     else if (d[-1] == '6')
-        d_type = 6;
+        d_type = SHELL_D6;
     else {
         showinfobox("weird d-orbital");
         return 0;
     }
     if (f[-1] == '7')
-        f_type = 7;
+        f_type = SHELL_F7;
     else if (f[-1] == '0')
-        f_type = 10;
+        f_type = SHELL_F10;
     else {
         showinfobox("weird f-orbital");
         return 0;
     }
+    // g and h shells are pure unless the f shells are Cartesian.
+    g_type = f_type == SHELL_F7 ? SHELL_G9 : SHELL_G15;
+    h_type = f_type == SHELL_F7 ? SHELL_H11 : SHELL_H21;
     if (!read_basis_listing()) {
         free_basis();
         return 0;
@@ -761,22 +775,26 @@ static int read_orbital_blocks(MolecularOrbital *orbitals, int count, int first,
     return 1;
 }
 
-// Gaussian prints Cartesian f functions as XXX YYY ZZZ XYY XXY XXZ XZZ YZZ YYZ XYZ; ours run
-// x3 y3 z3 x2y x2z xy2 y2z xz2 yz2 xyz. Its d and spherical orders equal ours.
-static void reorder_cartesian_f(MolecularOrbital *orbitals, int count)
+// Gaussian prints Cartesian f functions as XXX YYY ZZZ XYY XXY XXZ XZZ YZZ YYZ XYZ and
+// Cartesian g and h ones from ZZZZ, YZZZ, YYZZ on (qc/shells.h); ours run x3 y3 z3 x2y x2z
+// ... Its d and spherical orders equal ours.
+static void reorder_cartesian(MolecularOrbital *orbitals, int count)
 {
-    static const int from_gaussian[10] = {0, 1, 2, 4, 5, 3, 8, 6, 7, 9};
     int offset = 0;
     for (AtoM *a = actualmol->firstatom; a; a = a->next)
         for (Shell *s = a->firstshell; s; s = s->next) {
-            if (s->n_base == 10)
+            const int kind = s->n_base;
+            if (kind == SHELL_F10 || kind == SHELL_G15 || kind == SHELL_H21) {
+                int map[SHELL_MAX_FUNCTIONS];
+                const int n = shell_order_from(ORDER_GAUSSIAN, kind, map);
                 for (int i = 0; i < count; i++) {
                     double *c = orbitals[i].coefficient + offset;
-                    double g[10];
-                    memcpy(g, c, sizeof g);
-                    for (int k = 0; k < 10; k++)
-                        c[k] = g[from_gaussian[k]];
+                    double g[SHELL_MAX_FUNCTIONS];
+                    memcpy(g, c, sizeof(double) * n);
+                    for (int k = 0; k < n; k++)
+                        c[map[k]] = g[k];
                 }
+            }
             offset += shell_function_count(s->n_base);
         }
 }
@@ -845,9 +863,9 @@ static int read_coefficients(void)
         mol->alphaBeta = 0;
         return 0;
     }
-    reorder_cartesian_f(alpha, count);
+    reorder_cartesian(alpha, count);
     if (beta)
-        reorder_cartesian_f(beta, count);
+        reorder_cartesian(beta, count);
     mol->alphaOrbital = alpha;
     mol->betaOrbital = beta;
     mol->nMolecularOrbitals = count;
@@ -1105,6 +1123,7 @@ static void read_title(void)
 static void read_gauss_body(const char *file)
 {
     char text[ORVALIS_PATH_MAX + 64];
+    reading = file;
     if (!find_string("Gaussian")) {
         show_with_path("%s is not a Gaussian output file", file);
         return;
@@ -1165,6 +1184,7 @@ static void read_gauss_body(const char *file)
             seek(before);
         }
         computeOccupations(mol);
+        check_normalisation(mol, file, "Gaussian file");
         before = position();
         if (!read_density_matrix()) {
             logprint("can't read");

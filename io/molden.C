@@ -1,13 +1,14 @@
-// io/molden.C: Molden files. The basis functions of a shell are stored in the program's order
-// (qc/basis.h); `basis_map` takes each function number of the file's [MO] section to its place,
-// which differs from the file's only for Cartesian f shells (xxx, yyy, zzz, xyy, xxy, xxz, xzz,
-// yzz, yyz, xyz in the file). Cartesian d and spherical d and f shells list their functions in
-// the program's order already.
+// io/molden.C: Molden files. The basis functions are stored atom after atom, each shell in the
+// program's order (qc/shells.h); `basis_map` takes each function number of the file's [MO]
+// section to its place, which differs from the file's for Cartesian f and g shells
+// (shell_order_from) and for [GTO] blocks listed out of atom order.
 #include "io/molden.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -22,6 +23,7 @@
 #include "io/linereader.h"
 #include "io/trajectory.h"
 #include "qc/basis.h"
+#include "qc/overlap.h"
 
 int orbtype = WF_GAUSSIAN;
 
@@ -33,8 +35,6 @@ static const double PI = 3.141592653589793;
 // The shortest atom line ("H 0 0 0" and its newline): no file holds more atoms than its size
 // allows, which keeps a hostile count from sizing an allocation.
 static const long MIN_ATOM_LINE = 8;
-
-static const int MOLDEN_F10_ORDER[10] = {0, 1, 2, 5, 3, 4, 7, 8, 6, 9};
 
 // The line reader drops the rest of an over-long line itself, a NUL byte inside it or not.
 static char *next_line(void) { return read_line(&in); }
@@ -55,6 +55,25 @@ static void subst(char *line)
 static int finite3(float x, float y, float z)
 {
     return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+}
+
+// The element of an atom symbol ("Br", "BR", "c12": its leading letters), or -1 when it names
+// none.
+static int element_of_symbol(const char *symbol)
+{
+    char letters[3] = "";
+    int n = 0;
+    while (n < 2 && isalpha((unsigned char)symbol[n])) {
+        letters[n] = symbol[n];
+        n++;
+    }
+    letters[n] = '\0';
+    if (n == 0 || isalpha((unsigned char)symbol[n]))
+        return -1; // no letters, or a longer word: a label
+    for (int i = 1; i < N_ELEMENTS; i++)
+        if (strcasecmp(element[i].symbol, letters) == 0)
+            return i;
+    return -1;
 }
 
 static int is_molden_file(int accept_title)
@@ -102,14 +121,34 @@ static int read_atomic_coordinates(const char *file)
             return 1;
         if (isEmptyLine(in.line))
             return 1;
-        int ord;
+        char symbol[16];
+        int column;
         float x, y, z;
-        if (sscanf(in.line, "%*s %*d %d %f %f %f", &ord, &x, &y, &z) != 4 || !finite3(x, y, z))
+        if (sscanf(in.line, "%15s %*d %d %f %f %f", symbol, &column, &x, &y, &z) != 5 ||
+            !finite3(x, y, z))
             return 0;
-        if (ord >= N_ELEMENTS)
+        if (column >= N_ELEMENTS)
             return 0;
-        if (ord >= 0)
-            add_atom(ord, x * factor, y * factor, z * factor);
+        if (column < 0)
+            continue;
+        // The element is the symbol's; a smaller number in the third column is the charge an
+        // effective core potential leaves (Br 1 7 ...). A symbol that names no element (a
+        // label) leaves the third column as the element.
+        int ord = element_of_symbol(symbol);
+        float core = 0.0f;
+        if (ord < 0 || column > ord)
+            ord = column;
+        else if (column < ord)
+            core = (float)column;
+        AtoM *atom = add_atom(ord, x * factor, y * factor, z * factor);
+        atom->core_charge = core;
+        if (core > 0.0f) {
+            char text[1200];
+            snprintf(text, sizeof text,
+                     "Molden file %s: atom %d (%s) has a core potential, charge %d", file,
+                     mol->natoms, element[ord].symbol, column);
+            log_long(text);
+        }
     }
     return 1;
 }
@@ -140,12 +179,29 @@ static int grow_basis_map(int count)
     return 1;
 }
 
-// The d and f shell codes from the flags anywhere in the file: none 6D 10F, "[5D]" 5D 7F,
-// "[5D10F]" 5D 10F, "[7F]" 6D 7F, "[5D7F]" 5D 7F.
-static void shell_codes(int *d_type, int *f_type)
+// Why the last step failed, for the message that names the file.
+static char failure[160];
+
+static int refuse(const char *format, ...) __attribute__((format(printf, 1, 2)));
+static int refuse(const char *format, ...)
 {
-    *d_type = 6;
-    *f_type = 10;
+    va_list args;
+    va_start(args, format);
+    vsnprintf(failure, sizeof failure, format, args);
+    va_end(args);
+    return 0;
+}
+
+// The pure or Cartesian kinds of d, f, g and h shells from the flags anywhere in the file:
+// none 6D 10F 15G, "[5D]" 5D 7F, "[5D10F]" 5D 10F, "[7F]" 6D 7F, "[5D7F]" 5D 7F, "[9G]" 9G.
+// h shells are spherical with spherical g shells (Molden defines no flag for them).
+struct ShellFlags {
+    int d, f, g, h;
+};
+
+static ShellFlags shell_codes(void)
+{
+    ShellFlags flags = {SHELL_D6, SHELL_F10, SHELL_G15, SHELL_H21};
     rewind_file();
     while (next_line()) {
         char word[16];
@@ -154,104 +210,152 @@ static void shell_codes(int *d_type, int *f_type)
         for (char *p = word; *p; p++)
             *p = (char)toupper((unsigned char)*p);
         if (strcmp(word, "[5D]") == 0 || strcmp(word, "[5D7F]") == 0) {
-            *d_type = 5;
-            *f_type = 7;
+            flags.d = SHELL_D5;
+            flags.f = SHELL_F7;
         } else if (strcmp(word, "[5D10F]") == 0) {
-            *d_type = 5;
-            *f_type = 10;
+            flags.d = SHELL_D5;
+            flags.f = SHELL_F10;
         } else if (strcmp(word, "[7F]") == 0) {
-            *f_type = 7;
+            flags.f = SHELL_F7;
+        } else if (strcmp(word, "[9G]") == 0) {
+            flags.g = SHELL_G9;
+            flags.h = SHELL_H11;
         }
+    }
+    return flags;
+}
+
+// The kind of a shell word ("s", "sp", "p" ... "h"); SHELL_NONE with the reason in `failure`
+// for letters past h or words that are no shell.
+static int shell_kind_of_word(const char *word, const ShellFlags &flags)
+{
+    // Lower case, as Molden writes them
+    const char *w = word;
+    size_t n = strlen(word);
+    if (strcmp(w, "sp") == 0)
+        return SHELL_SP;
+    if (n != 1)
+        return refuse("\"%s\" is no shell type", word);
+    switch (w[0]) {
+        case 's':
+            return SHELL_S;
+        case 'p':
+            return SHELL_P;
+        case 'd':
+            return flags.d;
+        case 'f':
+            return flags.f;
+        case 'g':
+            return flags.g;
+        case 'h':
+            return flags.h;
+        case 'i':
+        case 'k':
+        case 'l':
+        case 'm':
+            return refuse("%s shells (above h) are not supported", word);
+        default:
+            return refuse("\"%s\" is no shell type", word);
     }
 }
 
-static int read_gto(int d_type, int f_type)
+// One shell as the file lists it, for the function map.
+struct FileShell {
+    int atom, kind, first; // first: its first function among its atom's
+};
+
+static int read_gto(const ShellFlags &flags)
 {
     orbtype = WF_GAUSSIAN;
     Mol *mol = actualmol;
-    for (AtoM *atom = mol->firstatom; atom; atom = atom->next) {
-        // The atom's header line ("1 0"; blank lines before it are skipped), then its first
-        // shell line.
-        do {
-            if (!next_line())
-                return 0;
-        } while (isEmptyLine(in.line));
+    std::vector<AtoM *> atoms;
+    for (AtoM *atom = mol->firstatom; atom; atom = atom->next)
+        atoms.push_back(atom);
+    const int natoms = (int)atoms.size();
+    std::vector<int> given(natoms, 0), functions(natoms, 0);
+    std::vector<FileShell> listed;
+    int current = -1, next_in_turn = 0;
+    // Atom blocks ("1 0" and its shells) end at a blank line or the next block; each block
+    // goes to the atom it names (Molpro lists them out of order), else to the next atom in
+    // turn without a basis.
+    while (next_line()) {
         if (strchr(in.line, '['))
-            return 0;
-        if (!next_line())
-            return 0;
-        while (!isEmptyLine(in.line)) {
-            char word[16];
-            int nprim;
-            if (sscanf(in.line, "%15s %d", word, &nprim) != 2 || nprim < 0)
-                return 0;
-            short code;
-            double (*norm)(double);
-            int f10 = 0;
-            if (strcmp(word, "s") == 0) {
-                code = 1;
-                norm = gauss_norm_s;
-            } else if (strcmp(word, "sp") == 0) {
-                code = 4;
-                norm = gauss_norm_s;
-            } else if (strcmp(word, "p") == 0) {
-                code = 3;
-                norm = gauss_norm_p;
-            } else if (strcmp(word, "d") == 0) {
-                code = (short)d_type;
-                norm = gauss_norm_d;
-            } else if (strcmp(word, "f") == 0) {
-                code = (short)f_type;
-                norm = gauss_norm_f;
-                f10 = f_type == 10;
-            } else if (isdigit((unsigned char)word[0]) && atom->next) {
-                break; // the next atom's header without a blank line before it
+            break;
+        if (isEmptyLine(in.line))
+            continue;
+        char word[16];
+        int nprim;
+        int fields = sscanf(in.line, "%15s %d", word, &nprim);
+        if (fields < 1)
+            continue;
+        if (isdigit((unsigned char)word[0])) {
+            int number = atoi(word);
+            if (number >= 1 && number <= natoms && !given[number - 1]) {
+                current = number - 1;
             } else {
-                showinfobox("No coefficients in gaussian primitive");
-                return 0;
+                while (next_in_turn < natoms && given[next_in_turn])
+                    next_in_turn++;
+                if (next_in_turn >= natoms)
+                    return refuse("more basis blocks than the %d atoms", natoms);
+                current = next_in_turn;
             }
-            Shell *shell = add_shell(atom);
-            if (!shell)
-                return 0;
-            shell->n_base = code;
-            shell->scale_factor = 1.0f;
-            for (int i = 0; i < nprim; i++) {
-                if (!next_line())
-                    return 0;
-                Gauss *g = add_gauss(shell);
-                if (!g)
-                    return 0;
-                subst(in.line);
-                double alpha, c, c2 = 0.0;
-                int want = code == 4 ? 3 : 2;
-                int got = code == 4 ? sscanf(in.line, "%lf %lf %lf", &alpha, &c, &c2)
-                                    : sscanf(in.line, "%lf %lf", &alpha, &c);
-                if (got != want || !(alpha > 0.0) || !std::isfinite(alpha) || !std::isfinite(c) ||
-                    !std::isfinite(c2))
-                    return 0;
-                g->exponent = alpha;
-                g->coeff = c * norm(alpha);
-                if (code == 4)
-                    g->coeff2 = c2 * gauss_norm_p(alpha);
-            }
-            int count = shell_function_count(code);
-            if (!grow_basis_map(count))
-                return 0;
-            for (int k = 0; k < count; k++)
-                basis_map[basis_map_size + k] =
-                    mol->nBasisFunctions + (f10 ? MOLDEN_F10_ORDER[k] : k);
-            basis_map_size += count;
-            mol->nBasisFunctions += count;
+            given[current] = 1;
+            continue;
+        }
+        if (current < 0)
+            return refuse("a shell before the first atom number");
+        if (fields != 2 || nprim < 0)
+            return refuse("bad shell line of atom %d", current + 1);
+        if (nprim > 1000000)
+            return refuse("a shell of more than a million primitives (atom %d)", current + 1);
+        int kind = shell_kind_of_word(word, flags);
+        if (kind == SHELL_NONE)
+            return 0;
+        const int degree = kind == SHELL_SP ? 0 : shell_degree(kind);
+        Shell *shell = add_shell(atoms[current]);
+        if (!shell)
+            return refuse("out of memory");
+        shell->n_base = (short)kind;
+        shell->scale_factor = 1.0f;
+        for (int i = 0; i < nprim; i++) {
             if (!next_line())
-                return 0;
+                return refuse("the file ends inside a shell of atom %d", current + 1);
+            Gauss *g = add_gauss(shell);
+            if (!g)
+                return refuse("out of memory");
+            subst(in.line);
+            double alpha, c, c2 = 0.0;
+            int want = kind == SHELL_SP ? 3 : 2;
+            int got = kind == SHELL_SP ? sscanf(in.line, "%lf %lf %lf", &alpha, &c, &c2)
+                                       : sscanf(in.line, "%lf %lf", &alpha, &c);
+            if (got != want || !(alpha > 0.0) || !std::isfinite(alpha) || !std::isfinite(c) ||
+                !std::isfinite(c2))
+                return refuse("no exponent and coefficient in a primitive of atom %d", current + 1);
+            g->exponent = alpha;
+            g->coeff = c * gauss_norm(degree, alpha);
+            if (kind == SHELL_SP)
+                g->coeff2 = c2 * gauss_norm_p(alpha);
         }
-        if (!isEmptyLine(in.line)) {
-            // A header line read as a shell line: the next atom starts here.
-            fseek(in.fp, in.previous_line, SEEK_SET);
-        }
+        listed.push_back({current, kind, functions[current]});
+        functions[current] += shell_function_count(kind);
     }
-    if (mol->nBasisFunctions <= 0)
-        return 0;
+    // Our order: atom after atom; the file's: block after block.
+    std::vector<int> start(natoms + 1, 0);
+    for (int a = 0; a < natoms; a++)
+        start[a + 1] = start[a] + functions[a];
+    const int total = start[natoms];
+    if (total <= 0)
+        return refuse("no shells");
+    if (!grow_basis_map(total))
+        return refuse("out of memory");
+    for (const FileShell &f : listed) {
+        int map[SHELL_MAX_FUNCTIONS];
+        const int count = shell_order_from(ORDER_MOLDEN, f.kind, map);
+        for (int k = 0; k < count; k++)
+            basis_map[basis_map_size + k] = start[f.atom] + f.first + map[k];
+        basis_map_size += count;
+    }
+    mol->nBasisFunctions = total;
     normalize_gaussians();
     return 1;
 }
@@ -299,15 +403,15 @@ static int read_sto(void)
 
 static int read_basis_set(void)
 {
-    int d_type, f_type;
-    shell_codes(&d_type, &f_type);
+    failure[0] = '\0';
+    ShellFlags flags = shell_codes();
     rewind_file();
     if (find_string("[GTO]"))
-        return read_gto(d_type, f_type);
+        return read_gto(flags);
     rewind_file();
     if (find_string("[STO]"))
         return read_sto();
-    return 0;
+    return refuse("no [GTO] or [STO] section");
 }
 
 // ---- [MO] ----
@@ -347,56 +451,67 @@ static int spin_of(const char *line)
 
 static int section_end(const char *line) { return strchr(line, '[') || isEmptyLine(line); }
 
-static int read_coefficients(void)
+// Where each "[Molden Format]" block begins (the offset of its header line): the file's start,
+// then every header after the first [MO] section (CFOUR repeats the header before [GTO]).
+static std::vector<long> molden_blocks(void)
 {
-    Mol *mol = actualmol;
-    if (mol->nBasisFunctions <= 0)
-        return 0;
+    std::vector<long> blocks(1, 0);
     rewind_file();
     if (!find_string("[MO]"))
-        return 0;
-    long start = ftell(in.fp);
-    int n_alpha = 0, n_beta = 0, n_energies = 0;
-    while (next_line()) {
-        if (spin_of(in.line) == SPIN_ALPHA)
-            n_alpha++;
-        if (strstr(in.line, "Ene="))
-            n_energies++;
+        return blocks;
+    for (;;) {
+        long here = ftell(in.fp);
+        if (!next_line())
+            break;
+        if (strstr(in.line, "[Molden Format]") || strstr(in.line, "[MOLDEN FORMAT]"))
+            blocks.push_back(here);
     }
-    rewind_file();
-    while (next_line())
-        if (spin_of(in.line) == SPIN_BETA)
-            n_beta++;
-    // Without any "Spin=" line the orbitals are taken as restricted ones.
-    int default_spin = SPIN_UNKNOWN;
-    if (n_alpha == 0 && n_beta == 0) {
-        n_alpha = n_energies;
-        default_spin = SPIN_ALPHA;
-    }
-    mol->alphaBeta = n_beta > 0;
-    if (mol->alphaBeta && n_alpha != n_beta) {
-        printf("Numbers of Alpha and Beta orbitals need to be the same\n");
-        return 0;
-    }
-    if (n_alpha <= 0)
-        return 0;
-    MolecularOrbital *alpha = allocOrbital(n_alpha, mol->nBasisFunctions, orbtype);
-    MolecularOrbital *beta =
-        mol->alphaBeta ? allocOrbital(n_alpha, mol->nBasisFunctions, orbtype) : nullptr;
-    if (!alpha || (mol->alphaBeta && !beta)) {
-        free_mo(alpha, n_alpha);
-        free_mo(beta, n_alpha);
-        showinfobox("can't allocate the MO-structures");
-        return 0;
-    }
-    mol->alphaOrbital = alpha;
-    mol->betaOrbital = beta;
-    mol->nMolecularOrbitals = n_alpha;
-    mol->lastOrbital = mol->firstOrbital + n_alpha;
+    return blocks;
+}
 
+// The start of the [MO] section of the block from `from` to `to` (-1: the end of the file),
+// or -1.
+static long mo_section(long from, long to)
+{
+    fseek(in.fp, from, SEEK_SET);
+    for (;;) {
+        long here = ftell(in.fp);
+        if ((to >= 0 && here >= to) || !next_line())
+            return -1;
+        if (strstr(in.line, "[MO]") && in.line[0] != '#')
+            return ftell(in.fp);
+    }
+}
+
+// Orbitals of one [MO] section: headers with "Spin=" of each kind, and with "Ene=".
+struct SectionCount {
+    int alpha, beta, energies;
+};
+
+static SectionCount count_section(long start)
+{
+    SectionCount n = {0, 0, 0};
+    fseek(in.fp, start, SEEK_SET);
+    while (next_line() && !strchr(in.line, '[')) {
+        int spin = spin_of(in.line);
+        if (spin == SPIN_ALPHA)
+            n.alpha++;
+        else if (spin == SPIN_BETA)
+            n.beta++;
+        if (strstr(in.line, "Ene="))
+            n.energies++;
+    }
+    return n;
+}
+
+// Reads the orbitals of the [MO] section at `start` into alpha (at most n_alpha) and beta (at
+// most n_beta); counts in *next_alpha and *next_beta what it filled.
+static void read_section(long start, int default_spin, MolecularOrbital *alpha, int n_alpha,
+                         MolecularOrbital *beta, int n_beta, int *next_alpha, int *next_beta)
+{
+    Mol *mol = actualmol;
     fseek(in.fp, start, SEEK_SET);
     int spin = default_spin;
-    int next_alpha = 0, next_beta = 0;
     std::vector<double> coeff((size_t)mol->nBasisFunctions);
     char *line = next_line();
     while (line && !section_end(line)) {
@@ -434,10 +549,10 @@ static int read_coefficients(void)
         if (!header)
             break; // coefficients without a header: not an orbital of this section
         MolecularOrbital *orbital = nullptr;
-        if (spin == SPIN_ALPHA && next_alpha < n_alpha)
-            orbital = &alpha[next_alpha++];
-        else if (spin == SPIN_BETA && beta && next_beta < n_alpha)
-            orbital = &beta[next_beta++];
+        if (spin == SPIN_ALPHA && *next_alpha < n_alpha)
+            orbital = &alpha[(*next_alpha)++];
+        else if (spin == SPIN_BETA && beta && *next_beta < n_beta)
+            orbital = &beta[(*next_beta)++];
         if (orbital) {
             copy_text(orbital->type, sizeof orbital->type, label);
             orbital->eigenvalue = std::isfinite(energy) ? energy : 0.0;
@@ -445,14 +560,78 @@ static int read_coefficients(void)
             std::copy(coeff.begin(), coeff.end(), orbital->coefficient);
         }
     }
+}
 
-    if (next_alpha != n_alpha || (beta && next_beta != n_alpha))
+static int read_coefficients(const char *file)
+{
+    Mol *mol = actualmol;
+    if (mol->nBasisFunctions <= 0)
+        return 0;
+    // The first block's orbitals; a second block whose orbitals are all beta ones supplies the
+    // beta orbitals of an unrestricted wave function (Molpro writes UHF so); further blocks
+    // (other states) are listed and left.
+    std::vector<long> blocks = molden_blocks();
+    const long first_end = blocks.size() > 1 ? blocks[1] : -1;
+    long start = mo_section(blocks[0], first_end);
+    if (start < 0)
+        return 0;
+    SectionCount first = count_section(start);
+    int n_alpha = first.alpha, n_beta = first.beta;
+    // Without any "Spin=" line the orbitals are taken as restricted ones.
+    int default_spin = SPIN_UNKNOWN;
+    if (n_alpha == 0 && n_beta == 0) {
+        n_alpha = first.energies;
+        default_spin = SPIN_ALPHA;
+    }
+    long beta_start = -1;
+    for (size_t b = 1; b < blocks.size(); b++) {
+        const long end = b + 1 < blocks.size() ? blocks[b + 1] : -1;
+        long section = mo_section(blocks[b], end);
+        SectionCount other = section >= 0 ? count_section(section) : SectionCount{0, 0, 0};
+        if (b == 1 && n_beta == 0 && other.beta > 0 && other.alpha == 0) {
+            beta_start = section;
+            n_beta = other.beta;
+            log_printf("block 2: %d beta orbitals", other.beta);
+        } else {
+            char text[1200];
+            snprintf(text, sizeof text, "Molden file %s: block %d (%d orbitals) ignored", file,
+                     (int)b + 1,
+                     other.alpha + other.beta > 0 ? other.alpha + other.beta : other.energies);
+            log_long(text);
+        }
+    }
+    mol->alphaBeta = n_beta > 0;
+    if (n_alpha <= 0)
+        return 0;
+    // Files that list fewer beta than alpha orbitals (or more) get the missing ones empty.
+    const int n = std::max(n_alpha, n_beta);
+    MolecularOrbital *alpha = allocOrbital(n, mol->nBasisFunctions, orbtype);
+    MolecularOrbital *beta =
+        mol->alphaBeta ? allocOrbital(n, mol->nBasisFunctions, orbtype) : nullptr;
+    if (!alpha || (mol->alphaBeta && !beta)) {
+        free_mo(alpha, n);
+        free_mo(beta, n);
+        showinfobox("can't allocate the MO-structures");
+        return 0;
+    }
+    mol->alphaOrbital = alpha;
+    mol->betaOrbital = beta;
+    mol->nMolecularOrbitals = n;
+    mol->lastOrbital = mol->firstOrbital + n;
+
+    int next_alpha = 0, next_beta = 0;
+    read_section(start, default_spin, alpha, n_alpha, beta, n_beta, &next_alpha, &next_beta);
+    if (beta_start >= 0)
+        read_section(beta_start, SPIN_BETA, alpha, 0, beta, n_beta, &next_alpha, &next_beta);
+    if (next_alpha != n_alpha || (beta && next_beta != n_beta))
         return 0; // orbitals counted but not found: a broken section
+    if (n_alpha != n_beta && beta)
+        log_printf("%d alpha and %d beta orbitals", n_alpha, n_beta);
 
     // Electron counts; sums of occupations are rounded (9.9999999 electrons are 10).
     double sum_alpha = 0.0, sum_beta = 0.0;
     int singly = 0;
-    for (int i = 0; i < n_alpha; i++) {
+    for (int i = 0; i < n; i++) {
         sum_alpha += alpha[i].occ;
         if (alpha[i].occ == 1.0f)
             singly++;
@@ -466,7 +645,7 @@ static int read_coefficients(void)
     long electrons_alpha = lround(sum_alpha), electrons_beta = lround(sum_beta);
     int z = 0;
     for (AtoM *a = mol->firstatom; a; a = a->next)
-        z += a->ord;
+        z += a->core_charge > 0.0f ? (int)lround(a->core_charge) : a->ord;
     mol->nElectrons = (int)lround(sum_alpha + sum_beta);
     mol->charge = (float)(z - mol->nElectrons);
     if (electrons_beta != 0) {
@@ -483,9 +662,10 @@ static int read_coefficients(void)
     auto before = [](const MolecularOrbital &a, const MolecularOrbital &b) {
         return compare_orbitals(&a, &b) < 0;
     };
+    // The empty orbitals that pad the shorter spin stay at its end.
     std::stable_sort(alpha, alpha + n_alpha, before);
     if (beta)
-        std::stable_sort(beta, beta + n_alpha, before);
+        std::stable_sort(beta, beta + n_beta, before);
 
     log_printf("Charge: %2.0f", mol->charge);
     log_printf("Multiplicity: %d", mol->multiplicity);
@@ -561,10 +741,17 @@ static void read_molden_body(const char *file)
         return;
     if (!read_basis_set()) {
         free_basis();
-        showinfobox("can't read the basis-set");
-    } else if (!read_coefficients()) {
+        char text[1200];
+        if (failure[0])
+            snprintf(text, sizeof text, "can't read the basis-set of %s: %s", file, failure);
+        else
+            snprintf(text, sizeof text, "can't read the basis-set of %s", file);
+        showinfobox(text);
+    } else if (!read_coefficients(file)) {
         free_orbitals(mol);
         showinfobox("can't read the MO-coefficients");
+    } else {
+        check_normalisation(mol, file, "Molden file");
     }
     mem_free(basis_map);
     basis_map = nullptr;

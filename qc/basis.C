@@ -1,5 +1,5 @@
-// qc/basis.C: basis sets on the atoms and their normalisation (see qc/basis.h for the function
-// order of every shell code).
+// qc/basis.C: basis sets on the atoms and their normalisation (see qc/shells.h for the function
+// order of every shell kind).
 #include "qc/basis.h"
 
 #include <cmath>
@@ -11,38 +11,10 @@ static const double PI = 3.141592653589793;
 static const double ONE_OVER_PI = 0.3183098861837907;
 static const double TWO_OVER_PI = 0.6366197723675814;
 
-const double F7_FACTORS[7] = {
-    0.12909944487358056, 0.15811388300841897, 0.15811388300841897, 0.5, 1.0,
-    0.20412414523193151, 0.20412414523193151};
-
-int shell_function_count(int n_base)
-{
-    switch (n_base) {
-        case 1:
-        case 3:
-        case 4:
-        case 5:
-        case 6:
-        case 7:
-        case 10:
-            return n_base;
-        default:
-            return 0;
-    }
-}
-
-const char *shell_name(int n_base)
-{
-    static const char *const names[11] = {"", "S", "", "P", "SP", "D", "D", "F", "", "", "F"};
-    if (n_base < 0 || n_base > 10)
-        return "";
-    return names[n_base];
-}
-
-double gauss_norm_s(double alpha) { return pow(2.0 * alpha / PI, 0.75); }
-double gauss_norm_p(double alpha) { return pow(128.0 * pow(alpha, 5) / (PI * PI * PI), 0.25); }
-double gauss_norm_d(double alpha) { return pow(2048.0 * pow(alpha, 7) / (PI * PI * PI), 0.25); }
-double gauss_norm_f(double alpha) { return pow(32768.0 * pow(alpha, 9) / (PI * PI * PI), 0.25); }
+double gauss_norm_s(double alpha) { return gauss_norm(0, alpha); }
+double gauss_norm_p(double alpha) { return gauss_norm(1, alpha); }
+double gauss_norm_d(double alpha) { return gauss_norm(2, alpha); }
+double gauss_norm_f(double alpha) { return gauss_norm(3, alpha); }
 
 // ---- appending ----
 
@@ -140,6 +112,8 @@ static void normalize_set(Shell *shell, int second, double factor, double power)
     double norm = sqrt(factor * pow(PI, 1.5) * sum);
     if (!(norm > 0.0) || !std::isfinite(norm))
         return; // an all-zero (or broken) set stays as it is
+    double &kept = shell->contraction_norm[second ? 1 : 0];
+    kept = (kept == 0.0 ? 1.0 : kept) * norm;
     for (Gauss *g = shell->firstgauss; g; g = g->next) {
         if (second)
             g->coeff2 /= norm;
@@ -154,28 +128,14 @@ void normalize_gaussians(void)
         return;
     for (AtoM *atom = actualmol->firstatom; atom; atom = atom->next)
         for (Shell *shell = atom->firstshell; shell; shell = shell->next) {
-            switch (shell->n_base) {
-                case 1:
-                    normalize_set(shell, 0, 1.0, -1.5);
-                    break;
-                case 3:
-                    normalize_set(shell, 0, 0.5, -2.5);
-                    break;
-                case 4:
-                    normalize_set(shell, 0, 1.0, -1.5);
-                    normalize_set(shell, 1, 0.5, -2.5);
-                    break;
-                case 5:
-                case 6:
-                    normalize_set(shell, 0, 0.25, -3.5);
-                    break;
-                case 7:
-                case 10:
-                    normalize_set(shell, 0, 0.125, -4.5);
-                    break;
-                default:
-                    break;
-            }
+            // an SP shell: its s set, then its p set
+            const int degree = shell->n_base == SHELL_SP ? 0 : shell_degree(shell->n_base);
+            if (degree < 0)
+                continue;
+            // The norm of the reference component: (pi/2a)^(3/2) / (4a)^L per primitive pair.
+            normalize_set(shell, 0, ldexp(1.0, -degree), -(degree + 1.5));
+            if (shell->n_base == SHELL_SP)
+                normalize_set(shell, 1, 0.5, -2.5);
         }
 }
 

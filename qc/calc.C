@@ -100,27 +100,27 @@ int mep_possible(void)
 
 // The point evaluator of `key` with its density matrix and chi, and the console line the
 // density matrix gets; null after the error-stream message.
-static PointEvaluator prepare_plain(int key)
+static Evaluation prepare_plain(int key)
 {
     int kind = wavefunction_kind();
     int matrix = is_gaussian(kind) &&
                  (key == CALC_DENSITY || (key == CALC_SPIN && actualmol && actualmol->alphaBeta));
     const char *why = nullptr;
-    PointEvaluator evaluate = prepare_evaluator(key, &why);
-    if (!evaluate) {
+    Evaluation evaluation = prepare_evaluation(key, &why);
+    if (!evaluation.point) {
         if (why && strcmp(why, "Can't allocate chi") == 0)
             fprintf(stderr, "can't allocate chi\n");
         else if (why && strcmp(why, "Can't generate the density matrix!") == 0)
             fprintf(stderr, "Can't generate the density matrix!\n");
         else
             fprintf(stderr, "can't evaluate: %s\n", why ? why : "unknown case");
-        return nullptr;
+        return evaluation;
     }
     if (matrix) {
         printf("density matrix generated...\n");
         fflush(stdout);
     }
-    return evaluate;
+    return evaluation;
 }
 
 int evaluate_grid(const float *extent, const int *counts, int key, int order, const GridSink *sink)
@@ -148,11 +148,12 @@ int evaluate_grid(const float *extent, const int *counts, int key, int order, co
         axis_coordinates(extent[2 * a], extent[2 * a + 1], n[a], axis[a]);
     float *plane = ((float **)slice)[0];
 
-    PointEvaluator evaluate = prepare_plain(key);
+    Evaluation evaluation = prepare_plain(key);
+    PointEvaluator evaluate = evaluation.point;
     int ok = evaluate && (!sink->begin || sink->begin(sink->user));
-    if (ok && grid_fast && fastgrid_applies(evaluate)) {
-        ok = fastgrid_run(evaluate, key, axis[fast], nfast, axis[1], nmid, axis[slow], nslow, order,
-                          grid_threads, sink);
+    if (ok && grid_fast && fastgrid_applies(evaluation)) {
+        ok = fastgrid_run(evaluation, key, axis[fast], nfast, axis[1], nmid, axis[slow], nslow,
+                          order, grid_threads, sink);
     } else if (ok) {
         for (int k = 0; k < nslow && ok; k++) {
             for (int j = 0; j < nmid; j++) {

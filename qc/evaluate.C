@@ -40,12 +40,15 @@ int datasource = DS_COEFFICIENTS;
 // could show.
 static const double EXPONENT_CUTOFF = 50.0;
 
+static int chi_size = 0; // the functions chi was allocated for
+
 int alloc_chi(void)
 {
     free_chi();
     if (!actualmol || actualmol->nBasisFunctions <= 0)
         return 0;
     chi = (double *)mem_calloc(actualmol->nBasisFunctions, sizeof(double));
+    chi_size = chi ? actualmol->nBasisFunctions : 0;
     return chi != nullptr;
 }
 
@@ -53,6 +56,7 @@ void free_chi(void)
 {
     mem_free(chi);
     chi = nullptr;
+    chi_size = 0;
 }
 
 void free_density(void)
@@ -85,7 +89,7 @@ int occupied_orbitals_held(const Mol *mol)
 
 double calc_chi(float x, float y, float z)
 {
-    if (!actualmol || !chi)
+    if (!actualmol || !chi || chi_size < actualmol->nBasisFunctions)
         return 0.0;
     const int n = actualmol->nBasisFunctions;
     for (int i = 0; i < n; i++)
@@ -115,63 +119,8 @@ double calc_chi(float x, float y, float z)
             double *f = chi + p;
             p += count;
             if (radial == 0.0 && radial2 == 0.0)
-                continue;
-            switch (shell->n_base) {
-                case 1:
-                    f[0] += radial;
-                    break;
-                case 3:
-                    f[0] += xa * radial;
-                    f[1] += ya * radial;
-                    f[2] += za * radial;
-                    break;
-                case 4:
-                    f[0] += radial;
-                    f[1] += xa * radial2;
-                    f[2] += ya * radial2;
-                    f[3] += za * radial2;
-                    break;
-                case 5:
-                    f[0] += (2 * za * za - xa * xa - ya * ya) * D5_FACTOR_Z2 * radial;
-                    f[1] += xa * za * radial;
-                    f[2] += ya * za * radial;
-                    f[3] += (xa * xa - ya * ya) * D5_FACTOR_X2Y2 * radial;
-                    f[4] += xa * ya * radial;
-                    break;
-                case 6:
-                    f[0] += xa * xa * D6_FACTOR_SQUARE * radial;
-                    f[1] += ya * ya * D6_FACTOR_SQUARE * radial;
-                    f[2] += za * za * D6_FACTOR_SQUARE * radial;
-                    f[3] += xa * ya * radial;
-                    f[4] += xa * za * radial;
-                    f[5] += ya * za * radial;
-                    break;
-                case 7: {
-                    double x2 = xa * xa, y2 = ya * ya, z2 = za * za;
-                    f[0] += za * (5 * z2 - 3 * r2) * F7_FACTORS[0] * radial;
-                    f[1] += xa * (5 * z2 - r2) * F7_FACTORS[1] * radial;
-                    f[2] += ya * (5 * z2 - r2) * F7_FACTORS[2] * radial;
-                    f[3] += za * (x2 - y2) * F7_FACTORS[3] * radial;
-                    f[4] += xa * ya * za * F7_FACTORS[4] * radial;
-                    f[5] += (x2 * xa - 3 * xa * y2) * F7_FACTORS[5] * radial;
-                    f[6] += (3 * x2 * ya - y2 * ya) * F7_FACTORS[6] * radial;
-                    break;
-                }
-                case 10: {
-                    double x2 = xa * xa, y2 = ya * ya, z2 = za * za;
-                    f[0] += x2 * xa * F10_FACTOR_CUBE * radial;
-                    f[1] += y2 * ya * F10_FACTOR_CUBE * radial;
-                    f[2] += z2 * za * F10_FACTOR_CUBE * radial;
-                    f[3] += x2 * ya * F10_FACTOR_MIXED * radial;
-                    f[4] += x2 * za * F10_FACTOR_MIXED * radial;
-                    f[5] += xa * y2 * F10_FACTOR_MIXED * radial;
-                    f[6] += y2 * za * F10_FACTOR_MIXED * radial;
-                    f[7] += xa * z2 * F10_FACTOR_MIXED * radial;
-                    f[8] += ya * z2 * F10_FACTOR_MIXED * radial;
-                    f[9] += xa * ya * za * radial;
-                    break;
-                }
-            }
+                continue; // chi stays 0
+            shell_values(shell->n_base, xa, ya, za, r2, radial, radial2, f);
         }
     }
     return 0.0;
@@ -233,8 +182,7 @@ double calculateSomo(float x, float y, float z)
         int index = i + 1 - mol->firstOrbital;
         if (index < 0 || index >= mol->nMolecularOrbitals)
             continue;
-        molOrb = &mol->alphaOrbital[index];
-        double psi = orbital_value(molOrb);
+        double psi = orbital_value(&mol->alphaOrbital[index]);
         value += psi * psi;
     }
     return value;
@@ -333,12 +281,13 @@ static double radial_power(double r, int power)
     return value;
 }
 
-double calc_prddo_point(float x, float y, float z)
+// The value of `orbital` over the semi-empirical Slater functions.
+static double prddo_value(const MolecularOrbital *orbital, float x, float y, float z)
 {
     Mol *mol = actualmol;
-    if (!mol || !molOrb || !molOrb->coefficient)
+    if (!mol || !orbital || !orbital->coefficient)
         return 0.0;
-    const double *coeff = molOrb->coefficient;
+    const double *coeff = orbital->coefficient;
     const int n = mol->nBasisFunctions;
     int p = 0;
     double value = 0.0;
@@ -388,14 +337,16 @@ double calc_prddo_point(float x, float y, float z)
     return value;
 }
 
+double calc_prddo_point(float x, float y, float z) { return prddo_value(molOrb, x, y, z); }
+
 // ---- Cartesian Slater functions ----
 
-double calc_sltr_point(float x, float y, float z)
+static double sltr_value(const MolecularOrbital *orbital, float x, float y, float z)
 {
     Mol *mol = actualmol;
-    if (!mol || !molOrb || !molOrb->coefficient)
+    if (!mol || !orbital || !orbital->coefficient)
         return 0.0;
-    const double *coeff = molOrb->coefficient;
+    const double *coeff = orbital->coefficient;
     const int n = mol->nBasisFunctions;
     int p = 0;
     double value = 0.0;
@@ -417,65 +368,63 @@ double calc_sltr_point(float x, float y, float z)
     return value;
 }
 
+double calc_sltr_point(float x, float y, float z) { return sltr_value(molOrb, x, y, z); }
+
 // ---- densities of the Slater kinds ----
 
+typedef double (*OrbitalValue)(const MolecularOrbital *orbital, float x, float y, float z);
+
 // Sum over the orbitals of occ * psi^2, alpha plus beta (`spin`: alpha minus beta).
-static double slater_density(PointEvaluator point, float x, float y, float z, int spin)
+static double slater_density(OrbitalValue point, float x, float y, float z, int spin)
 {
     Mol *mol = actualmol;
     if (!mol || !mol->alphaOrbital)
         return 0.0;
-    MolecularOrbital *kept = molOrb;
     double value = 0.0;
     if (spin && !mol->betaOrbital) {
         if (mol->nAlpha != mol->nBeta)
             for (int i = 0; i < mol->nMolecularOrbitals; i++)
                 if (mol->alphaOrbital[i].occ == 1.0f) {
-                    molOrb = &mol->alphaOrbital[i];
-                    double psi = point(x, y, z);
+                    double psi = point(&mol->alphaOrbital[i], x, y, z);
                     value += psi * psi;
                 }
-        molOrb = kept;
         return value;
     }
     for (int i = 0; i < mol->nMolecularOrbitals; i++) {
-        MolecularOrbital *a = &mol->alphaOrbital[i];
+        const MolecularOrbital *a = &mol->alphaOrbital[i];
         if (a->occ > 0.0f) {
-            molOrb = a;
-            double psi = point(x, y, z);
+            double psi = point(a, x, y, z);
             value += a->occ * psi * psi;
         }
         if (mol->betaOrbital) {
-            MolecularOrbital *b = &mol->betaOrbital[i];
+            const MolecularOrbital *b = &mol->betaOrbital[i];
             if (b->occ > 0.0f) {
-                molOrb = b;
-                double psi = point(x, y, z);
+                double psi = point(b, x, y, z);
                 value += (spin ? -1.0 : 1.0) * b->occ * psi * psi;
             }
         }
     }
-    molOrb = kept;
     return value;
 }
 
 double calc_prddo_density(float x, float y, float z)
 {
-    return slater_density(calc_prddo_point, x, y, z, 0);
+    return slater_density(prddo_value, x, y, z, 0);
 }
 
 double calc_prddo_spindensity(float x, float y, float z)
 {
-    return slater_density(calc_prddo_point, x, y, z, 1);
+    return slater_density(prddo_value, x, y, z, 1);
 }
 
 double calc_sltr_density(float x, float y, float z)
 {
-    return slater_density(calc_sltr_point, x, y, z, 0);
+    return slater_density(sltr_value, x, y, z, 0);
 }
 
 double calc_sltr_spindensity(float x, float y, float z)
 {
-    return slater_density(calc_sltr_point, x, y, z, 1);
+    return slater_density(sltr_value, x, y, z, 1);
 }
 
 // ---- electrostatic potential ----
@@ -513,38 +462,39 @@ static int is_semiempirical_kind(int kind)
     return kind == WF_PRDDO || kind == WF_MOS || kind == WF_ZINDO;
 }
 
-PointEvaluator prepare_evaluator(int key, const char **why)
+Evaluation prepare_evaluation(int key, const char **why)
 {
     static const char *const no_matrix = "Can't generate the density matrix!";
     const char *reason = nullptr;
-    PointEvaluator result = nullptr;
+    Evaluation result = {nullptr, QUANTITY_NONE, nullptr};
     int kind = wavefunction_kind();
     Mol *mol = actualmol;
     if (key == CALC_MEP) {
-        result = mol ? calc_mep : nullptr;
-        if (!mol)
+        if (mol)
+            result = {calc_mep, QUANTITY_POTENTIAL, nullptr};
+        else
             reason = "no molecule";
     } else if (!kind) {
         reason = "no orbitals";
     } else if (is_gaussian_kind(kind)) {
         switch (key) {
             case CALC_ORBITAL:
-                result = calc_point;
+                result = {calc_point, QUANTITY_ORBITAL, molOrb};
                 break;
             case CALC_DENSITY:
                 if (generate_density_matrix(CALC_DENSITY))
-                    result = calculate_density;
+                    result = {calculate_density, QUANTITY_DENSITY_MATRIX, nullptr};
                 else
                     reason = no_matrix;
                 break;
             case CALC_SPIN:
                 if (mol->alphaBeta) {
                     if (generate_density_matrix(CALC_SPIN))
-                        result = calculate_density;
+                        result = {calculate_density, QUANTITY_DENSITY_MATRIX, nullptr};
                     else
                         reason = no_matrix;
                 } else if (occupied_orbitals_held(mol)) {
-                    result = calculateSomo;
+                    result = {calculateSomo, QUANTITY_SINGLY_OCCUPIED, nullptr};
                 } else {
                     reason = no_matrix;
                 }
@@ -552,28 +502,36 @@ PointEvaluator prepare_evaluator(int key, const char **why)
             default:
                 reason = "unknown case";
         }
-        if (result && !chi && !alloc_chi()) {
-            result = nullptr;
+        // chi of another molecule's size is allocated again
+        if (result.point && (!chi || chi_size != mol->nBasisFunctions) && !alloc_chi()) {
+            result = {nullptr, QUANTITY_NONE, nullptr};
             reason = "Can't allocate chi";
         }
     } else if (is_semiempirical_kind(kind)) {
-        result = key == CALC_ORBITAL   ? calc_prddo_point
-                 : key == CALC_DENSITY ? calc_prddo_density
-                 : key == CALC_SPIN    ? calc_prddo_spindensity
-                                       : nullptr;
+        result.point = key == CALC_ORBITAL   ? calc_prddo_point
+                       : key == CALC_DENSITY ? calc_prddo_density
+                       : key == CALC_SPIN    ? calc_prddo_spindensity
+                                             : nullptr;
     } else if (kind == WF_SLATER) {
-        result = key == CALC_ORBITAL   ? calc_sltr_point
-                 : key == CALC_DENSITY ? calc_sltr_density
-                 : key == CALC_SPIN    ? calc_sltr_spindensity
-                                       : nullptr;
+        result.point = key == CALC_ORBITAL   ? calc_sltr_point
+                       : key == CALC_DENSITY ? calc_sltr_density
+                       : key == CALC_SPIN    ? calc_sltr_spindensity
+                                             : nullptr;
     } else {
         reason = "these orbitals are evaluated by the ADF utilities";
     }
-    if (!result && !reason)
+    if (result.point && result.quantity == QUANTITY_NONE)
+        result.quantity = QUANTITY_SLATER;
+    if (!result.point && !reason)
         reason = "unknown case";
     if (why)
         *why = reason;
     return result;
+}
+
+PointEvaluator prepare_evaluator(int key, const char **why)
+{
+    return prepare_evaluation(key, why).point;
 }
 
 // ---- spin density at the nuclei ----

@@ -18,6 +18,23 @@ extern int datasource;           // DS_COEFFICIENTS or DS_DENSITY_MATRIX
 
 typedef double (*PointEvaluator)(float x, float y, float z);
 
+// What an evaluation computes, chosen with its point evaluator; the fast grid path reads the
+// quantity from here, never from the evaluator.
+enum EvaluationQuantity {
+    QUANTITY_NONE = 0,
+    QUANTITY_ORBITAL,         // one Gaussian-kind orbital, `orbital`
+    QUANTITY_DENSITY_MATRIX,  // chi^T D chi over the density matrix `density`
+    QUANTITY_SINGLY_OCCUPIED, // the sum of the squares of the singly occupied orbitals
+    QUANTITY_POTENTIAL,       // the potential of the atomic point charges
+    QUANTITY_SLATER,          // the Slater kinds: point evaluators only
+};
+
+struct Evaluation {
+    PointEvaluator point;            // nullptr when the key cannot be evaluated
+    int quantity;                    // EvaluationQuantity
+    const MolecularOrbital *orbital; // QUANTITY_ORBITAL: the orbital (molOrb when prepared)
+};
+
 // Gaussian kinds (WF_GAUSSIAN, WF_GAMESS, WF_HONDO).
 double calc_chi(float x, float y, float z); // fills chi; result 0
 double calc_point(float x, float y, float z);
@@ -48,6 +65,8 @@ int wavefunction_kind(void);
 // The evaluator of a calculation key (CALC_ORBITAL ...) for the current molecule, after the
 // preparation the key needs (the density matrix); nullptr when it cannot be evaluated, with
 // the reason in `why` (a message of the program) when given.
+Evaluation prepare_evaluation(int key, const char **why);
+// The point evaluator of prepare_evaluation.
 PointEvaluator prepare_evaluator(int key, const char **why);
 
 // chi of the current molecule's size, zeroed; 0 when it cannot be allocated.

@@ -22,6 +22,7 @@
 
 #include "core/orvalis.h"
 #include "qc/basis.h"
+#include "qc/shells.h"
 
 #ifdef ORVALIS_HAVE_BLAS
 #include <dlfcn.h>
@@ -153,22 +154,25 @@ static int is_gaussian_kind(int kind)
     return kind == WF_GAUSSIAN || kind == WF_GAMESS || kind == WF_HONDO;
 }
 
-int fastgrid_applies(PointEvaluator evaluate)
+int fastgrid_applies(const Evaluation &evaluation)
 {
     Mol *mol = actualmol;
-    if (!mol || !evaluate)
+    if (!mol || !evaluation.point)
         return 0;
-    if (evaluate == calc_mep)
+    if (evaluation.quantity == QUANTITY_POTENTIAL)
         return 1;
     if (!is_gaussian_kind(wavefunction_kind()))
         return 0;
-    if (evaluate == calc_point)
-        return molOrb && molOrb->coefficient;
-    if (evaluate == calculate_density)
-        return density != nullptr;
-    if (evaluate == calculateSomo)
-        return occupied_orbitals_held(mol);
-    return 0;
+    switch (evaluation.quantity) {
+        case QUANTITY_ORBITAL:
+            return evaluation.orbital && evaluation.orbital->coefficient;
+        case QUANTITY_DENSITY_MATRIX:
+            return density != nullptr;
+        case QUANTITY_SINGLY_OCCUPIED:
+            return occupied_orbitals_held(mol);
+        default:
+            return 0;
+    }
 }
 
 // The basis of the current molecule, in coefficient order; 0 when its shells hold more
@@ -258,69 +262,6 @@ static void build_axes(Plan *plan, const float *fast, int nfast, const float *mi
         for (int i = 1; i < nfast; i++)
             nearest = std::min(nearest, d[i] * d[i]);
         plan->nearest_fast[atom] = nearest;
-    }
-}
-
-// The values of one shell's functions at a node into f[0 ... count-1], in the order and with
-// the factors of calc_chi.
-static inline void shell_values(int code, float xa, float ya, float za, float r2, double radial,
-                                double radial2, double *f)
-{
-    switch (code) {
-        case 1:
-            f[0] = radial;
-            break;
-        case 3:
-            f[0] = xa * radial;
-            f[1] = ya * radial;
-            f[2] = za * radial;
-            break;
-        case 4:
-            f[0] = radial;
-            f[1] = xa * radial2;
-            f[2] = ya * radial2;
-            f[3] = za * radial2;
-            break;
-        case 5:
-            f[0] = (2 * za * za - xa * xa - ya * ya) * D5_FACTOR_Z2 * radial;
-            f[1] = xa * za * radial;
-            f[2] = ya * za * radial;
-            f[3] = (xa * xa - ya * ya) * D5_FACTOR_X2Y2 * radial;
-            f[4] = xa * ya * radial;
-            break;
-        case 6:
-            f[0] = xa * xa * D6_FACTOR_SQUARE * radial;
-            f[1] = ya * ya * D6_FACTOR_SQUARE * radial;
-            f[2] = za * za * D6_FACTOR_SQUARE * radial;
-            f[3] = xa * ya * radial;
-            f[4] = xa * za * radial;
-            f[5] = ya * za * radial;
-            break;
-        case 7: {
-            double x2 = xa * xa, y2 = ya * ya, z2 = za * za;
-            f[0] = za * (5 * z2 - 3 * r2) * F7_FACTORS[0] * radial;
-            f[1] = xa * (5 * z2 - r2) * F7_FACTORS[1] * radial;
-            f[2] = ya * (5 * z2 - r2) * F7_FACTORS[2] * radial;
-            f[3] = za * (x2 - y2) * F7_FACTORS[3] * radial;
-            f[4] = xa * ya * za * F7_FACTORS[4] * radial;
-            f[5] = (x2 * xa - 3 * xa * y2) * F7_FACTORS[5] * radial;
-            f[6] = (3 * x2 * ya - y2 * ya) * F7_FACTORS[6] * radial;
-            break;
-        }
-        case 10: {
-            double x2 = xa * xa, y2 = ya * ya, z2 = za * za;
-            f[0] = x2 * xa * F10_FACTOR_CUBE * radial;
-            f[1] = y2 * ya * F10_FACTOR_CUBE * radial;
-            f[2] = z2 * za * F10_FACTOR_CUBE * radial;
-            f[3] = x2 * ya * F10_FACTOR_MIXED * radial;
-            f[4] = x2 * za * F10_FACTOR_MIXED * radial;
-            f[5] = xa * y2 * F10_FACTOR_MIXED * radial;
-            f[6] = y2 * za * F10_FACTOR_MIXED * radial;
-            f[7] = xa * z2 * F10_FACTOR_MIXED * radial;
-            f[8] = ya * z2 * F10_FACTOR_MIXED * radial;
-            f[9] = xa * ya * za * radial;
-            break;
-        }
     }
 }
 
@@ -507,66 +448,18 @@ static void gaussian_row(const Plan &plan, Work &w, int j, int k, float *out)
 
 // ---- orbitals separated by axis ----
 
-// One monomial of one function of a shell: function f of the shell gets factor x^a y^b z^c.
-struct ShellTerm {
-    int f, a, b, c;
-    double factor;
-};
-
-// The functions of each shell code (the order and factors of calc_chi) as Cartesian
-// monomials of the shell's degree; the s function of an SP shell is kept apart.
-static int shell_terms(int code, std::vector<ShellTerm> *terms)
-{
-    terms->clear();
-    const double z2 = D5_FACTOR_Z2, x2y2 = D5_FACTOR_X2Y2, square = D6_FACTOR_SQUARE;
-    const double *f7 = F7_FACTORS, cube = F10_FACTOR_CUBE, mixed = F10_FACTOR_MIXED;
-    switch (code) {
-        case 1:
-            *terms = {{0, 0, 0, 0, 1.0}};
-            return 0;
-        case 3:
-            *terms = {{0, 1, 0, 0, 1.0}, {1, 0, 1, 0, 1.0}, {2, 0, 0, 1, 1.0}};
-            return 1;
-        case 4: // x, y, z are functions 1 to 3
-            *terms = {{1, 1, 0, 0, 1.0}, {2, 0, 1, 0, 1.0}, {3, 0, 0, 1, 1.0}};
-            return 1;
-        case 5:
-            *terms = {{0, 0, 0, 2, 2 * z2}, {0, 2, 0, 0, -z2}, {0, 0, 2, 0, -z2},
-                      {1, 1, 0, 1, 1.0},    {2, 0, 1, 1, 1.0}, {3, 2, 0, 0, x2y2},
-                      {3, 0, 2, 0, -x2y2},  {4, 1, 1, 0, 1.0}};
-            return 2;
-        case 6:
-            *terms = {{0, 2, 0, 0, square}, {1, 0, 2, 0, square}, {2, 0, 0, 2, square},
-                      {3, 1, 1, 0, 1.0},    {4, 1, 0, 1, 1.0},    {5, 0, 1, 1, 1.0}};
-            return 2;
-        case 7: // r2 = x2 + y2 + z2 multiplied out
-            *terms = {{0, 0, 0, 3, 2 * f7[0]}, {0, 2, 0, 1, -3 * f7[0]}, {0, 0, 2, 1, -3 * f7[0]},
-                      {1, 1, 0, 2, 4 * f7[1]}, {1, 3, 0, 0, -f7[1]},     {1, 1, 2, 0, -f7[1]},
-                      {2, 0, 1, 2, 4 * f7[2]}, {2, 2, 1, 0, -f7[2]},     {2, 0, 3, 0, -f7[2]},
-                      {3, 2, 0, 1, f7[3]},     {3, 0, 2, 1, -f7[3]},     {4, 1, 1, 1, f7[4]},
-                      {5, 3, 0, 0, f7[5]},     {5, 1, 2, 0, -3 * f7[5]}, {6, 2, 1, 0, 3 * f7[6]},
-                      {6, 0, 3, 0, -f7[6]}};
-            return 3;
-        case 10:
-            *terms = {{0, 3, 0, 0, cube},  {1, 0, 3, 0, cube},  {2, 0, 0, 3, cube},
-                      {3, 2, 1, 0, mixed}, {4, 2, 0, 1, mixed}, {5, 1, 2, 0, mixed},
-                      {6, 0, 2, 1, mixed}, {7, 1, 0, 2, mixed}, {8, 0, 1, 2, mixed},
-                      {9, 1, 1, 1, 1.0}};
-            return 3;
-    }
-    return -1;
-}
-
 // The monomials of every shell with their weights for the columns: column o of
 // `coefficients` (n functions x columns, row-major) contracted with the shell's terms.
 static void build_monomials(Plan *plan, const double *coefficients, int columns)
 {
     plan->columns = columns;
-    std::vector<ShellTerm> terms;
     for (ShellRef &s : plan->shells) {
-        s.degree = shell_terms(s.code, &terms);
+        int nterms = 0;
+        const ShellTerm *terms = shell_terms(s.code, &nterms);
+        s.degree = shell_degree(s.code);
         s.first_monomial = (int)plan->monomials.size();
-        for (const ShellTerm &t : terms) {
+        for (int i = 0; i < nterms; i++) {
+            const ShellTerm &t = terms[i];
             const int fast = plan->order == GRID_Z_FASTEST ? t.c : t.a;
             const int slow = plan->order == GRID_Z_FASTEST ? t.a : t.c;
             size_t m = s.first_monomial;
@@ -583,7 +476,7 @@ static void build_monomials(Plan *plan, const double *coefficients, int columns)
                 plan->mono_weights[m * columns + o] += t.factor * c[o];
         }
         s.nmonomials = (int)plan->monomials.size() - s.first_monomial;
-        if (s.code == 4) {
+        if (s.code == SHELL_SP) {
             s.s_weight = (int)plan->s_weights.size();
             const double *c = coefficients + (size_t)s.first_function * columns;
             plan->s_weights.insert(plan->s_weights.end(), c, c + columns);
@@ -674,7 +567,12 @@ static void separable_plane_setup(const Plan &plan, Work &w, int k)
         const size_t at = w.plane_sums.size();
         w.plane_sums.resize(at + (size_t)side * side * columns, 0.0);
         double *sums = &w.plane_sums[at];
-        const double slow_power[4] = {1.0, ds, (double)ds * ds, (double)ds * ds * ds};
+        const double ds2 = (double)ds * ds;
+        double slow_power[SHELL_MAX_DEGREE + 1] = {1.0, ds, ds2, ds2 * ds};
+        if (s.degree > 3) { // g and h shells only
+            slow_power[4] = ds2 * ds2;
+            slow_power[5] = ds2 * ds2 * ds;
+        }
         for (int m = s.first_monomial; m < s.first_monomial + s.nmonomials; m++) {
             const Monomial &mono = plan.monomials[m];
             const double factor = slow_power[mono.slow];
@@ -686,6 +584,19 @@ static void separable_plane_setup(const Plan &plan, Work &w, int k)
         w.plane_shells.push_back(ps);
     }
 }
+
+// q[f][o] = sum over m of mid_power[m] sums[f][m][o] for one shell of `side` = degree + 1.
+#define MID_POWER_SUMS(mid_power)                                                                  \
+    for (int f = 0; f < side; f++) {                                                               \
+        double *qf = q + f * columns;                                                              \
+        for (int o = 0; o < columns; o++)                                                          \
+            qf[o] = 0.0;                                                                           \
+        for (int m = 0; m + f < side; m++) {                                                       \
+            const double *sum = sums + (size_t)(f * side + m) * columns;                           \
+            for (int o = 0; o < columns; o++)                                                      \
+                qf[o] += mid_power[m] * sum[o];                                                    \
+        }                                                                                          \
+    }
 
 // One lattice row of an orbital (one column) or of weighted orbital squares, from the plane's
 // shells: their monomial sums times the middle powers (one value per fast power and column),
@@ -714,19 +625,18 @@ static void separable_row(const Plan &plan, Work &w, int j, float *out)
             first++;
         if (first == ps.nprimitives)
             continue;
-        // q[f][o]: the shell's monomials of fast power f, column o, at this row.
+        // q[f][o]: the shell's monomials of fast power f, column o, at this row. The loops of
+        // s to f shells keep the bound of four powers they have always had (the compiler
+        // keeps them tight); g and h shells take the longer loop.
         const int side = s.degree + 1;
-        const double mid_power[4] = {1.0, dm, dm2, dm2 * dm};
         const double *sums = &w.plane_sums[ps.first_sum];
-        for (int f = 0; f < side; f++) {
-            double *qf = q + f * columns;
-            for (int o = 0; o < columns; o++)
-                qf[o] = 0.0;
-            for (int m = 0; m + f < side; m++) {
-                const double *sum = sums + (size_t)(f * side + m) * columns;
-                for (int o = 0; o < columns; o++)
-                    qf[o] += mid_power[m] * sum[o];
-            }
+        if (side <= 4) {
+            const double mid_power[4] = {1.0, dm, dm2, dm2 * dm};
+            MID_POWER_SUMS(mid_power);
+        } else {
+            const double mid_power[SHELL_MAX_DEGREE + 1] = {1.0,      dm,        dm2,
+                                                            dm2 * dm, dm2 * dm2, dm2 * dm2 * dm};
+            MID_POWER_SUMS(mid_power);
         }
         const bool sp = s.s_weight >= 0;
         const double *s_weight = sp ? &plan.s_weights[(size_t)s.s_weight] : nullptr;
@@ -791,7 +701,7 @@ static void separable_buffers(const Plan &plan, Work &w)
     const size_t columns = plan.columns > 0 ? plan.columns : 1, nfast = plan.count[0];
     w.term_rows.resize(std::max<size_t>(terms, 1));
     w.terms.resize(std::max<size_t>(terms, 1) * columns);
-    w.q.resize(4 * columns);
+    w.q.resize((SHELL_MAX_DEGREE + 1) * columns);
     w.accumulated.resize(nfast);
     if (columns > 1) {
         w.gathered.resize(std::max<size_t>(terms, 1) * nfast);
@@ -861,10 +771,10 @@ static void occupied_orbitals(const Mol *mol, int key,
         list->push_back({alpha[k].coefficient, key == CALC_DENSITY && k < doubly ? 2.0 : 1.0});
 }
 
-static int build_plan(Plan *plan, PointEvaluator evaluate, int key)
+static int build_plan(Plan *plan, const Evaluation &evaluation, int key)
 {
     Mol *mol = actualmol;
-    if (evaluate == calc_mep) {
+    if (evaluation.quantity == QUANTITY_POTENTIAL) {
         plan->quantity = POTENTIAL;
         return 1;
     }
@@ -873,13 +783,14 @@ static int build_plan(Plan *plan, PointEvaluator evaluate, int key)
     if (!build_basis(plan))
         return 0;
     std::vector<std::pair<const double *, double>> list;
-    if (evaluate == calc_point) {
+    if (evaluation.quantity == QUANTITY_ORBITAL) {
         plan->quantity = ORBITAL;
-        plan->coefficients.assign(molOrb->coefficient, molOrb->coefficient + n);
+        const double *c = evaluation.orbital->coefficient;
+        plan->coefficients.assign(c, c + n);
         build_monomials(plan, plan->coefficients.data(), 1);
         return 1;
     }
-    if (evaluate == calculateSomo) {
+    if (evaluation.quantity == QUANTITY_SINGLY_OCCUPIED) {
         for (int i = mol->nBeta; i < mol->nAlpha; i++) {
             int index = i + 1 - mol->firstOrbital;
             if (index >= 0 && index < mol->nMolecularOrbitals)
@@ -906,15 +817,15 @@ static int build_plan(Plan *plan, PointEvaluator evaluate, int key)
     return 1;
 }
 
-int fastgrid_run(PointEvaluator evaluate, int key, const float *fast, int nfast, const float *mid,
-                 int nmid, const float *slow, int nslow, int order, int threads,
+int fastgrid_run(const Evaluation &evaluation, int key, const float *fast, int nfast,
+                 const float *mid, int nmid, const float *slow, int nslow, int order, int threads,
                  const GridSink *sink)
 {
     Plan plan;
     plan.order = order;
     plan.natoms = 0;
     plan.nfunctions = 0;
-    if (!build_plan(&plan, evaluate, key)) {
+    if (!build_plan(&plan, evaluation, key)) {
         // The point evaluators give 0 for such a basis; so do we.
         plan.quantity = ORBITAL;
         plan.shells.clear();

@@ -8,15 +8,16 @@
 #include "qc/calc.h"
 #include "qc/evaluate.h"
 
-// 1 when the fast path computes what `evaluate` (the point evaluator prepare_evaluator chose
-// for the current molecule, with molOrb and density in place) computes.
-int fastgrid_applies(PointEvaluator evaluate);
-// Evaluates `evaluate`'s quantity (calculation key `key`) on the lattice whose fastest, middle and
-// slowest axes run over the coordinates given (`order`: GRID_X_FASTEST or GRID_Z_FASTEST) and hands
-// the planes to `sink` in order, calling grid_progress after each. `threads` workers (0: one per
-// hardware core); every node gets the same arithmetic whatever their number. 1 when all were taken.
-int fastgrid_run(PointEvaluator evaluate, int key, const float *fast, int nfast, const float *mid,
-                 int nmid, const float *slow, int nslow, int order, int threads,
+// 1 when the fast path computes the quantity of `evaluation` (as prepare_evaluation chose it
+// for the current molecule, with its density matrix in place).
+int fastgrid_applies(const Evaluation &evaluation);
+// Evaluates the quantity of `evaluation` (calculation key `key`) on the lattice whose fastest,
+// middle and slowest axes run over the coordinates given (`order`: GRID_X_FASTEST or
+// GRID_Z_FASTEST) and hands the planes to `sink` in order, calling grid_progress after each.
+// `threads` workers (0: one per hardware core); every node gets the same arithmetic whatever their
+// number. 1 when all were taken.
+int fastgrid_run(const Evaluation &evaluation, int key, const float *fast, int nfast,
+                 const float *mid, int nmid, const float *slow, int nslow, int order, int threads,
                  const GridSink *sink);
 // Worker threads that `threads` stands for on this machine.
 int fastgrid_thread_count(int threads);

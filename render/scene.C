@@ -89,6 +89,7 @@ void reshape(int w, int h)
 {
     xsize = w;
     ysize = h;
+    view_aspect = h > 0 ? (float)w / (float)h : 1.0f;
     output_width = (unsigned int)(w / 4 * 4);
     output_height = (unsigned int)(h / 4 * 4);
     scale_line(w, h);

@@ -3,6 +3,7 @@
 // The window's y grows downwards; the log ring itself lives in core/log.C.
 #include "ui/interface.h"
 
+#include "render/models.h"
 #include "render/scene.h"
 
 #include "core/log.h"
@@ -296,6 +297,7 @@ static void reset_main_view(void)
     int current = glutGetWindow();
     glutSetWindow(mainwin);
     load_view_base();
+    scale_line(xsize, ysize); // line widths follow a fitted scale
     if (current && current != mainwin)
         glutSetWindow(current);
 }

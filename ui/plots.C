@@ -103,22 +103,28 @@ static void close_plot(int *window)
         glutSetWindow(current);
 }
 
-static int open_plot(int *window, const char *title, int x, int y, int w, int h)
+// Creates the window with its callbacks, or shows it again; the window that was current stays
+// current (the main window's redisplays must not land in a plot).
+static void open_plot(int *window, const char *title, int x, int y, int w, int h,
+                      void (*display)(void), void (*mouse)(int, int, int, int),
+                      void (*closed)(void))
 {
     const int current = glutGetWindow();
     if (*window > 0) {
         glutSetWindow(*window);
         glutShowWindow();
         glutPostRedisplay();
-        if (current > 0)
-            glutSetWindow(current);
-        return 0;
+    } else {
+        glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
+        glutInitWindowSize(w, h);
+        glutInitWindowPosition(x, y);
+        *window = glutCreateWindow(title);
+        glutDisplayFunc(display);
+        glutMouseFunc(mouse);
+        glutCloseFunc(closed);
     }
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB);
-    glutInitWindowSize(w, h);
-    glutInitWindowPosition(x, y);
-    *window = glutCreateWindow(title);
-    return 1;
+    if (current > 0)
+        glutSetWindow(current);
 }
 
 static void post_plot_redisplay(int window)
@@ -319,11 +325,8 @@ void open_levels_window(const Mol *mol)
     int x = xorig + xsize + 264;
     if (screen_w > 0 && x + LEVELS_WIDTH > screen_w)
         x = std::max(0, screen_w - LEVELS_WIDTH);
-    if (open_plot(&levelswin, "energy levels", x, yorig, LEVELS_WIDTH, LEVELS_HEIGHT)) {
-        glutDisplayFunc(draw_levels);
-        glutMouseFunc(levels_mouse);
-        glutCloseFunc(levels_closed);
-    }
+    open_plot(&levelswin, "energy levels", x, yorig, LEVELS_WIDTH, LEVELS_HEIGHT, draw_levels,
+              levels_mouse, levels_closed);
 }
 
 void close_levels_window(void)
@@ -507,11 +510,8 @@ void open_spectrum_window(void)
             top_nu = std::max(top_nu, (double)spectrum_mol->vibration[k].frequency);
     spectrum_lo = 0.0;
     spectrum_hi = std::max(4000.0, std::ceil((top_nu + 200.0) / 500.0) * 500.0);
-    if (open_plot(&spectrumwin, "spectrum", xorig, yorig + ysize + 30, xsize, SPECTRUM_HEIGHT)) {
-        glutDisplayFunc(draw_spectrum);
-        glutMouseFunc(spectrum_mouse);
-        glutCloseFunc(spectrum_closed);
-    }
+    open_plot(&spectrumwin, "spectrum", xorig, yorig + ysize + 30, xsize, SPECTRUM_HEIGHT,
+              draw_spectrum, spectrum_mouse, spectrum_closed);
 }
 
 void close_spectrum_window(void)

@@ -22,6 +22,9 @@ fi
 rm -rf "$OUT"
 mkdir -p "$OUT"
 export ASAN_OPTIONS=detect_leaks=0
+# The scripts place their clicks at the fixed start scale (37 pixels to the Angstrom); a test
+# of the fitted view sets ORVALIS_FIT=1 itself.
+export ORVALIS_FIT=0
 # What the program keeps for its user (the recent files) stays in the test's own directory.
 export XDG_CONFIG_HOME="$OUT/config"
 export ORVALIS_ECHO_LOG=1

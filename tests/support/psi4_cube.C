@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 bool read_psi4_cube(const std::string &path, Psi4Cube *cube)
 {
@@ -31,20 +32,12 @@ bool read_psi4_cube(const std::string &path, Psi4Cube *cube)
     return ok && total > 0 && cube->values.size() == total;
 }
 
-void undo_cartesian_normalisation(Mol *mol)
+int psi4_reading_recognised(const Mol *mol)
 {
-    const double s3 = sqrt(1.0 / 3), s5 = sqrt(1.0 / 5);
-    const double d6[6] = {1, 1, 1, s3, s3, s3};
-    const double f10[10] = {1, 1, 1, s5, s5, s5, s5, s5, s5, sqrt(1.0 / 15)};
-    int p = 0;
-    for (AtoM *a = mol->firstatom; a; a = a->next)
-        for (Shell *s = a->firstshell; s; s = s->next) {
-            const double *factor = s->n_base == 6 ? d6 : s->n_base == 10 ? f10 : nullptr;
-            for (int k = 0; k < s->n_base; k++, p++)
-                for (int o = 0; factor && o < mol->nMolecularOrbitals; o++) {
-                    mol->alphaOrbital[o].coefficient[p] *= factor[k];
-                    if (mol->betaOrbital)
-                        mol->betaOrbital[o].coefficient[p] *= factor[k];
-                }
-        }
+    int cartesian = 0;
+    for (const AtoM *a = mol->firstatom; a; a = a->next)
+        for (const Shell *s = a->firstshell; s; s = s->next)
+            cartesian |= s->n_base == 6 || s->n_base == 10 || s->n_base == 15 || s->n_base == 21;
+    const char *expected = cartesian ? "components normalised like x^l" : "standard";
+    return strcmp(mol->norm_convention, expected) == 0;
 }

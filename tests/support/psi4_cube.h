@@ -19,7 +19,7 @@ struct Psi4Cube {
 // value is missing.
 bool read_psi4_cube(const std::string &path, Psi4Cube *cube);
 
-// psi4 1.3.2 writes Cartesian d and f coefficients for components normalised like x^l; the
-// program's component (a, b, c) takes them times sqrt((2a-1)!!(2b-1)!!(2c-1)!!/(2l-1)!!).
-// Spherical sets need nothing.
-void undo_cartesian_normalisation(Mol *mol);
+// 1 when the reader recognised psi4 1.3.2's Cartesian components, normalised like x^l (the
+// program's are each normalised), and corrected them; for spherical sets, 1 when it read
+// them the standard way.
+int psi4_reading_recognised(const Mol *mol);

@@ -125,6 +125,11 @@ static json molecule_json(const Mol *mol)
                      {"beta", orbitals_json(mol->betaOrbital, mol->nMolecularOrbitals)}};
     m["frequencies"] = frequencies;
     m["dipole"] = dipole;
+    // The normalisation check of the orbitals read: null when none ran.
+    m["normalisation"] =
+        mol->norm_convention[0]
+            ? json({{"convention", mol->norm_convention}, {"max_deviation", mol->norm_deviation}})
+            : json();
     return m;
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/vecmath.h"
 #include "interact/view_math.h"
+#include "io/gaussian.h"
 #include "tests/support/model_test.h"
 
 namespace
@@ -176,7 +177,45 @@ TEST_F(ViewMathTest, ResetInManipulateAllRecentresEveryMolecule)
     }
     EXPECT_EQ(global_trans[1], 0.0f);
     EXPECT_EQ(global_rot[3], 1.0f);
-    EXPECT_FLOAT_EQ(sfac, 0.1f);
+    EXPECT_FLOAT_EQ(sfac, FIT_FILL / view_radius()); // both molecules fill the window
+}
+
+TEST_F(ViewMathTest, ReadingFitsTheMoleculesToTheWindow)
+{
+    // Imidazole: its atoms lie within 2.24 A of the centre of mass; the bounding sphere (0.6 A
+    // beyond) fills 80 % of the smaller side, so 0.8 / 2.84 of the two units it spans.
+    read_gauss(test_data("gaussian/g98_NIST_CCCBDB_1himidaz_m21b0.out").c_str());
+    ASSERT_NE(actualmol, nullptr);
+    float farthest = 0.0f;
+    for (const AtoM *a = actualmol->firstatom; a; a = a->next) {
+        float d2 = 0.0f;
+        for (int i = 0; i < 3; i++)
+            d2 += (a->coord[i] + actualmol->centervec[i]) * (a->coord[i] + actualmol->centervec[i]);
+        farthest = std::fmax(farthest, std::sqrt(d2));
+    }
+    EXPECT_NEAR(farthest, 2.24f, 0.05f);
+    EXPECT_FLOAT_EQ(sfac, FIT_FILL / (farthest + FIT_ATOM_MARGIN));
+    const float one = sfac;
+    // A molecule read later that is larger fits the union, so both stay comparable; a narrow
+    // window fits its width.
+    Mol *big = add_mol("line");
+    add_atom(6, -5.0f, 0.0f, 0.0f);
+    add_atom(6, 5.0f, 0.0f, 0.0f);
+    reset();
+    EXPECT_FLOAT_EQ(sfac, FIT_FILL / (5.0f + FIT_ATOM_MARGIN));
+    view_aspect = 0.5f;
+    reset();
+    EXPECT_FLOAT_EQ(sfac, 0.5f * FIT_FILL / (5.0f + FIT_ATOM_MARGIN));
+    view_aspect = 1.0f;
+    // Off, the scale stays where the user left it.
+    free_mol(big);
+    set_fit_view(0);
+    sfac = 0.1f;
+    reset();
+    EXPECT_EQ(sfac, 0.1f);
+    set_fit_view(1);
+    reset();
+    EXPECT_FLOAT_EQ(sfac, one);
 }
 
 TEST_F(ViewMathTest, ResetAndFlipWithoutAMoleculeOnlyLog)

@@ -180,3 +180,29 @@ TEST(CliInfo, ExitStatusTellsBuiltRefusedAndUsage)
     EXPECT_EQ(out, "");
     EXPECT_EQ(run_info("-nosuchtype", example("benzene.xyz")).status, 2);
 }
+
+TEST(CliInfo, NormalisationOfTheOrbitalsRead)
+{
+    // The convention the check adopted and the deviation it leaves, per molecule; null where
+    // nothing was checked (no orbitals).
+    struct Case {
+        const char *option, *file, *convention;
+    } cases[] = {
+        {"-mld", "psi4/hf_qz_cart.molden", "components normalised like x^l"},
+        {"-mld", "nwchem/hf_qz_pure_nwchem.molden", "primitive-normalised coefficients"},
+        {"-mld", "psi4/oh_qz_uhf.molden", "standard"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        CliRun run = run_info(c.option, test_data(c.file));
+        ASSERT_EQ(run.status, 0);
+        json doc = parse(run);
+        const json &n = doc["molecules"][0]["normalisation"];
+        ASSERT_TRUE(n.is_object());
+        EXPECT_EQ(n["convention"], c.convention);
+        EXPECT_LT(n["max_deviation"].get<double>(), 1e-6);
+    }
+    CliRun plain = run_info("-xyz", example("water_dimer.xyz"));
+    ASSERT_EQ(plain.status, 0);
+    EXPECT_TRUE(parse(plain)["molecules"][0]["normalisation"].is_null());
+}

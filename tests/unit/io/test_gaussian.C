@@ -27,6 +27,14 @@ bool logged(const std::string &text)
     return false;
 }
 
+// No message in the information box but the normalisation check's (made-up orbitals are not
+// normalised).
+void expect_only_normalisation_warnings()
+{
+    for (const std::string &m : recorded('i'))
+        EXPECT_NE(m.find("orbitals are not orthonormal"), std::string::npos) << m;
+}
+
 int shell_functions(const Mol *mol)
 {
     int n = 0;
@@ -335,7 +343,7 @@ TEST_F(ModelTest, ReadGaussReadsTheGaussian98FunctionTable)
     TempFile file(small_output(basis, 2, orbitals));
     read_gauss(file.path());
     Mol *mol = actualmol;
-    ASSERT_TRUE(recorded('i').empty());
+    expect_only_normalisation_warnings();
     ASSERT_EQ(mol->nBasisFunctions, 2);
     Shell *s1 = mol->firstatom->firstshell;
     ASSERT_NE(s1, nullptr);
@@ -627,7 +635,7 @@ TEST_F(ModelTest, ReadGaussCutsLinesLongerThanItsBuffer)
     read_gauss(file.path());
     Mol *mol = actualmol;
     ASSERT_NE(mol, nullptr);
-    EXPECT_TRUE(recorded('i').empty());
+    expect_only_normalisation_warnings();
     EXPECT_EQ(mol->natoms, 2);
     ASSERT_NE(mol->alphaOrbital, nullptr);
     EXPECT_DOUBLE_EQ(mol->alphaOrbital[0].coefficient[1], 0.25);

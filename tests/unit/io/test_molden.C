@@ -10,6 +10,7 @@
 #include "io/trajectory.h"
 #include "qc/basis.h"
 #include "qc/evaluate.h"
+#include "qc/shells.h"
 #include "tests/support/model_test.h"
 
 namespace
@@ -39,6 +40,24 @@ bool box_has(const std::string &text)
         if (m == text)
             return true;
     return false;
+}
+
+// A log line, or (`joined`) text within the log read as one line.
+bool logged(const std::string &text, bool joined = false)
+{
+    std::string all;
+    for (const std::string &line : recorded('l')) {
+        if (line == text)
+            return true;
+        all += line;
+    }
+    return joined && all.find(text) != std::string::npos;
+}
+
+// The basis-set message, which names the file and the reason.
+std::string basis_refused(const char *path, const char *reason)
+{
+    return std::string("can't read the basis-set of ") + path + ": " + reason;
 }
 
 // One carbon atom with an s, a d and an f shell and `n_mo` orbitals, after the flag lines.
@@ -81,6 +100,7 @@ struct RealFile {
     const char *name;
     int natoms, nbasis, norbitals, nalpha, nbeta, alpha_beta;
     int d_code; // shell code of the d shells, 0 for none
+    bool warns; // the normalisation check warns (orbitals of water on the O atom alone)
 };
 
 } // namespace
@@ -88,13 +108,13 @@ struct RealFile {
 TEST_F(ModelTest, RealMoldenFilesLoad)
 {
     const RealFile files[] = {
-        {"molden5.7_water_mp2.molden", 3, 7, 7, 5, 5, 0, 0},
-        {"molden5.7_dvb_ir.molden", 20, 60, 60, 35, 35, 0, 0},
-        {"molden5.7_dvb_un_sp.molden", 20, 60, 60, 35, 34, 1, 0},
-        {"benzene.molden", 12, 102, 102, 21, 21, 0, 6},
-        {"h2o_ccpvdz_cfour.molden", 1, 15, 15, 4, 0, 0, 6}, // the file holds the O atom only
-        {"h2o_psi4_1.3.2_6-31G_d_cart.molden", 3, 19, 19, 5, 5, 0, 6},
-        {"nh3_orca.molden", 4, 50, 50, 5, 5, 0, 5},
+        {"molden5.7_water_mp2.molden", 3, 7, 7, 5, 5, 0, 0, false},
+        {"molden5.7_dvb_ir.molden", 20, 60, 60, 35, 35, 0, 0, false},
+        {"molden5.7_dvb_un_sp.molden", 20, 60, 60, 35, 34, 1, 0, false},
+        {"benzene.molden", 12, 102, 102, 21, 21, 0, 6, false},
+        {"h2o_ccpvdz_cfour.molden", 1, 15, 15, 4, 0, 0, 6, true}, // the file holds the O atom only
+        {"h2o_psi4_1.3.2_6-31G_d_cart.molden", 3, 19, 19, 5, 5, 0, 6, false},
+        {"nh3_orca.molden", 4, 50, 50, 5, 5, 0, 5, false},
     };
     int tried = 0;
     for (const RealFile &f : files) {
@@ -112,7 +132,12 @@ TEST_F(ModelTest, RealMoldenFilesLoad)
         EXPECT_EQ(mol->nBeta, f.nbeta) << f.name;
         EXPECT_EQ(mol->alphaBeta, f.alpha_beta) << f.name;
         EXPECT_EQ(mol->betaOrbital != nullptr, f.alpha_beta == 1) << f.name;
-        EXPECT_TRUE(recorded('i').empty()) << f.name << ": " << recorded('i')[0];
+        if (f.warns) {
+            ASSERT_EQ(recorded('i').size(), 1u) << f.name;
+            EXPECT_NE(recorded('i')[0].find("orbitals are not orthonormal"), std::string::npos);
+        } else {
+            EXPECT_TRUE(recorded('i').empty()) << f.name << ": " << recorded('i')[0];
+        }
         for (int i = 1; i < mol->nMolecularOrbitals; i++)
             EXPECT_LE(mol->alphaOrbital[i - 1].eigenvalue, mol->alphaOrbital[i].eigenvalue);
         EXPECT_EQ(mol->alphaOrbital[0].flag, WF_GAUSSIAN);
@@ -128,36 +153,52 @@ TEST_F(ModelTest, RealMoldenFilesLoad)
         FAIL() << "real Molden files not present";
 }
 
-TEST_F(ModelTest, RealMoldenFilesWithGShellsOrUnequalSpinsAreRefused)
+TEST_F(ModelTest, RealMoldenFileWithGShellsAndUnequalSpinsLoads)
 {
+    // psi4's UHF manganese atom in cc-pVQZ: spherical g shells, 15 alpha and 10 beta orbitals
+    // (the occupied ones only).
     std::string path = shared_data("molden/psi4_mn_cc_pvqz_pure.molden");
     if (!file_present(path))
         FAIL() << path << " not present";
     read_molden(path.c_str());
-    ASSERT_NE(actualmol, nullptr); // the atom stays, without basis and orbitals
-    EXPECT_EQ(actualmol->natoms, 1);
-    EXPECT_EQ(actualmol->nBasisFunctions, 0);
-    EXPECT_EQ(actualmol->firstatom->firstshell, nullptr);
-    EXPECT_EQ(actualmol->alphaOrbital, nullptr);
-    EXPECT_TRUE(box_has("No coefficients in gaussian primitive"));
-    EXPECT_TRUE(box_has("can't read the basis-set"));
+    ASSERT_NE(actualmol, nullptr);
+    Mol *mol = actualmol;
+    EXPECT_EQ(mol->natoms, 1);
+    EXPECT_EQ(mol->nBasisFunctions, 104);
+    ASSERT_NE(mol->alphaOrbital, nullptr);
+    ASSERT_NE(mol->betaOrbital, nullptr);
+    EXPECT_EQ(mol->nMolecularOrbitals, 15);
+    EXPECT_EQ(mol->nAlpha, 15);
+    EXPECT_EQ(mol->nBeta, 10);
+    EXPECT_EQ(mol->multiplicity, 6);
+    int g_shells = 0;
+    for (int code : shell_codes(mol->firstatom))
+        g_shells += code == SHELL_G9;
+    EXPECT_EQ(g_shells, 2);
+    EXPECT_STREQ(mol->norm_convention, "standard");
+    EXPECT_LT(mol->norm_deviation, 1e-6);
+    EXPECT_TRUE(recorded('i').empty());
 }
 
 TEST_F(ModelTest, MoldenUnequalAlphaAndBetaCounts)
 {
-    std::string mo = orbital("Alpha", -1.0, 1.0, 7) + orbital("Alpha", -0.5, 1.0, 7) +
-                     orbital("Beta", -0.9, 1.0, 7);
+    // The beta orbitals the file leaves out are empty ones at the end.
+    std::string mo = orbital("Alpha", -1.0, 1.0, 7, 1) + orbital("Alpha", -0.5, 1.0, 7, 2) +
+                     orbital("Beta", -0.9, 1.0, 7, 1);
     TempFile file(water_file(mo));
-    testing::internal::CaptureStdout();
     read_molden(file.path());
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("Numbers of Alpha and Beta orbitals need to be the same\n"),
-              std::string::npos);
     ASSERT_NE(actualmol, nullptr);
-    EXPECT_EQ(actualmol->alphaOrbital, nullptr);
-    EXPECT_EQ(actualmol->betaOrbital, nullptr);
-    EXPECT_EQ(actualmol->nMolecularOrbitals, 0);
-    EXPECT_TRUE(box_has("can't read the MO-coefficients"));
+    Mol *mol = actualmol;
+    ASSERT_NE(mol->alphaOrbital, nullptr);
+    ASSERT_NE(mol->betaOrbital, nullptr);
+    ASSERT_EQ(mol->nMolecularOrbitals, 2);
+    EXPECT_EQ(mol->nAlpha, 2);
+    EXPECT_EQ(mol->nBeta, 1);
+    EXPECT_DOUBLE_EQ(mol->betaOrbital[0].eigenvalue, -0.9);
+    EXPECT_EQ(mol->betaOrbital[1].occ, 0.0f);
+    for (int i = 0; i < 7; i++)
+        EXPECT_EQ(mol->betaOrbital[1].coefficient[i], 0.0);
+    EXPECT_TRUE(logged("2 alpha and 1 beta orbitals"));
 }
 
 TEST_F(ModelTest, MoldenAtomUnits)
@@ -187,7 +228,7 @@ TEST_F(ModelTest, MoldenAtomUnits)
             EXPECT_FLOAT_EQ(actualmol->firstatom->coord[1], -2.0f * c.factor) << c.header;
             EXPECT_EQ(actualmol->natoms, 2);
             // No basis set follows: the molecule stays without one.
-            EXPECT_TRUE(box_has("can't read the basis-set"));
+            EXPECT_TRUE(box_has(basis_refused(file.path(), "no [GTO] or [STO] section")));
         }
         reset_all_globals();
     }
@@ -252,8 +293,7 @@ TEST_F(ModelTest, MoldenShellWordsAreLowerCase)
     ASSERT_NE(actualmol, nullptr);
     EXPECT_EQ(actualmol->nBasisFunctions, 0);
     EXPECT_EQ(actualmol->firstatom->firstshell, nullptr);
-    EXPECT_TRUE(box_has("No coefficients in gaussian primitive"));
-    EXPECT_TRUE(box_has("can't read the basis-set"));
+    EXPECT_TRUE(box_has(basis_refused(file.path(), "\"S\" is no shell type")));
 }
 
 TEST_F(ModelTest, MoldenOrbitalsAreSortedAndCounted)
@@ -609,4 +649,95 @@ TEST_F(ModelTest, MoldenHostileFiles)
         }
         reset_all_globals();
     }
+}
+
+TEST_F(ModelTest, MoldenGAndHShellsTakeTheFlags)
+{
+    // g and h shells: Cartesian without flags, spherical with [9G] (h follows g); a
+    // Cartesian g orbital in the Molden order lands on the program's function.
+    struct Case {
+        const char *flags;
+        int g, h;
+    } cases[] = {{"", SHELL_G15, SHELL_H21}, {"[9G]\n", SHELL_G9, SHELL_H11}};
+    for (const Case &c : cases) {
+        const int n = 1 + c.g + c.h;
+        std::string text = std::string(HEADER) +
+                           "[Atoms] AU\nH 1 1 0 0 0\n[GTO]\n  1 0\ns 1 1.00\n 1.0 1.0\n"
+                           "g 1 1.00\n 1.2 1.0\nh 1 1.00\n 0.9 1.0\n\n" +
+                           c.flags + "[MO]\n" + orbital("Alpha", -0.5, 1.0, n, 1 + 4);
+        TempFile file(text);
+        read_molden(file.path());
+        ASSERT_NE(actualmol, nullptr) << c.flags;
+        EXPECT_EQ(shell_codes(actualmol->firstatom), (std::vector<int>{1, c.g, c.h})) << c.flags;
+        EXPECT_EQ(actualmol->nBasisFunctions, n) << c.flags;
+        ASSERT_NE(actualmol->alphaOrbital, nullptr) << c.flags;
+        // The file's fourth g function: xxxy in the Molden order, ours too; the spherical
+        // order is the file's.
+        EXPECT_EQ(actualmol->alphaOrbital[0].coefficient[4], 1.0) << c.flags;
+        reset_all_globals();
+    }
+}
+
+TEST_F(ModelTest, MoldenRefusesShellsAboveHNamingThemAndTheFile)
+{
+    std::string text = std::string(HEADER) +
+                       "[Atoms] AU\nH 1 1 0 0 0\n[GTO]\n  1 0\ns 1 1.00\n 1.0 1.0\n"
+                       "i 1 1.00\n 1.2 1.0\n\n[MO]\n" +
+                       orbital("Alpha", -0.5, 1.0, 1);
+    TempFile file(text);
+    read_molden(file.path());
+    ASSERT_NE(actualmol, nullptr); // the atom stays, without basis and orbitals
+    EXPECT_EQ(actualmol->nBasisFunctions, 0);
+    EXPECT_EQ(actualmol->firstatom->firstshell, nullptr);
+    EXPECT_EQ(actualmol->alphaOrbital, nullptr);
+    EXPECT_TRUE(box_has(basis_refused(file.path(), "i shells (above h) are not supported")));
+}
+
+TEST_F(ModelTest, MoldenEcpAtomsKeepTheirElementAndCoreCharge)
+{
+    // "Br 1 7": bromine with a core potential leaving 7 electrons, not nitrogen; the electron
+    // count of the charge uses the core-reduced charge (7 + 1 - 8 electrons: neutral).
+    std::string text = std::string(HEADER) +
+                       "[Atoms] Angs\nBr 1 7 0 0 0\nH 2 1 0 0 1.41\n[GTO]\n  1 0\ns 1 1.00\n"
+                       " 1.0 1.0\n\n  2 0\ns 1 1.00\n 1.2 1.0\n\n[MO]\n" +
+                       orbital("Alpha", -0.9, 2.0, 2, 1) + orbital("Alpha", -0.5, 2.0, 2, 2) +
+                       orbital("Alpha", -0.3, 2.0, 2, 1) + orbital("Alpha", -0.2, 2.0, 2, 2);
+    TempFile file(text);
+    read_molden(file.path());
+    ASSERT_NE(actualmol, nullptr);
+    const AtoM *br = actualmol->firstatom;
+    EXPECT_EQ(br->ord, 35);
+    EXPECT_EQ(br->core_charge, 7.0f);
+    EXPECT_EQ(br->next->ord, 1);
+    EXPECT_EQ(br->next->core_charge, 0.0f); // an all-electron atom
+    EXPECT_EQ(actualmol->nElectrons, 8);
+    EXPECT_FLOAT_EQ(actualmol->charge, 0.0f);
+    EXPECT_TRUE(logged(std::string("Molden file ") + file.path() +
+                           ": atom 1 (Br) has a core potential, charge 7",
+                       true));
+}
+
+TEST_F(ModelTest, MoldenBlocksOutOfOrderAndFurtherBlocks)
+{
+    // The [GTO] blocks go to the atoms they name (Molpro writes 2 before 1); a second block of
+    // alpha orbitals (another state) is listed and left, the first block's orbitals kept.
+    std::string first = std::string(HEADER) +
+                        "[Atoms] AU\nH 1 1 0 0 0\nH 2 1 0 0 1.4\n[GTO]\n  2 0\ns 1 1.00\n"
+                        " 3.0 1.0\n\n  1 0\ns 1 1.00\n 1.0 1.0\n\n[MO]\n" +
+                        orbital("Alpha", -0.5, 2.0, 2, 1);
+    std::string second = std::string(HEADER) + "[Atoms] AU\nH 1 1 0 0 0\n[MO]\n" +
+                         orbital("Alpha", -0.4, 2.0, 2, 2) + orbital("Alpha", -0.1, 0.0, 2, 1);
+    TempFile file(first + second);
+    read_molden(file.path());
+    ASSERT_NE(actualmol, nullptr);
+    Mol *mol = actualmol;
+    ASSERT_EQ(mol->nMolecularOrbitals, 1);
+    EXPECT_EQ(mol->betaOrbital, nullptr);
+    EXPECT_EQ(mol->firstatom->firstshell->firstgauss->exponent, 1.0);
+    EXPECT_EQ(mol->firstatom->next->firstshell->firstgauss->exponent, 3.0);
+    // The file's function 1 is atom 2's: the program's second.
+    EXPECT_EQ(mol->alphaOrbital[0].coefficient[0], 0.0);
+    EXPECT_EQ(mol->alphaOrbital[0].coefficient[1], 1.0);
+    EXPECT_TRUE(
+        logged(std::string("Molden file ") + file.path() + ": block 2 (2 orbitals) ignored", true));
 }

@@ -66,7 +66,8 @@ TEST_F(ModelTest, ContractedShellsOfEveryKindAreNormalisedOnce)
     struct Case {
         short n_base;
         int l;
-    } cases[] = {{1, 0}, {3, 1}, {5, 2}, {6, 2}, {7, 3}, {10, 3}};
+    } cases[] = {{1, 0},  {3, 1}, {5, 2},  {6, 2},  {7, 3},
+                 {10, 3}, {9, 4}, {15, 4}, {11, 5}, {21, 5}};
     for (const Case &c : cases) {
         Shell *shell = shell_on_new_atom(c.n_base);
         primitive(shell, 3.1, 0.3);
@@ -94,15 +95,20 @@ TEST_F(ModelTest, SpShellNormalisesItsTwoSetsIndependently)
 
 TEST_F(ModelTest, ShellsOfUnknownCodesAreLeftAlone)
 {
-    Shell *g = shell_on_new_atom(15);
+    // 15 and 9 were unknown codes before g shells; 8, 12 and 28 (i shells) stay unknown.
+    Shell *g = shell_on_new_atom(28);
     primitive(g, 1.0, 0.25);
     normalize_gaussians();
     EXPECT_EQ(g->firstgauss->coeff, 0.25);
-    EXPECT_EQ(shell_function_count(15), 0);
+    EXPECT_EQ(shell_function_count(28), 0);
+    EXPECT_EQ(shell_function_count(12), 0);
     EXPECT_EQ(shell_function_count(2), 0);
+    EXPECT_EQ(shell_function_count(8), 0);
     EXPECT_STREQ(shell_name(4), "SP");
     EXPECT_STREQ(shell_name(10), "F");
-    EXPECT_STREQ(shell_name(9), "");
+    EXPECT_STREQ(shell_name(9), "G");
+    EXPECT_STREQ(shell_name(21), "H");
+    EXPECT_STREQ(shell_name(8), "");
     EXPECT_STREQ(shell_name(-3), "");
 }
 

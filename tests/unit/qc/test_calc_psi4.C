@@ -114,7 +114,8 @@ TEST_F(GridPhysics, DensityIntegratesToTheElectronCount)
     // H2 in cc-pVTZ: no exponents too tight for a 0.05 A lattice.
     read_molden(test_data("psi4/h2_tz_cart.molden").c_str());
     ASSERT_NE(actualmol, nullptr);
-    undo_cartesian_normalisation(actualmol);
+    // Its one occupied orbital has no xy-type component: the standard and the x^l readings
+    // give the same density, and the check keeps the standard one.
     EXPECT_NEAR(integral(CALC_DENSITY, 4.0f, 0.05f, false), 2.0, 2.0 * 0.005);
 }
 
@@ -189,7 +190,7 @@ TEST_F(GridPhysics, CartesianSetsOnThePsi4Lattice)
             test_data("psi4/" + std::string(r.molden) + "." + r.cube + ".cube"), &psi4));
         read_molden(test_data("psi4/" + std::string(r.molden) + ".molden").c_str());
         ASSERT_NE(actualmol, nullptr);
-        undo_cartesian_normalisation(actualmol);
+        EXPECT_TRUE(psi4_reading_recognised(actualmol)) << actualmol->norm_convention;
         if (r.orbital)
             molOrb = &actualmol->alphaOrbital[r.orbital - actualmol->firstOrbital];
         float extent[6];

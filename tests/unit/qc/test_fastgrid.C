@@ -1,6 +1,6 @@
 // The fast grid path against the point evaluators on real molecules (Gaussian and Molden
-// files, Cartesian and spherical shells, SP shells, f shells, closed and open shells), and the
-// same bytes whatever the number of threads.
+// files, Cartesian and spherical shells, SP shells, f, g and h shells, closed and open shells), and
+// the same bytes whatever the number of threads.
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -109,6 +109,11 @@ TEST_F(FastGridTest, EqualsThePointEvaluatorsOnRealMolecules)
         {"*gaussian/g16_dvb_sp_sto3g_gfinput.out", 'g', 0.5f},   // SP shells
         {"*molden/molden5.7_dvb_un_sp.molden", 'm', 0.5f},       // open shell, SP
         {"*molden/nh3_orca.molden", 'm', 0.3f},                  // spherical, ORCA
+        {"psi4/hf_qz_pure.molden", 'm', 0.3f},                   // spherical g
+        {"psi4/hf_qz_cart.molden", 'm', 0.3f},                   // Cartesian g
+        {"psi4/oh_qz_uhf.molden", 'm', 0.3f},                    // g, unrestricted
+        {"psi4/h2_6z_pure.molden", 'm', 0.3f},                   // spherical h
+        {"psi4/h2_6z_cart.molden", 'm', 0.3f},                   // Cartesian h
     };
     int tried = 0;
     for (const Molecule &m : molecules) {

@@ -77,8 +77,7 @@ TEST_F(Psi4Reference, ValuesAgreeWithThePsi4Cubes)
         Mol *mol = actualmol;
         ASSERT_NE(mol, nullptr);
         ASSERT_NE(mol->alphaOrbital, nullptr);
-        if (r.cartesian)
-            undo_cartesian_normalisation(mol);
+        EXPECT_TRUE(psi4_reading_recognised(mol)) << mol->norm_convention;
         int key = r.what == 'd' ? CALC_DENSITY : r.what == 's' ? CALC_SPIN : CALC_ORBITAL;
         if (key == CALC_ORBITAL) {
             MolecularOrbital *set = r.what == 'b' ? mol->betaOrbital : mol->alphaOrbital;
@@ -130,7 +129,8 @@ TEST_F(Psi4Reference, DensityIntegratesToTheElectronCount)
     Mol *mol = actualmol;
     ASSERT_NE(mol, nullptr);
     ASSERT_NE(mol->alphaOrbital, nullptr);
-    undo_cartesian_normalisation(mol);
+    // Its one occupied orbital has no xy-type component: the standard and the x^l readings
+    // give the same density, and the check keeps the standard one.
     ASSERT_EQ(mol->nElectrons, 2);
     PointEvaluator density_at = prepare_evaluator(CALC_DENSITY, nullptr);
     ASSERT_NE(density_at, nullptr);

@@ -687,7 +687,27 @@ static void surface_normals(float ***v, float level, Surfdot *d, int n, Gradient
     // Normals point out of the lobe: towards lower values above zero, higher below. Negated,
     // not multiplied by -1, so that a NaN normal of a grid with NaN nodes flips its sign too.
     const bool flip = level < 0.0f;
+    // The grid around a vertex some places ahead is fetched while this one is worked on: the
+    // corner gradients wait on memory otherwise. Its cell is only estimated for that.
+    const int ahead = 12;
+    const float sx = (float)(nx - 1) / (xmax - xmin), sy = (float)(ny - 1) / (ymax - ymin),
+                sz = (float)(nz - 1) / (zmax - zmin);
+    auto clamp = [](float f, int hi) { return f >= 1.0f ? (f < (float)hi ? (int)f : hi) : 1; };
     for (int p = 0; p < n; p++, d++) {
+        if (p + ahead < n && nx > 3 && ny > 3 && nz > 3) {
+            const float *w = d[ahead].v;
+            const int i = clamp((w[0] - xmin) * sx, nx - 3), j = clamp((w[1] - ymin) * sy, ny - 3),
+                      k = clamp((w[2] - zmin) * sz, nz - 3);
+            for (int dk = -1; dk <= 2; dk++)
+                for (int dj = -1; dj <= 2; dj++)
+                    if ((dk == -1 || dk == 2) + (dj == -1 || dj == 2) < 2)
+                        __builtin_prefetch(&v[k + dk][j + dj][i - 1]);
+            if (cache)
+                for (int dk = 0; dk <= 1; dk++)
+                    for (int dj = 0; dj <= 1; dj++)
+                        __builtin_prefetch(
+                            &cache[((size_t)((k + dk) % GRADIENT_PLANES) * ny + j + dj) * nx + i]);
+        }
         int i0, i1, j0, j1, k0, k1;
         float fx, fy, fz;
         if (!cell(d->v[0], xmin, xmax, nx, &i0, &i1, &fx) ||

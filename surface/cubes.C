@@ -818,9 +818,9 @@ static int init_cubes(Mol *mol)
 }
 
 // Puts the slabs' vertices and triangles one after the other into `dot` and `tri`, the codes of
-// the vertices made below a slab turned into their indices, and makes the normals; the slabs up
-// to the first that ran out of room.
-static int join_slabs(const Pass &p)
+// the vertices made below a slab turned into their indices; the slabs up to the first that ran
+// out of room. The copying is shared out evenly over `threads`.
+static int join_slabs(int threads)
 {
     int used = 0;
     while (used < nslabs && !slabs[used++].out_of_room)
@@ -852,32 +852,31 @@ static int join_slabs(const Pass &p)
             return 0;
         }
         slabs[0].tri = all_tris;
+        dot = slabs[0].dot;
+        tri = slabs[0].tri;
+        run_parallel(threads, [&](int part) {
+            for (int s = 1; s < used; s++) {
+                const Slab *sl = &slabs[s];
+                const long long d0 = (long long)sl->npts * part / threads,
+                                d1 = (long long)sl->npts * (part + 1) / threads;
+                memcpy(dot + first_dot[s] + d0, sl->dot + d0, (size_t)(d1 - d0) * sizeof(Surfdot));
+                const unsigned int base = (unsigned int)first_dot[s];
+                const unsigned int base_below = (unsigned int)first_dot[s - 1];
+                const Point *below = slabs[s - 1].B->point[0];
+                Triangle *out = tri + first_tri[s];
+                const long long t1 = (long long)sl->ntri * (part + 1) / threads;
+                for (long long t = (long long)sl->ntri * part / threads; t < t1; t++) {
+                    const unsigned int *in = &sl->tri[t].p1;
+                    unsigned int *to = &out[t].p1;
+                    for (int c = 0; c < 3; c++)
+                        to[c] =
+                            in[c] & BELOW ? below[in[c] & ~BELOW].index + base_below : in[c] + base;
+                }
+            }
+        });
     }
     dot = slabs[0].dot;
     tri = slabs[0].tri;
-    std::vector<GradientSlot *> caches(used);
-    for (int s = 0; s < used; s++)
-        caches[s] =
-            (GradientSlot *)mem_alloc((size_t)GRADIENT_PLANES * nx * ny * sizeof(GradientSlot));
-    run_parallel(used, [&](int s) {
-        Slab *sl = &slabs[s];
-        Surfdot *d = dot + first_dot[s];
-        if (s > 0) {
-            memcpy(d, sl->dot, (size_t)sl->npts * sizeof(Surfdot));
-            const unsigned int base = (unsigned int)first_dot[s];
-            const unsigned int base_below = (unsigned int)first_dot[s - 1];
-            const Point *below = slabs[s - 1].B->point[0];
-            Triangle *out = tri + first_tri[s];
-            for (int t = 0; t < sl->ntri; t++) {
-                unsigned int *in = &sl->tri[t].p1, *to = &out[t].p1;
-                for (int c = 0; c < 3; c++)
-                    to[c] = in[c] & BELOW ? below[in[c] & ~BELOW].index + base_below : in[c] + base;
-            }
-        }
-        surface_normals(p.cube, p.level, d, sl->npts, caches[s]);
-    });
-    for (int s = 0; s < used; s++)
-        mem_free(caches[s]);
     slabs[0].dot = nullptr;
     slabs[0].tri = nullptr;
     for (int s = 1; s < nslabs; s++) {
@@ -925,8 +924,20 @@ static int run_pass(float ***cube)
         if (!alloc_tridot(sl))
             return 0;
     }
-    run_parallel(nslabs, [&](int s) { run_slab(&slabs[s], p); });
-    return join_slabs(p);
+    // Each slab's vertices are where they end once it is done (those it leaves below are the
+    // other slab's), so it makes their normals at once.
+    std::vector<GradientSlot *> caches(nslabs);
+    for (int s = 0; s < nslabs; s++)
+        caches[s] =
+            (GradientSlot *)mem_alloc((size_t)GRADIENT_PLANES * nx * ny * sizeof(GradientSlot));
+    run_parallel(nslabs, [&](int s) {
+        Slab *sl = &slabs[s];
+        run_slab(sl, p);
+        surface_normals(p.cube, p.level, sl->dot, sl->npts, caches[s]);
+    });
+    for (int s = 0; s < nslabs; s++)
+        mem_free(caches[s]);
+    return join_slabs(nslabs);
 }
 
 int cubes(void)

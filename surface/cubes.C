@@ -73,8 +73,9 @@ struct Slab {
     int ntri, trimem;
     float za, zb;
     int iz;
-    bool out_of_room;  // growing an array failed: the slab stops where it is
-    bool shows_planes; // the slab of the calling thread outlines its planes
+    bool out_of_room;    // growing an array failed: the slab stops where it is
+    bool shows_planes;   // the slab of the calling thread outlines its planes
+    long long counts[2]; // nodes of its planes at or above the cutoff, below minus the cutoff
 };
 
 // ---- state of one extraction ----
@@ -269,13 +270,28 @@ static int last_change(const unsigned char *a, int n)
 }
 
 // The above bytes of grid plane `value` and the span of each row's x crossings.
-static void classify_plane(Plane *p, float **value, int cols, int rows, float level)
+// With `counts`, adds the nodes at or above the cutoff and those below minus it, for the volume
+// estimate.
+static void classify_plane(Plane *p, float **value, int cols, int rows, float level,
+                           long long *counts = nullptr)
 {
+    const float negative = -level;
     for (int i = 0; i < rows; i++) {
         const float *__restrict row = value[i];
         unsigned char *__restrict above = p->above + (size_t)i * cols;
-        for (int j = 0; j < cols; j++)
-            above[j] = row[j] >= level;
+        if (counts) {
+            unsigned int up = 0, down = 0;
+            for (int j = 0; j < cols; j++) {
+                above[j] = row[j] >= level;
+                up += above[j];
+                down += row[j] < negative;
+            }
+            counts[0] += up;
+            counts[1] += down;
+        } else {
+            for (int j = 0; j < cols; j++)
+                above[j] = row[j] >= level;
+        }
         const int first = first_change(above, cols);
         if (first == cols - 1) {
             p->first[i] = cols;
@@ -361,7 +377,7 @@ static void shift_planes(Slab *s, const Pass &p)
         cleared[s->C->touched[t]] = Point();
     s->C->ntouched = 0;
     s->B->value = p.cube[s->iz];
-    classify_plane(s->B, s->B->value, p.nx, p.ny, p.level);
+    classify_plane(s->B, s->B->value, p.nx, p.ny, p.level, s->counts);
     if (s->iz > 0)
         s->A->value = p.cube[s->iz - 1];
     s->za = s->zb;
@@ -916,6 +932,7 @@ static int run_pass(float ***cube)
         Slab *sl = &slabs[s];
         sl->npts = sl->ntri = 0;
         sl->out_of_room = false;
+        sl->counts[0] = sl->counts[1] = 0;
         for (Plane *pl : {sl->A, sl->B, sl->C}) {
             for (int t = 0; t < pl->ntouched; t++)
                 pl->point[0][pl->touched[t]] = Point();
@@ -939,6 +956,8 @@ static int run_pass(float ***cube)
         mem_free(caches[s]);
     return join_slabs(nslabs);
 }
+
+static void log_volume_estimate(long long above, long long below);
 
 int cubes(void)
 {
@@ -966,7 +985,16 @@ int cubes(void)
     if (!bit.addsurf && mol->firstsurf)
         delete_surface();
     Surface *s1 = nullptr, *s2 = nullptr;
+    // The first pass counts the nodes for the volume estimate as it classifies them.
+    long long counts[2] = {0, 0};
+    bool counted = false;
     if (run_pass(mol->cube_value)) {
+        counted = true;
+        for (int s = 0; s < nslabs; s++) {
+            counted = counted && !slabs[s].out_of_room;
+            counts[0] += slabs[s].counts[0];
+            counts[1] += slabs[s].counts[1];
+        }
         s1 = add_surface(SURFACE_ISO, dot, tri, cutoff, nullptr, npts, ntri, 0, macu_name);
         if (two_passes && -cutoff > mol->cubemin) {
             cutoff = -cutoff;
@@ -993,7 +1021,10 @@ int cubes(void)
         log_printf("surface at %f:", -first_cutoff);
         log_printf("%d points, %d triangles", s2->npts, s2->ntri);
     }
-    approx_volumes();
+    if (counted)
+        log_volume_estimate(counts[0], counts[1]);
+    else
+        approx_volumes();
     exact_volumes(s1);
     post_redisplay();
     return 1;
@@ -1046,6 +1077,12 @@ void approx_volumes(void)
         above += ups[part];
         below += downs[part];
     }
+    log_volume_estimate(above, below);
+}
+
+static void log_volume_estimate(long long above, long long below)
+{
+    const long long total = (long long)nx * ny * nz;
     const double cell_volume = (double)dx * dy * dz;
     logprint("");
     logprint("approx. volume above cutoff:");

@@ -2,7 +2,7 @@
 // threads: the wavy field, a gyroid whose surface crosses every part of the grid, and the smooth
 // one, a sphere, whose surface is a small part of it. The extraction includes the vertex normals
 // and the volume logs. bench/vtk_cubes.py times VTK's vtkMarchingCubes and vtkFlyingEdges3D on the
-// same grids; bench/cubes_vs_vtk.sh runs both side by side.
+// same grids; bench/cubes_vs_vtk.py runs both side by side.
 // peak_rss_MB is the process's peak resident size, grid_MB the grid's share of it: run one
 // configuration per process (--benchmark_filter) to read what the extraction adds.
 #include <benchmark/benchmark.h>

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/bondorder.h"
 #include "core/box.h"
 #include "core/element.h"
+#include "core/list.h"
 #include "core/log.h"
 #include "core/vecmath.h"
 #include "core/view_hooks.h"
@@ -368,12 +370,7 @@ static void remove_h_bonds(Mol *mol)
     while (b) {
         Bond *next = b->next;
         if (b->type == BOND_HYDROGEN) {
-            if (prev)
-                prev->next = next;
-            else
-                mol->firstbond = next;
-            if (mol->lastbond == b)
-                mol->lastbond = prev;
+            list_unlink(mol->firstbond, mol->lastbond, prev, b);
             mol->nbonds--;
             mol->n_h_bonds--;
             mem_free(b);
@@ -432,6 +429,10 @@ void find_multiplebonds(void)
     Mol *mol = actualmol;
     if (!mol)
         return;
+    if (bond_order_rule == BOND_RULE_CONJUGATE) {
+        perceive_bond_orders(mol);
+        return;
+    }
     for (Bond *bond = mol->firstbond; bond; bond = bond->next) {
         // A hydrogen bond uses no valence and never becomes a multiple bond.
         if (bond->type == BOND_HYDROGEN)
@@ -455,4 +456,12 @@ void reset_bond_globals(void)
     free_atomcubes();
     cubeSize = inv = 0.0f;
     nx = ny = nz = 0;
+    bond_order_rule = BOND_RULE_CONJUGATE;
+}
+
+void finish_new_molecule(const char *file)
+{
+    create_bonds();
+    find_multiplebonds();
+    new_mole(file);
 }

@@ -7,6 +7,9 @@
 
 void create_bonds(void);       // the per-element lists, covalent and hydrogen bonds, the box
 void find_multiplebonds(void); // raise bond orders where valences allow
+// What every reader does with the molecule it built: create_bonds, find_multiplebonds, then
+// new_mole(file), which makes it current and shows it.
+void finish_new_molecule(const char *file);
 void create_Hbonds(void);      // hydrogen bonds alone, old ones removed ("update H-bonds")
 void create_h_bonds(void);     // the same as create_Hbonds
 void reset_bond_globals(void); // drops any working state of an interrupted perception

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/list.h"
 #include "core/log.h"
 #include "core/transform.h"
 #include "core/view_hooks.h"
@@ -229,11 +230,7 @@ AtoM *add_atom(int ord, float x, float y, float z)
     atom->coord[0] = x;
     atom->coord[1] = y;
     atom->coord[2] = z;
-    if (mol->lastatom)
-        mol->lastatom->next = atom;
-    else
-        mol->firstatom = atom;
-    mol->lastatom = atom;
+    list_append(mol->firstatom, mol->lastatom, atom);
     return atom;
 }
 
@@ -261,11 +258,7 @@ Bond *add_bond(AtoM *a, AtoM *b)
     bond->b = b;
     bond->type = BOND_SINGLE;
     bond->name = mol->natoms + mol->nbonds;
-    if (mol->lastbond)
-        mol->lastbond->next = bond;
-    else
-        mol->firstbond = bond;
-    mol->lastbond = bond;
+    list_append(mol->firstbond, mol->lastbond, bond);
     a->nbonds++;
     b->nbonds++;
     return bond;
@@ -357,6 +350,40 @@ Dipole *add_dipole(float x, float y, float z)
     return d;
 }
 
+Vibration *add_mode(Mol *mol, float frequency)
+{
+    Vibration *v = mol->vibration + mol->n_frequencies;
+    v->coord = (Vector *)mem_calloc((size_t)mol->natoms, sizeof(Vector));
+    if (!v->coord)
+        return nullptr;
+    v->frequency = frequency;
+    mol->n_frequencies++;
+    return v;
+}
+
+int alloc_modes(Mol *mol, long n)
+{
+    mol->vibration = (Vibration *)mem_calloc((size_t)n, sizeof(Vibration));
+    return mol->vibration != nullptr;
+}
+
+void forget_charges(Mol *mol)
+{
+    for (AtoM *a = mol->firstatom; a; a = a->next)
+        a->charge = 0.0f;
+    mol->charges = 0;
+}
+
+int set_dipole(Mol *mol, float x, float y, float z)
+{
+    Dipole *dipole = add_dipole(x, y, z);
+    if (!dipole)
+        return 0;
+    mem_free(mol->dipole);
+    mol->dipole = dipole;
+    return 1;
+}
+
 AtomType *addAtomType(short ord)
 {
     AtomType *type = (AtomType *)mem_calloc(1, sizeof(AtomType));
@@ -421,6 +448,17 @@ void free_mo(MolecularOrbital *orbitals, int n)
     mem_free(orbitals);
 }
 
+void set_orbitals(Mol *mol, MolecularOrbital *alpha, MolecularOrbital *beta, int n,
+                  int unrestricted)
+{
+    mol->alphaBeta = unrestricted;
+    mol->alphaOrbital = alpha;
+    mol->betaOrbital = beta;
+    mol->nMolecularOrbitals = n;
+    mol->firstOrbital = 1;
+    mol->lastOrbital = n;
+}
+
 MolecularOrbital *reallocOrbital(MolecularOrbital *orbitals, int newer, int old)
 {
     if (newer <= 0)
@@ -483,12 +521,7 @@ void rem_bond_from_list(Bond *bond)
     }
     if (!b)
         return;
-    if (prev)
-        prev->next = b->next;
-    else
-        mol->firstbond = b->next;
-    if (mol->lastbond == b)
-        mol->lastbond = prev;
+    list_unlink(mol->firstbond, mol->lastbond, prev, b);
     int order = bond_order(b->type);
     b->a->nbonds -= order;
     b->b->nbonds -= order;
@@ -698,6 +731,15 @@ void free_grid(Mol *mol)
     mol->cutoff = mol->cubemax = mol->cubemin = 0.0f;
     free_cutplane(mol->plane);
     mol->plane = nullptr;
+}
+
+int atom_displayed(const Mol *mol, const AtoM *atom)
+{
+    if (mol->suppress_H && atom->ord == 1)
+        return 0;
+    if (mol->residues && !atom->main)
+        return 0;
+    return 1;
 }
 
 void free_mol(Mol *mol)

@@ -384,12 +384,25 @@ void add_angle(AtoM *a, AtoM *b, AtoM *c);
 void add_torsion(AtoM *a, AtoM *b, AtoM *c, AtoM *d);
 void add_intermolecular_distance(AtoM *a, Mol *ma, AtoM *b, Mol *mb);
 Dipole *add_dipole(float x, float y, float z);
+// add_dipole, then the new moment replaces mol's; 0 (mol unchanged) when memory runs out.
+int set_dipole(Mol *mol, float x, float y, float z);
+// The next normal mode of mol (mol->vibration has room for it): displacements for every atom,
+// all zero, and `frequency`; mol->n_frequencies counts it. Null, nothing changed, when memory
+// runs out.
+Vibration *add_mode(Mol *mol, float frequency);
+// Room for `n` modes in mol->vibration, all zero; 0 when memory runs out.
+int alloc_modes(Mol *mol, long n);
+// Every atom's charge 0 and mol->charges off: what a reader leaves when it finds no charges.
+void forget_charges(Mol *mol);
 int updateAtomList(AtoM *atom);
 AtomType *addAtomType(short ord);
 int addAtomToList(AtomType *type, AtoM *atom);
 MolecularOrbital *allocOrbital(int nOrbitals, int nBasis, int flag);
 MolecularOrbital *reallocOrbital(MolecularOrbital *orbitals, int newer, int old);
 void free_mo(MolecularOrbital *orbitals, int n);
+// The `n` orbitals a reader built become mol's (beta null unless unrestricted), numbered 1 to n.
+void set_orbitals(Mol *mol, MolecularOrbital *alpha, MolecularOrbital *beta, int n,
+                  int unrestricted);
 void **alloc_trimat(int n, int size);
 void free_trimat(void **rows);
 float dist(const float *a, const float *b);
@@ -403,6 +416,9 @@ void remIntermolecularDistance(Int_dist *d);
 void removeMolFromList(Mol *mol);
 void appendMolToList(Mol *mol);
 void free_mol(Mol *mol);
+// 0 for an atom the molecule's settings hide (hydrogens while suppress_H, side chains while
+// residues are shown): it is not drawn, labelled or picked.
+int atom_displayed(const Mol *mol, const AtoM *atom);
 void free_atoms(AtoM *atom);
 void free_bonds(Bond *bond);
 void free_surface(Surface *surf); // one surface record with everything it holds

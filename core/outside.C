@@ -31,6 +31,44 @@ int make_scratch_dir(char *out, size_t size, const char *prefix)
     return 1;
 }
 
+const char *scratch_dir(char *dir, size_t size, const char *prefix, const ScratchFile *files, int n,
+                        void (*cleanup)(void))
+{
+    if (dir[0])
+        return dir;
+    if (!make_scratch_dir(dir, size, prefix))
+        return nullptr;
+    static void (*registered[8])(void);
+    int known = 0;
+    for (void (*r)(void) : registered)
+        known |= r == cleanup;
+    for (int i = 0; !known && i < 8; i++)
+        if (!registered[i]) {
+            registered[i] = cleanup;
+            atexit(cleanup);
+            break;
+        }
+    for (int i = 0; i < n; i++)
+        if (!join_path(files[i].path, files[i].size, dir, files[i].name)) {
+            rmdir(dir);
+            dir[0] = '\0';
+            for (int j = 0; j < n; j++)
+                files[j].path[0] = '\0';
+            return nullptr;
+        }
+    return dir;
+}
+
+void remove_scratch_dir(char *dir, const ScratchFile *files, int n)
+{
+    if (!dir[0])
+        return;
+    for (int i = 0; i < n; i++)
+        unlink(files[i].path);
+    rmdir(dir);
+    dir[0] = '\0';
+}
+
 #ifndef ORVALIS_LIBEXEC_DIR
 #define ORVALIS_LIBEXEC_DIR "/usr/local/libexec/orvalis"
 #endif

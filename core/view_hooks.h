@@ -17,7 +17,7 @@ struct ViewHooks {
     void (*reset_view)(void);           // view half of reset(): load the identity model-view
     void (*refresh_panels)(void);       // panels that show data of the current molecule
     void (*recent_files_changed)(void); // the Load menu's recent files
-    void (*trajectory_read)(void);      // a trajectory file (-mxyz, -mpdb) became the molecule
+    void (*trajectory_read)(void);      // trajectory (-mxyz, -mpdb, models, frames) read
 };
 
 extern ViewHooks view_hooks;

@@ -172,14 +172,7 @@ float label_lift(const Mol *mp)
     return mp->spacefill ? 2.0f : 0.5f;
 }
 
-int label_shown(const Mol *mp, const AtoM *atom)
-{
-    if (mp->suppress_H && atom->ord == 1)
-        return 0;
-    if (mp->residues && !atom->main)
-        return 0;
-    return 1;
-}
+int label_shown(const Mol *mp, const AtoM *atom) { return atom_displayed(mp, atom); }
 
 void atom_label_text(const Mol *mp, const AtoM *atom, char *out, size_t size)
 {

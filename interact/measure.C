@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "core/alloc.h"
+#include "core/list.h"
 #include "core/log.h"
 #include "core/vecmath.h"
 #include "core/view_hooks.h"
@@ -246,12 +247,7 @@ void remove_dummies(void)
     for (AtoM *ap = mol->firstatom; ap;) {
         AtoM *next = ap->next;
         if (is_dummy(ap)) {
-            if (prev)
-                prev->next = next;
-            else
-                mol->firstatom = next;
-            if (mol->lastatom == ap)
-                mol->lastatom = prev;
+            list_unlink(mol->firstatom, mol->lastatom, prev, ap);
             mem_free(ap);
             mol->natoms--;
         } else {

@@ -74,14 +74,7 @@ float getRadius(Mol *mp, AtoM *ap)
     return -1.0f;
 }
 
-int atom_pickable(const Mol *mp, const AtoM *ap)
-{
-    if (mp->suppress_H && ap->ord == 1)
-        return 0;
-    if (mp->residues && !ap->main)
-        return 0;
-    return 1;
-}
+int atom_pickable(const Mol *mp, const AtoM *ap) { return atom_displayed(mp, ap); }
 
 int bond_pickable(const Mol *mp, const Bond *bp)
 {

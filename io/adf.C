@@ -15,6 +15,7 @@
 #include "core/alloc.h"
 #include "core/bonds.h"
 #include "core/element.h"
+#include "core/list.h"
 #include "core/log.h"
 #include "core/view_hooks.h"
 #include "io/dispatch.h"
@@ -111,17 +112,10 @@ static int addOptStep(void)
         return 0;
     int stored = 0;
     while (stored < natoms && next_line() && scan_step_row(xyz)) {
-        step[stored].x = xyz[0];
-        step[stored].y = xyz[1];
-        step[stored].z = xyz[2];
-        stored++;
+        step[stored++] = Vector{xyz[0], xyz[1], xyz[2]};
     }
     seek(start);
-    if (stored < natoms) {
-        drop_trajectory_step();
-        return 0;
-    }
-    return natoms;
+    return keep_trajectory_step(stored, natoms);
 }
 
 static int read_atomic_coordinates(Mol *mol)
@@ -194,9 +188,7 @@ static int read_atomic_parameters(const char *file)
         free_mol(mol);
         return 0;
     }
-    create_bonds();
-    find_multiplebonds();
-    new_mole(file);
+    finish_new_molecule(file);
     return 1;
 }
 
@@ -275,15 +267,11 @@ static int read_modes(Mol *mol, int total)
         if (n == 0 || mol->n_frequencies + n > total)
             return 0;
         Vibration *v = mol->vibration + mol->n_frequencies;
-        for (int k = 0; k < n; k++) {
-            v[k].coord = (Vector *)mem_calloc((size_t)mol->natoms, sizeof(Vector));
-            if (!v[k].coord) {
+        for (int k = 0; k < n; k++)
+            if (!add_mode(mol, f[k])) {
                 logprint("can't allocate vibration");
                 return 0;
             }
-            v[k].frequency = f[k];
-            mol->n_frequencies++;
-        }
         if (!next_line())
             return 0;
         for (int a = 0; a < mol->natoms; a++) {
@@ -313,8 +301,7 @@ static int read_freq(Mol *mol)
     int total = count_modes();
     if (total == 0 || mol->natoms <= 0)
         return 0;
-    mol->vibration = (Vibration *)mem_calloc((size_t)total, sizeof(Vibration));
-    if (!mol->vibration) {
+    if (!alloc_modes(mol, total)) {
         logprint("can't realloc");
         logprint("   vibrational frequency");
         return 0;
@@ -340,12 +327,7 @@ static int read_dipole(Mol *mol)
     float d[3];
     if (sscanf(in.line, "%*s %*s %f %f %f", &d[0], &d[1], &d[2]) != 3 || !finite3(d[0], d[1], d[2]))
         return 0;
-    Dipole *dipole = add_dipole(d[0], d[1], d[2]);
-    if (!dipole)
-        return 0;
-    mem_free(mol->dipole);
-    mol->dipole = dipole;
-    return 1;
+    return set_dipole(mol, d[0], d[1], d[2]);
 }
 
 // ---- representations and orbital energies ----
@@ -417,11 +399,7 @@ static Repres *read_representations(void)
         Repres *r = parse_representation(in.line);
         if (!r)
             break;
-        if (last)
-            last->next = r;
-        else
-            first = r;
-        last = r;
+        list_append(first, last, r);
     }
     return first;
 }
@@ -560,12 +538,7 @@ static int read_energy_levels(Mol *mol)
     qsort(alpha, (size_t)nalpha, sizeof *alpha, compare_orbitals);
     if (beta)
         qsort(beta, (size_t)nbeta, sizeof *beta, compare_orbitals);
-    mol->alphaBeta = unrestricted;
-    mol->alphaOrbital = alpha;
-    mol->betaOrbital = beta;
-    mol->nMolecularOrbitals = n;
-    mol->firstOrbital = 1;
-    mol->lastOrbital = n;
+    set_orbitals(mol, alpha, beta, n, unrestricted);
     mol->nElectrons = electrons;
     logprint("");
     log_printf("%d energy levels", nalpha + nbeta);
@@ -610,12 +583,9 @@ static int read_adf_body(const char *file)
 
 void read_adf(const char *path)
 {
-    if (!open_reader(&in, path)) {
-        show_with_path("can't open file\n%s !", path);
+    int ok = read_with(&in, path, "can't open file\n%s !", read_adf_body);
+    if (ok < 0)
         return;
-    }
-    int ok = read_adf_body(path);
-    close_reader(&in);
     if (ok) {
         logprint("");
         logprint("select corresponding");

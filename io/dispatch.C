@@ -39,7 +39,9 @@ const char *dotval_ext[] = {".dtv", nullptr};
 const char *rgb_ext[] = {".rgb", ".bw", nullptr};
 const char *tif_ext[] = {".tif", nullptr};
 const char *jpeg_ext[] = {".jpg", nullptr};
+const char *png_ext[] = {".png", nullptr};
 const char *ppm_ext[] = {".ppm", nullptr};
+const char *cif_ext[] = {".cif", ".mmcif", nullptr};
 
 const char SEPARATOR[2] = "/";
 int file_select_key = 0;
@@ -66,6 +68,7 @@ static const FileOperation other_operations[] = {
     {CALC_DENSITY, OP_GRID, macu_ext, nullptr},
     {CALC_SPIN, OP_GRID, macu_ext, nullptr},
     {CALC_MEP, OP_GRID, macu_ext, nullptr},
+    {CALC_ESP, OP_GRID, macu_ext, nullptr},
     {LOAD_TEXTURE, OP_READ, rgb_ext, "Loading texture"},
     {SAVE_PDB_ORIG, OP_WRITE, pdb_ext, "Saving PDB (orig. orient.)"},
     {SAVE_PDB_CURRENT, OP_WRITE, pdb_ext, "Saving PDB (current orient.)"},
@@ -96,6 +99,10 @@ static const FileOperation other_operations[] = {
     {RENDER_STRUCT_JPEG, OP_SERIES, jpeg_ext, "Rendering structure images"},
     {LOAD_DOTS_WITH_VALUE, OP_READ, dotval_ext, "Loading dots with values"},
     {SAVE_DOTS_WITH_VALUE, OP_WRITE, dotval_ext, "Saving dots with value"},
+    {SNAPSHOT_PNG, OP_WRITE, png_ext, "Saving PNG"},
+    {RENDER_PNG, OP_RENDER, png_ext, "Rendering image"},
+    {RENDER_FREQ_PNG, OP_SERIES, png_ext, "Rendering freq images"},
+    {RENDER_STRUCT_PNG, OP_SERIES, png_ext, "Rendering structure images"},
 };
 
 // Both tables merged by code on first use, and each operation's handler. Built once and kept for
@@ -352,8 +359,10 @@ void timer_cb(int code)
             view_hooks.recent_files_changed();
         // A trajectory file opens ready to play; an optimisation's steps lead to its result,
         // which stays shown.
-        if ((code == LOAD_MULTI_XYZ || code == LOAD_MULTI_PDB) && actualmol &&
-            actualmol != before && dynamics.molecule == actualmol && dynamics.ntotalsteps > 1)
+        if ((code == LOAD_MULTI_XYZ || code == LOAD_MULTI_PDB || code == LOAD_CIF ||
+             code == LOAD_OBABEL) &&
+            actualmol && actualmol != before && dynamics.molecule == actualmol &&
+            dynamics.ntotalsteps > 1)
             view_hooks.trajectory_read();
     } else if (i >= 0) {
         ran = run_model_operation(code, filename);

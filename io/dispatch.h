@@ -23,7 +23,9 @@ extern const char *dotval_ext[];
 extern const char *rgb_ext[];
 extern const char *tif_ext[];
 extern const char *jpeg_ext[];
+extern const char *png_ext[];
 extern const char *ppm_ext[];
+extern const char *cif_ext[];
 
 extern const char SEPARATOR[2];          // the directory separator "/"
 extern int file_select_key;              // operation given to the browser; 0 when none

@@ -46,25 +46,9 @@ static char *find_last_string(const char *pattern) { return find_last_text_line(
 static long position(void) { return tell_reader(&in); }
 static void seek(long offset) { seek_reader(&in, offset); }
 
-// Up to `max` numbers from `text` on, separated by blanks or run together by their signs; the
-// scan stops at the first word that is not a finite number.
 static int scan_values(const char *text, double *values, int max)
 {
-    int n = 0;
-    const char *p = text;
-    while (n < max) {
-        while (isspace((unsigned char)*p))
-            p++;
-        if (!*p)
-            break;
-        char *end;
-        double v = strtod(p, &end);
-        if (end == p || !std::isfinite(v))
-            break;
-        values[n++] = v;
-        p = end;
-    }
-    return n;
+    return read_numbers(text, values, max);
 }
 
 // The integer after the "=" of a count line ("NUMBER OF ELECTRONS    =   10"); 0 when none.
@@ -300,18 +284,11 @@ static int addGMTrajectoryStep(void)
         while (stored < natoms && next_line() && !is_blank(in.line) &&
                sscanf(in.line, "%*s %*f %f %f %f", &x, &y, &z) == 3 && std::isfinite(x) &&
                std::isfinite(y) && std::isfinite(z)) {
-            step[stored].x = x;
-            step[stored].y = y;
-            step[stored].z = z;
-            stored++;
+            step[stored++] = Vector{x, y, z};
         }
     }
     seek(header);
-    if (stored < natoms) {
-        drop_trajectory_step();
-        return 0;
-    }
-    return natoms;
+    return keep_trajectory_step(stored, natoms);
 }
 
 static int read_atomic_coordinates(Mol *mol)
@@ -398,22 +375,7 @@ static void read_charge_and_multiplicity(Mol *mol)
 // The orbital numbers above a block: integers alone on their line, at most ten. 0 otherwise.
 static int scan_orbital_numbers(const char *text, int numbers[MAX_BLOCK])
 {
-    int n = 0;
-    const char *p = text;
-    while (1) {
-        while (isspace((unsigned char)*p))
-            p++;
-        if (!*p)
-            return n;
-        if (n == MAX_BLOCK || !isdigit((unsigned char)*p))
-            return 0;
-        char *end;
-        long v = strtol(p, &end, 10);
-        if ((*end && !isspace((unsigned char)*end)) || v < 1 || v > INT_MAX / 2)
-            return 0;
-        numbers[n++] = (int)v;
-        p = end;
-    }
+    return read_orbital_numbers(text, numbers, MAX_BLOCK);
 }
 
 // Row `row` (from 1) of a block: the row number, labels, then `n` coefficients from the fixed
@@ -595,12 +557,7 @@ static int read_eigenvectors(Mol *mol)
             }
         }
     }
-    mol->alphaBeta = unrestricted;
-    mol->alphaOrbital = alpha;
-    mol->betaOrbital = beta;
-    mol->nMolecularOrbitals = count;
-    mol->firstOrbital = 1;
-    mol->lastOrbital = count;
+    set_orbitals(mol, alpha, beta, count, unrestricted);
     log_printf("%d orbitals of %d functions", count, nbasis);
     return 1;
 }
@@ -649,8 +606,7 @@ static int read_frequencies(Mol *mol)
     seek(header);
     if (lines == 0 || mol->natoms <= 0)
         return 0;
-    mol->vibration = (Vibration *)mem_calloc((size_t)lines * 5, sizeof(Vibration));
-    if (!mol->vibration) {
+    if (!alloc_modes(mol, lines * 5)) {
         logprint("can't realloc");
         logprint("   vibrational frequency");
         return 0;
@@ -667,15 +623,11 @@ static int read_frequencies(Mol *mol)
         if (n == 0)
             return 0;
         Vibration *v = mol->vibration + mol->n_frequencies;
-        for (int k = 0; k < n; k++) {
-            v[k].coord = (Vector *)mem_calloc((size_t)mol->natoms, sizeof(Vector));
-            if (!v[k].coord) {
+        for (int k = 0; k < n; k++)
+            if (!add_mode(mol, (float)f[k])) {
                 logprint("can't allocate vibration");
                 return 0;
             }
-            v[k].frequency = (float)f[k];
-            mol->n_frequencies++;
-        }
         // Reduced masses, intensities and the like up to a blank line, then the atoms.
         int rule = 0;
         for (int i = 0; i < 8 && !rule; i++) {
@@ -719,12 +671,7 @@ static int read_dipole(Mol *mol)
     double d[3];
     if (scan_values(in.line, d, 3) != 3)
         return 0;
-    Dipole *dipole = add_dipole((float)d[0], (float)d[1], (float)d[2]);
-    if (!dipole)
-        return 0;
-    mem_free(mol->dipole);
-    mol->dipole = dipole;
-    return 1;
+    return set_dipole(mol, (float)d[0], (float)d[1], (float)d[2]);
 }
 
 // ---- the reader ----
@@ -775,15 +722,11 @@ static void read_gamess_body(const char *file)
         free_mol(mol);
         return;
     }
-    if (mol->natoms == 0) {
-        show_with_path("No atoms in %s!", file);
-        free_dyna();
-        free_mol(mol);
+    if (mol->natoms == 0)
+        free_dyna(); // the steps belong to no molecule
+    if (free_if_empty(mol, "No atoms in %s!", file))
         return;
-    }
-    create_bonds();
-    find_multiplebonds();
-    new_mole(file);
+    finish_new_molecule(file);
 
     read_charge_and_multiplicity(mol);
     if (!read_eigenvectors(mol))
@@ -826,11 +769,6 @@ static void read_gamess_body(const char *file)
 
 void read_gamess(const char *file)
 {
-    if (!open_reader(&in, file)) {
-        show_with_path("Can't open file\n%s !", file);
-        return;
-    }
-    read_gamess_body(file);
-    close_reader(&in);
-    update_logs();
+    if (read_with(&in, file, "Can't open file\n%s !", read_gamess_body) > 0)
+        update_logs();
 }

@@ -123,25 +123,7 @@ static int scan_numbers(const char *text, double *values, int max)
 // The integers of a line that holds nothing else (orbital numbers above a block); 0 otherwise.
 static int scan_orbital_numbers(const char *text, int numbers[5])
 {
-    int n = 0;
-    const char *p = text;
-    while (1) {
-        while (isspace((unsigned char)*p))
-            p++;
-        if (!*p)
-            break;
-        if (n == 5 || !isdigit((unsigned char)*p))
-            return 0;
-        char *end;
-        long v = strtol(p, &end, 10);
-        if (*end && !isspace((unsigned char)*end))
-            return 0;
-        if (v < 1 || v > INT_MAX / 2)
-            return 0;
-        numbers[n++] = (int)v;
-        p = end;
-    }
-    return n;
+    return read_orbital_numbers(text, numbers, 5);
 }
 
 // ---- geometry ----
@@ -217,17 +199,10 @@ static int addTrajectoryStep(void)
            scan_orientation_row(in.line, &ord, xyz)) {
         if (ord < 0)
             continue;
-        step[stored].x = xyz[0];
-        step[stored].y = xyz[1];
-        step[stored].z = xyz[2];
-        stored++;
+        step[stored++] = Vector{xyz[0], xyz[1], xyz[2]};
     }
     seek(start);
-    if (stored < natoms) {
-        drop_trajectory_step();
-        return 0;
-    }
-    return natoms;
+    return keep_trajectory_step(stored, natoms);
 }
 
 static int read_atomic_coordinates(const char *file)
@@ -976,8 +951,7 @@ static int read_frequencies(void)
     seek(header);
     if (lines == 0 || mol->natoms <= 0)
         return 0;
-    mol->vibration = (Vibration *)mem_calloc((size_t)lines * 3, sizeof(Vibration));
-    if (!mol->vibration) {
+    if (!alloc_modes(mol, lines * 3)) {
         showinfobox("can't realloc vibrational frequency");
         return 0;
     }
@@ -997,14 +971,11 @@ static int read_frequencies(void)
         seek(after);
         Vibration *v = mol->vibration + mol->n_frequencies;
         for (int k = 0; k < n; k++) {
-            v[k].coord = (Vector *)mem_calloc((size_t)mol->natoms, sizeof(Vector));
-            if (!v[k].coord) {
+            if (!add_mode(mol, f[k])) {
                 showinfobox("can't allocate vibration");
                 return 0;
             }
-            v[k].frequency = f[k];
             copy_text(v[k].type, sizeof v[k].type, labels[k]);
-            mol->n_frequencies++;
         }
         int found = 0;
         for (int i = 0; i < 12 && next_line(); i++) {
@@ -1048,12 +1019,7 @@ static int read_dipole(void)
     float x, y, z;
     if (sscanf(in.line, "%*s %f %*s %f %*s %f", &x, &y, &z) != 3)
         return 0;
-    Dipole *d = add_dipole(x, y, z);
-    if (!d)
-        return 0;
-    mem_free(mol->dipole);
-    mol->dipole = d;
-    return 1;
+    return set_dipole(mol, x, y, z);
 }
 
 // ---- the reader ----
@@ -1151,9 +1117,7 @@ static void read_gauss_body(const char *file)
         free_mol(mol);
         return;
     }
-    create_bonds();
-    find_multiplebonds();
-    new_mole(file);
+    finish_new_molecule(file);
 
     if (!read_atomic_charges()) {
         logprint("unable to read");
@@ -1213,11 +1177,6 @@ static void read_gauss_body(const char *file)
 
 void read_gauss(const char *file)
 {
-    if (!open_reader(&in, file)) {
-        show_with_path("Can't open %s", file);
-        return;
-    }
-    read_gauss_body(file);
-    close_reader(&in);
-    update_logs();
+    if (read_with(&in, file, "Can't open %s", read_gauss_body) > 0)
+        update_logs();
 }

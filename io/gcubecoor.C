@@ -117,9 +117,7 @@ void read_gcubecoor(const char *path)
     add_mol(path);
     for (const CubeAtom &a : atoms)
         add_atom(a.ord, unit * a.coord[0], unit * a.coord[1], unit * a.coord[2]);
-    create_bonds();
-    find_multiplebonds();
-    new_mole(path);
+    finish_new_molecule(path);
     logprint("only coordinates read");
     logprint("read grid using \"Surface\"");
     update_logs();

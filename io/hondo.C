@@ -35,6 +35,8 @@ static char *next_line(void) { return read_text_line(&in); }
 static char *find_string(const char *pattern) { return find_line(&in, pattern); }
 
 static void rewind_file(void) { rewind_reader(&in); }
+// Sections may stand in any order: each is searched from the start of the file.
+static char *find_section(const char *pattern) { return find_line_from_start(&in, pattern); }
 
 static size_t trimmed_length(const char *text)
 {
@@ -192,8 +194,7 @@ static int read_shells(AtoM *atom, int *at_label)
 static int read_basis_set(void)
 {
     Mol *mol = actualmol;
-    rewind_file();
-    if (!find_string("THE POINT GROUP OF THE MOLECULE IS"))
+    if (!find_section("THE POINT GROUP OF THE MOLECULE IS"))
         return 0;
     char group[16] = "";
     const char *after = strstr(in.line, "MOLECULE IS") + strlen("MOLECULE IS");
@@ -239,8 +240,7 @@ static int read_basis_set(void)
                 return 0;
         }
     }
-    rewind_file();
-    if (!find_string("TOTAL NUMBER OF BASIS FUNCTIONS"))
+    if (!find_section("TOTAL NUMBER OF BASIS FUNCTIONS"))
         return 0;
     const char *count = strstr(in.line, "TOTAL NUMBER OF BASIS FUNCTIONS") +
                         strlen("TOTAL NUMBER OF BASIS FUNCTIONS");
@@ -283,19 +283,12 @@ static int read_hondo_body(const char *file)
         free_mol(mol);
         return 0;
     }
-    if (mol->natoms == 0) {
-        show_with_path("No atoms in %s!", file);
-        free_mol(mol);
+    if (free_if_empty(mol, "No atoms in %s!", file))
         return 0;
-    }
-    create_bonds();
-    find_multiplebonds();
-    new_mole(file);
+    finish_new_molecule(file);
     if (!read_charge()) {
-        for (AtoM *a = mol->firstatom; a; a = a->next)
-            a->charge = 0.0f;
+        forget_charges(mol);
         showinfobox("unable to read the atomic charges");
-        mol->charges = 0;
     }
     if (!read_basis_set()) {
         free_basis(mol);
@@ -306,13 +299,7 @@ static int read_hondo_body(const char *file)
 
 void read_hondo(const char *path)
 {
-    if (!open_reader(&in, path)) {
-        show_with_path("can't open file\n%s !", path);
-        return;
-    }
-    int built = read_hondo_body(path);
-    close_reader(&in);
-    if (!built)
+    if (read_with(&in, path, "can't open file\n%s !", read_hondo_body) <= 0)
         return;
     logprint("");
     logprint("select corresponding");
@@ -374,8 +361,7 @@ struct PunchOrbitals {
 
 static int read_eigenvalues(PunchOrbitals *p)
 {
-    rewind_file();
-    if (!find_string("$EIG"))
+    if (!find_section("$EIG"))
         return 0;
     p->unrestricted = strstr(in.line, "$EIGA") != nullptr;
     const char *key = p->unrestricted ? "$EIGA" : "$EIG";
@@ -403,16 +389,9 @@ static int fill_mos(int n, int nbase, MolecularOrbital *orbitals)
         for (int j = 0; j < nbase; j += COEFFS_PER_LINE) {
             if (!next_line() || strstr(in.line, "$END"))
                 return 0;
-            double v[COEFFS_PER_LINE];
             int want = nbase - j < COEFFS_PER_LINE ? nbase - j : COEFFS_PER_LINE;
-            int got = sscanf(in.line, "%*d%*d%lf%lf%lf%lf%lf", &v[0], &v[1], &v[2], &v[3], &v[4]);
-            if (got < want)
+            if (!read_number_row(in.line, 2, orbitals[i].coefficient + j, want))
                 return 0;
-            for (int k = 0; k < want; k++) {
-                if (!std::isfinite(v[k]))
-                    return 0;
-                orbitals[i].coefficient[j + k] = v[k];
-            }
         }
     return 1;
 }
@@ -474,28 +453,23 @@ static void read_hondo_punch_body(Mol *mol)
     // A punch file read again replaces the orbitals of the first.
     free_mo(mol->alphaOrbital, mol->nMolecularOrbitals);
     free_mo(mol->betaOrbital, mol->nMolecularOrbitals);
-    mol->alphaOrbital = p.alpha;
-    mol->betaOrbital = p.beta;
-    mol->alphaBeta = p.unrestricted;
-    mol->nMolecularOrbitals = p.n;
+    set_orbitals(mol, p.alpha, p.beta, p.n, p.unrestricted);
     mol->nAlpha = p.nalpha;
     mol->nBeta = p.nbeta;
     mol->nElectrons = p.nalpha + p.nbeta;
-    mol->firstOrbital = 1;
-    mol->lastOrbital = p.n;
     computeOccupations(mol);
 }
 
-void read_hondo_punch(const char *path)
+static void read_punch_file(const char *)
 {
-    if (!open_reader(&in, path)) {
-        show_with_path("can't open file\n%s !", path);
-        return;
-    }
     if (!actualmol)
         showinfobox("can't read the MO-coefficients");
     else
         read_hondo_punch_body(actualmol);
-    close_reader(&in);
-    update_logs();
+}
+
+void read_hondo_punch(const char *path)
+{
+    if (read_with(&in, path, "can't open file\n%s !", read_punch_file) > 0)
+        update_logs();
 }

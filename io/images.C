@@ -1,7 +1,7 @@
 // io/images.C: the image writers on the RGB buffer `pixels` and the SGI image reader of the
-// textures. `pixels` holds rows bottom first (GL order); SGI files keep that order, TIFF, JPEG
-// and PPM files start at the top row. SGI files come from outside: every size in their header
-// and tables is checked against the file before anything is allocated or read.
+// textures. `pixels` holds rows bottom first (GL order); SGI files keep that order, TIFF,
+// JPEG, PNG and PPM files start at the top row. SGI files come from outside: every size in their
+// header and tables is checked against the file before anything is allocated or read.
 #include "io/images.h"
 
 #include "core/alloc.h"
@@ -14,6 +14,9 @@
 #include <cstdint>
 #include <cstring>
 #include <jpeglib.h>
+#include <png.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 #include <vector>
@@ -46,6 +49,17 @@ static void open_failed(const char *what, const char *name, const char *after)
     char text[300];
     snprintf(text, sizeof text, "%s%s%s", what, name, after);
     showinfobox(text);
+}
+
+// A snapshot writer's output: 1 when `handle` opened; otherwise the message, and the snapshot's
+// pixels are released.
+static int snapshot_opened(const void *handle, const char *filename)
+{
+    if (handle)
+        return 1;
+    open_failed("Can't open ", filename, "\n");
+    release_pixels();
+    return 0;
 }
 
 // ---- SGI RGB ----
@@ -116,11 +130,8 @@ void writetiff(const char *filename, const char *description, int width, int hei
         return;
     // "b": big-endian, the file starts with MM.
     TIFF *tif = TIFFOpen(filename, "wb");
-    if (!tif) {
-        open_failed("Can't open ", filename, "\n");
-        release_pixels();
+    if (!snapshot_opened(tif, filename))
         return;
-    }
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, (uint32_t)width);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, (uint32_t)height);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
@@ -184,11 +195,8 @@ void writejpeg(const char *filename, int width, int height, int compression)
     if (!pixels)
         return;
     FILE *fp = fopen(filename, "wb");
-    if (!fp) {
-        open_failed("Can't open ", filename, "\n");
-        release_pixels();
+    if (!snapshot_opened(fp, filename))
         return;
-    }
     jpeg_compress_struct cinfo;
     JpegError error;
     memset(&cinfo, 0, sizeof cinfo);
@@ -199,6 +207,131 @@ void writejpeg(const char *filename, int width, int height, int compression)
     release_pixels();
     fclose(fp);
     update_logs();
+}
+
+// ---- PNG ----
+
+int png_file_name(const char *filename)
+{
+    const size_t n = filename ? strlen(filename) : 0;
+    return n > 4 && strcasecmp(filename + n - 4, ".png") == 0;
+}
+
+struct PngWrite {
+    jmp_buf back;
+    char message[200];
+};
+
+// libpng's errors come back here instead of ending the program.
+static void png_failed(png_structp png, png_const_charp text)
+{
+    PngWrite *state = (PngWrite *)png_get_error_ptr(png);
+    copy_text(state->message, sizeof state->message, text);
+    longjmp(state->back, 1);
+}
+
+static void png_warned(png_structp, png_const_charp) {}
+
+// The rows through libpng, apart so that the longjmp leaves no object of this frame behind;
+// 0 with the reason in state->message.
+static int png_rows(FILE *fp, PngWrite *state, const unsigned char *rgb, int width, int height)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, state, png_failed, png_warned);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        copy_text(state->message, sizeof state->message, "out of memory");
+        return 0;
+    }
+    if (setjmp(state->back)) {
+        png_destroy_write_struct(&png, &info);
+        return 0;
+    }
+    png_init_io(png, fp);
+    png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_text text;
+    memset(&text, 0, sizeof text);
+    text.compression = PNG_TEXT_COMPRESSION_NONE;
+    text.key = (png_charp) "Software";
+    text.text = (png_charp)IMAGE_DESCRIPTION;
+    png_set_text(png, info, &text, 1);
+    png_write_info(png, info);
+    const size_t stride = (size_t)width * 3;
+    for (int y = height - 1; y >= 0; y--)
+        png_write_row(png, (png_const_bytep)(rgb + (size_t)y * stride));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return 1;
+}
+
+static int png_refused(const char *filename, const char *why)
+{
+    char text[600];
+    snprintf(text, sizeof text, "Can't write %s: %s", filename, why);
+    showinfobox(text);
+    return 0;
+}
+
+int write_png(const char *filename, const unsigned char *rgb, int width, int height)
+{
+    size_t bytes = 0;
+    if (!rgb || !image_bytes(width, height, &bytes) || width > 1000000 || height > 1000000)
+        return png_refused(filename, "no picture to write");
+    // The new file is made beside the old one (same file system) and renamed over it.
+    char temporary[4096];
+    if (snprintf(temporary, sizeof temporary, "%s.XXXXXX", filename) >= (int)sizeof temporary)
+        return png_refused(filename, "name too long");
+    const int fd = mkstemp(temporary);
+    if (fd < 0)
+        return png_refused(filename, strerror(errno));
+    // mkstemp makes the file private; give it the mode a new file of the user gets.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    FILE *fp = fdopen(fd, "wb");
+    if (!fp) {
+        const int error = errno;
+        close(fd);
+        unlink(temporary);
+        return png_refused(filename, strerror(error));
+    }
+    PngWrite state;
+    state.message[0] = '\0';
+    errno = 0;
+    int ok = png_rows(fp, &state, rgb, width, height);
+    int error = errno;
+    if (ok && (fflush(fp) != 0 || fsync(fileno(fp)) != 0)) {
+        ok = 0;
+        error = errno;
+    }
+    if (ok && ferror(fp)) {
+        ok = 0;
+        error = errno ? errno : EIO;
+    }
+    if (fclose(fp) != 0 && ok) {
+        ok = 0;
+        error = errno;
+    }
+    if (ok && rename(temporary, filename) != 0) {
+        ok = 0;
+        error = errno;
+    }
+    if (ok)
+        return 1;
+    unlink(temporary);
+    // A failed write of the stream tells errno; libpng's own complaints are texts.
+    if (error)
+        return png_refused(filename, strerror(error));
+    return png_refused(filename, state.message[0] ? state.message : "write failed");
+}
+
+int writepng(const char *filename, int width, int height)
+{
+    const int ok = pixels ? write_png(filename, pixels, width, height) : 0;
+    release_pixels();
+    update_logs();
+    return ok;
 }
 
 // ---- PPM ----

@@ -1,4 +1,4 @@
-// io/images.h: image files written from the RGB buffer `pixels` (SGI RGB, TIFF, JPEG, PPM
+// io/images.h: image files written from the RGB buffer `pixels` (SGI RGB, TIFF, JPEG, PNG, PPM
 // rows) and SGI images read for textures. Buffers hold rows from the bottom of the image
 // upwards, as GL reads them back; every writer turns the image upright in its file.
 #pragma once
@@ -31,6 +31,14 @@ void writetiff(const char *filename, const char *description, int width, int hei
                int compression);
 // Baseline JPEG of the given quality; releases `pixels`.
 void writejpeg(const char *filename, int width, int height, int compression);
+// PNG (8-bit RGB) of the bottom-first rows `rgb`, written into a new file beside `filename`
+// that replaces it only once every byte is written and the file closed: 1, or 0 with the
+// file's name and the reason in the info box, the old file untouched.
+int write_png(const char *filename, const unsigned char *rgb, int width, int height);
+// write_png of `pixels`, then releases them and redraws the log: 1 when written.
+int writepng(const char *filename, int width, int height);
+// Whether a file name ends in ".png" (any case).
+int png_file_name(const char *filename);
 
 // PPM streamed by rows: the header written as text, then the file reopened for binary
 // appending. Null after the info-box message when either step fails.

@@ -2,9 +2,14 @@
 // input served from memory and the message naming a file.
 #include "io/linereader.h"
 
+#include "core/orvalis.h"
 #include "core/view_hooks.h"
+#include "io/gzip.h"
 
 #include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -24,12 +29,17 @@ FILE *open_input(const char *path, const char *mode)
 {
     if (!path)
         return nullptr;
-    if (served_path.empty() || served_path != path)
-        return fopen(path, mode);
-    // fmemopen reads only; an empty buffer still opens (and ends at once).
-    static char empty[1];
-    void *bytes = served_size ? const_cast<void *>(served_data) : empty;
-    return fmemopen(bytes, served_size, mode);
+    FILE *fp;
+    if (served_path.empty() || served_path != path) {
+        fp = fopen(path, mode);
+    } else {
+        // fmemopen reads only; an empty buffer still opens (and ends at once).
+        static char empty[1];
+        void *bytes = served_size ? const_cast<void *>(served_data) : empty;
+        fp = fmemopen(bytes, served_size, mode);
+    }
+    // A gzip-compressed file arrives inflated.
+    return fp ? inflate_input(fp, path) : nullptr;
 }
 
 int open_reader(LineReader *in, const char *path)
@@ -45,6 +55,35 @@ void close_reader(LineReader *in)
     if (in->fp)
         fclose(in->fp);
     in->fp = nullptr;
+}
+
+int read_with(LineReader *in, const char *path, const char *cant_open, int (*body)(const char *))
+{
+    if (!open_reader(in, path)) {
+        show_with_path(cant_open, path);
+        return -1;
+    }
+    int result = body(path);
+    close_reader(in);
+    return result;
+}
+
+// The body that returns nothing, run as one that returns 1; saved and restored around the read,
+// so a body may read another file the same way.
+static void (*plain_body)(const char *) = nullptr;
+static int run_plain_body(const char *path)
+{
+    plain_body(path);
+    return 1;
+}
+
+int read_with(LineReader *in, const char *path, const char *cant_open, void (*body)(const char *))
+{
+    void (*outer)(const char *) = plain_body;
+    plain_body = body;
+    int result = read_with(in, path, cant_open, run_plain_body);
+    plain_body = outer;
+    return result;
 }
 
 char *read_line(LineReader *in)
@@ -100,6 +139,18 @@ void rewind_reader(LineReader *in)
     in->previous_line = in->preprevious = in->preprepre = 0;
 }
 
+char *find_line_from_start(LineReader *in, const char *pattern)
+{
+    rewind_reader(in);
+    return find_line(in, pattern);
+}
+
+char *find_text_line_from_start(LineReader *in, const char *pattern)
+{
+    rewind_reader(in);
+    return find_text_line(in, pattern);
+}
+
 char *find_line(LineReader *in, const char *pattern)
 {
     while (read_line(in))
@@ -147,11 +198,68 @@ long file_size(const LineReader *in)
     return size;
 }
 
+int read_numbers(const char *text, double *values, int max)
+{
+    int n = 0;
+    const char *p = text;
+    while (n < max) {
+        char *end;
+        double v = strtod(p, &end);
+        if (end == p || !std::isfinite(v))
+            break;
+        values[n++] = v;
+        p = end;
+    }
+    return n;
+}
+
+int read_number_row(const char *text, int skip, double *values, int n)
+{
+    const char *p = text;
+    for (int i = 0; i < skip; i++) {
+        char *end;
+        strtol(p, &end, 10);
+        if (end == p)
+            return 0;
+        p = end;
+    }
+    return read_numbers(p, values, n) == n;
+}
+
+int read_orbital_numbers(const char *text, int *numbers, int max)
+{
+    int n = 0;
+    const char *p = text;
+    while (1) {
+        while (isspace((unsigned char)*p))
+            p++;
+        if (!*p)
+            return n;
+        if (n == max || !isdigit((unsigned char)*p))
+            return 0;
+        char *end;
+        long v = strtol(p, &end, 10);
+        if ((*end && !isspace((unsigned char)*end)) || v < 1 || v > INT_MAX / 2)
+            return 0;
+        numbers[n++] = (int)v;
+        p = end;
+    }
+}
+
 int is_blank(const char *text)
 {
     for (; *text; text++)
         if (!isspace((unsigned char)*text))
             return 0;
+    return 1;
+}
+
+int free_if_empty(Mol *mol, const char *format, const char *path)
+{
+    if (mol->natoms != 0)
+        return 0;
+    show_with_path(format, path);
+    free_mol(mol);
     return 1;
 }
 

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdio>
 
+struct Mol; // core/orvalis.h
+
 struct LineReader {
     FILE *fp;
     char line[256];
@@ -18,6 +20,12 @@ struct LineReader {
 // Opens `path` for reading; 0 when it does not open.
 int open_reader(LineReader *in, const char *path);
 void close_reader(LineReader *in);
+// A reader's whole life: opens `path` into `in`, runs `body` on it and closes the file again, so
+// every path closes it. A file that does not open shows `cant_open` in the information box (its
+// "%s" the path) and `body` does not run. What `body` returned, or 1 for a body that returns
+// nothing; -1 when the file did not open.
+int read_with(LineReader *in, const char *path, const char *cant_open, int (*body)(const char *));
+int read_with(LineReader *in, const char *path, const char *cant_open, void (*body)(const char *));
 // Next line into in->line; nullptr at the end of the file. Characters past the buffer are
 // dropped, so an over-long line never scans as a second line. The newline is kept.
 char *read_line(LineReader *in);
@@ -30,6 +38,9 @@ char *find_line(LineReader *in, const char *pattern);
 char *find_text_line(LineReader *in, const char *pattern);
 // Back to the start of the file, with the remembered line positions cleared.
 void rewind_reader(LineReader *in);
+// find_line and find_text_line from the start of the file, for sections in any order.
+char *find_line_from_start(LineReader *in, const char *pattern);
+char *find_text_line_from_start(LineReader *in, const char *pattern);
 // The last line (from the current position on) that contains `pattern`: the reader stands
 // after it; nullptr when there is none, with the position unchanged.
 char *find_last_line(LineReader *in, const char *pattern);
@@ -43,6 +54,15 @@ void seek_reader(LineReader *in, long offset);
 long file_size(const LineReader *in);
 // 1 when `text` holds nothing but white space (an empty line included).
 int is_blank(const char *text);
+// Up to `max` numbers from the start of `text`, separated by blanks or run together by their
+// signs ("-1.0-2.0"); the scan stops at the first word that is not a finite number. The count.
+int read_numbers(const char *text, double *values, int max);
+// A row of coefficients: `skip` whole numbers (a punch line's orbital and line numbers), then at
+// least `n` finite numbers, the first `n` into `values`. 0 for a row that holds fewer.
+int read_number_row(const char *text, int skip, double *values, int n);
+// The whole numbers from 1 to INT_MAX / 2 of a line that holds nothing else (the orbital numbers
+// above a block of coefficients), at most `max`; their count, 0 for any other line.
+int read_orbital_numbers(const char *text, int *numbers, int max);
 
 // ---- input from memory ----
 // While `data` is served under the name `path`, open_reader and open_input read those `size`
@@ -51,6 +71,10 @@ int is_blank(const char *text);
 void serve_from_memory(const char *path, const void *data, size_t size);
 // fopen for reading (`mode` "r" or "rb"), or a stream over the bytes served under `path`.
 FILE *open_input(const char *path, const char *mode);
+
+// A molecule a reader built without atoms is none: shows `format` with the path (as
+// show_with_path), frees the molecule and returns 1; 0 for a molecule with atoms.
+int free_if_empty(Mol *mol, const char *format, const char *path);
 
 // Shows `format` in the information box with the file's path in place of its "%s", taken as it
 // is (a "%" in the path stays a "%").

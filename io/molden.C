@@ -41,6 +41,8 @@ static char *next_line(void) { return read_line(&in); }
 static char *find_string(const char *pattern) { return find_line(&in, pattern); }
 
 static void rewind_file(void) { rewind_reader(&in); }
+// Sections may stand in any order: each is searched from the start of the file.
+static char *find_section(const char *pattern) { return find_line_from_start(&in, pattern); }
 
 static int isEmptyLine(const char *line) { return is_blank(line); }
 
@@ -686,12 +688,7 @@ static void free_orbitals(Mol *mol)
     mol->nAlpha = mol->nBeta = mol->nElectrons = 0;
 }
 
-static void finish_molecule(const char *file)
-{
-    create_bonds();
-    find_multiplebonds();
-    new_mole(file);
-}
+static void finish_molecule(const char *file) { finish_new_molecule(file); }
 
 // The molecule of one coordinates section, which `read_coordinates` builds (0 when the section
 // is missing or bad, leaving what it added): after it, bonds are perceived and the molecule shown.
@@ -712,11 +709,8 @@ static Mol *read_molecule(const char *file, int accept_title, int (*read_coordin
         return nullptr;
     }
     Mol *mol = actualmol;
-    if (mol->natoms == 0) {
-        show_with_path("No atoms in %s!", file);
-        free_mol(mol);
+    if (free_if_empty(mol, "No atoms in %s!", file))
         return nullptr;
-    }
     finish_molecule(file);
     logprint(read_note);
     return mol;
@@ -725,13 +719,8 @@ static Mol *read_molecule(const char *file, int accept_title, int (*read_coordin
 // Opens the file, runs `body` on it, closes it and brings the log up to date.
 static void read_file(const char *file, void (*body)(const char *))
 {
-    if (!open_reader(&in, file)) {
-        show_with_path("can't open file\n%s !", file);
-        return;
-    }
-    body(file);
-    close_reader(&in);
-    update_logs();
+    if (read_with(&in, file, "can't open file\n%s !", body) > 0)
+        update_logs();
 }
 
 static void read_molden_body(const char *file)
@@ -766,8 +755,7 @@ void read_molden(const char *file) { read_file(file, read_molden_body); }
 static int read_fr_coords(const char *file)
 {
     begin_trajectory();
-    rewind_file();
-    if (!find_string("[FR-COORD]"))
+    if (!find_section("[FR-COORD]"))
         return 0;
     Mol *mol = add_mol(file);
     dynamics.molecule = mol;
@@ -787,8 +775,7 @@ static int read_fr_coords(const char *file)
 static int read_frequencies(void)
 {
     Mol *mol = actualmol;
-    rewind_file();
-    if (!find_string("[FREQ]"))
+    if (!find_section("[FREQ]"))
         return 0;
     long start = ftell(in.fp);
     int n = 0;
@@ -816,9 +803,8 @@ static int read_frequencies(void)
         if (!next_line() || sscanf(in.line, "%f", &vib[i].frequency) != 1 ||
             !std::isfinite(vib[i].frequency))
             return 0;
-    rewind_file();
     // [INT]: one intensity per mode (km/mol), optional.
-    if (find_string("[INT]")) {
+    if (find_section("[INT]")) {
         int read = 0;
         for (int i = 0; i < n && next_line() && !strchr(in.line, '['); i++) {
             float a;
@@ -832,8 +818,7 @@ static int read_frequencies(void)
             for (int i = 0; i < n; i++)
                 vib[i].ir_intensity = 0.0f;
     }
-    rewind_file();
-    if (!find_string("[FR-NORM-COORD]"))
+    if (!find_section("[FR-NORM-COORD]"))
         return 0;
     for (int i = 0; i < n; i++) {
         if (!next_line())
@@ -1184,8 +1169,7 @@ static int read_geom_zmat(const char *file)
 static int read_geom(const char *file)
 {
     begin_trajectory();
-    rewind_file();
-    if (!find_string("[GEOMETRIES]"))
+    if (!find_section("[GEOMETRIES]"))
         return 0;
     int ok = 0;
     if (strstr(in.line, "XYZ"))

@@ -38,16 +38,9 @@ static int read_coefficients(double *c, int nbasis)
     for (int first = 0; first < nbasis; first += NBO_PER_LINE) {
         if (!read_line(&in))
             return 0;
-        double v[NBO_PER_LINE];
         int want = nbasis - first < NBO_PER_LINE ? nbasis - first : NBO_PER_LINE;
-        int got = sscanf(in.line, "%lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4]);
-        if (got < want)
+        if (!read_number_row(in.line, 0, c + first, want))
             return 0;
-        for (int k = 0; k < want; k++) {
-            if (!std::isfinite(v[k]))
-                return 0;
-            c[first + k] = v[k];
-        }
     }
     return 1;
 }
@@ -112,6 +105,8 @@ static void read_nbo_body(Mol *mol)
         showinfobox("nbo orbitals to not macht to the actual molecule");
 }
 
+static void read_nbo_file(const char *) { read_nbo_body(actualmol); }
+
 void read_nbo(const char *path)
 {
     Mol *mol = actualmol;
@@ -127,12 +122,6 @@ void read_nbo(const char *path)
         update_logs();
         return;
     }
-    if (!open_reader(&in, path)) {
-        show_with_path("can't open file\n%s !", path);
-        update_logs();
-        return;
-    }
-    read_nbo_body(mol);
-    close_reader(&in);
+    read_with(&in, path, "can't open file\n%s !", read_nbo_file);
     update_logs();
 }

@@ -32,6 +32,8 @@ static char *next_line(void) { return read_text_line(&in); }
 static char *find_string(const char *pattern) { return find_text_line(&in, pattern); }
 
 static void rewind_file(void) { rewind_reader(&in); }
+// Sections may stand in any order: each is searched from the start of the file.
+static char *find_section(const char *pattern) { return find_text_line_from_start(&in, pattern); }
 
 static int is_end(const char *text) { return strncmp(text, "$END", 4) == 0; }
 static int is_separator(const char *text) { return strncmp(text, "$$", 2) == 0; }
@@ -45,17 +47,7 @@ static int scan_numbers(const char *text, double *values, int max)
     for (char *c = copy; *c; c++)
         if (*c == 'D' || *c == 'd')
             *c = 'e';
-    int n = 0;
-    const char *p = copy;
-    while (n < max) {
-        char *end;
-        double v = strtod(p, &end);
-        if (end == p || !std::isfinite(v))
-            break;
-        values[n++] = v;
-        p = end;
-    }
-    return n;
+    return read_numbers(copy, values, max);
 }
 
 // Up to `max` blank-separated words of at most `width` characters (longer ones are cut).
@@ -132,8 +124,7 @@ static int read_atomic_coordinates(const char *file)
 {
     free_dyna();
     begin_trajectory();
-    rewind_file();
-    if (!find_string("$COORD"))
+    if (!find_section("$COORD"))
         return 0;
     std::vector<CoordLine> atoms;
     int adding = 1, end;
@@ -157,8 +148,7 @@ static int read_atomic_coordinates(const char *file)
 static int read_atomic_charges(void)
 {
     Mol *mol = actualmol;
-    rewind_file();
-    if (!find_string("$CHARGES"))
+    if (!find_section("$CHARGES"))
         return 0;
     for (AtoM *a = mol->firstatom; a; a = a->next) {
         double q;
@@ -173,8 +163,7 @@ static int read_atomic_charges(void)
 static int read_charge(void)
 {
     Mol *mol = actualmol;
-    rewind_file();
-    if (!find_string("$CHAR_MULT") || !next_line())
+    if (!find_section("$CHAR_MULT") || !next_line())
         return 0;
     float charge;
     int multiplicity;
@@ -206,12 +195,7 @@ static int read_dipole(void)
     double d[3];
     if (!find_string("$DIPOLE") || !next_line() || scan_numbers(in.line, d, 3) != 3)
         return 0;
-    Dipole *dipole = add_dipole((float)d[0], (float)d[1], (float)d[2]);
-    if (!dipole)
-        return 0;
-    mem_free(actualmol->dipole);
-    actualmol->dipole = dipole;
-    return 1;
+    return set_dipole(actualmol, (float)d[0], (float)d[1], (float)d[2]);
 }
 
 // ---- $BASIS ----
@@ -311,8 +295,7 @@ static int read_atom_shells(AtoM *atom)
 static int read_basis_set(void)
 {
     Mol *mol = actualmol;
-    rewind_file();
-    if (!find_string("$BASIS"))
+    if (!find_section("$BASIS"))
         return 0;
     for (AtoM *atom = mol->firstatom; atom; atom = atom->next) {
         do {
@@ -376,8 +359,7 @@ static int read_orbital_set(MolecularOrbital *orbitals, int n)
 
 static MolecularOrbital *read_set(const char *keyword, int n)
 {
-    rewind_file();
-    if (!find_string(keyword))
+    if (!find_section(keyword))
         return nullptr;
     MolecularOrbital *orbitals = allocOrbital(n, n, WF_GAUSSIAN);
     if (!orbitals) {
@@ -401,8 +383,7 @@ static int read_coefficients(void)
     // sizes no allocation.
     if ((double)n * ((n + BLOCK - 1) / BLOCK) * 2.0 > (double)file_size(&in))
         return 0;
-    rewind_file();
-    if (!find_string("$COEFF_ALPHA"))
+    if (!find_section("$COEFF_ALPHA"))
         return 0;
     rewind_file();
     int unrestricted = find_string("$COEFF_BETA") != nullptr;
@@ -417,12 +398,8 @@ static int read_coefficients(void)
             return 0;
         }
     }
-    mol->alphaBeta = unrestricted;
-    mol->alphaOrbital = alpha;
-    mol->betaOrbital = beta;
-    mol->nMolecularOrbitals = n;
-    mol->firstOrbital = 1;
-    mol->lastOrbital = mol->firstOrbital + mol->nMolecularOrbitals;
+    set_orbitals(mol, alpha, beta, n, unrestricted);
+    mol->lastOrbital = n + 1; // one past the last, as this format has always kept it
     return 1;
 }
 
@@ -430,8 +407,7 @@ static int read_coefficients(void)
 
 static int read_occupation_set(const char *keyword, MolecularOrbital *orbitals, int n)
 {
-    rewind_file();
-    if (!find_string(keyword))
+    if (!find_section(keyword))
         return 0;
     for (int b = 0; b <= n / BLOCK; b++) {
         if (!next_line())
@@ -472,14 +448,11 @@ static int read_mode_group(Mol *mol)
         return 0;
     Vibration *v = mol->vibration + mol->n_frequencies;
     for (int j = 0; j < k; j++) {
-        v[j].coord = (Vector *)mem_calloc((size_t)mol->natoms, sizeof(Vector));
-        if (!v[j].coord) {
+        if (!add_mode(mol, (float)f[j])) {
             logprint("can't allocate vibration");
             return 0;
         }
         snprintf(v[j].type, sizeof v[j].type, "%.4s", labels[j]);
-        v[j].frequency = (float)f[j];
-        mol->n_frequencies++;
     }
     int atom = 0;
     for (AtoM *a = mol->firstatom; a; a = a->next, atom++) {
@@ -498,8 +471,7 @@ static int read_mode_group(Mol *mol)
 static int read_frequencies(void)
 {
     Mol *mol = actualmol;
-    rewind_file();
-    if (!find_string("$FREQ"))
+    if (!find_section("$FREQ"))
         return 0;
     long start = ftell(in.fp);
     long lines = 0;
@@ -513,8 +485,7 @@ static int read_frequencies(void)
     long groups = lines / (mol->natoms + 2);
     if (groups == 0)
         return 0;
-    mol->vibration = (Vibration *)mem_calloc((size_t)(MODE_GROUP * groups), sizeof(Vibration));
-    if (!mol->vibration) {
+    if (!alloc_modes(mol, MODE_GROUP * groups)) {
         logprint("can't realloc vibrational frequency");
         return 0;
     }
@@ -535,21 +506,15 @@ static void read_ovl_body(const char *file)
         return;
     }
     Mol *mol = actualmol;
-    if (mol->natoms == 0) {
-        show_with_path("No atoms in %s!", file);
-        free_dyna();
-        free_mol(mol);
+    if (mol->natoms == 0)
+        free_dyna(); // the steps belong to no molecule
+    if (free_if_empty(mol, "No atoms in %s!", file))
         return;
-    }
-    create_bonds();
-    find_multiplebonds();
-    new_mole(file);
+    finish_new_molecule(file);
 
     if (!read_atomic_charges()) {
-        for (AtoM *a = mol->firstatom; a; a = a->next)
-            a->charge = 0.0f;
+        forget_charges(mol);
         showinfobox("unable to read the atomic charges");
-        mol->charges = 0;
     }
     free_frequencies();
     if (read_frequencies())
@@ -585,11 +550,6 @@ static void read_ovl_body(const char *file)
 
 void read_ovl(const char *path)
 {
-    if (!open_reader(&in, path)) {
-        show_with_path("can't open file\n%s !", path);
-        return;
-    }
-    read_ovl_body(path);
-    close_reader(&in);
-    update_logs();
+    if (read_with(&in, path, "can't open file\n%s !", read_ovl_body) > 0)
+        update_logs();
 }

@@ -227,9 +227,7 @@ static void read_record(const char *line)
 
 static void finish_molecule(const char *file)
 {
-    create_bonds();
-    find_multiplebonds();
-    new_mole(file);
+    finish_new_molecule(file);
     update_logs();
 }
 
@@ -240,24 +238,16 @@ static void read_pdb_body(const char *path)
     Mol *mol = add_mol(path);
     while (read_line(&in))
         read_record(in.line);
-    if (mol->natoms == 0) {
-        show_with_path("No atoms in\n%s !", path);
-        free_mol(mol);
+    if (free_if_empty(mol, "No atoms in\n%s !", path))
         return;
-    }
     finish_molecule(path);
 }
 
 void read_pdb(const char *path)
 {
-    if (!open_reader(&in, path)) {
-        show_with_path("Can't open file\n%s !", path);
-        return;
-    }
     start_reading();
-    read_pdb_body(path);
+    read_with(&in, path, "Can't open file\n%s !", read_pdb_body);
     stop_reading();
-    close_reader(&in);
 }
 
 // ---- models ----
@@ -305,10 +295,7 @@ int addPDBstep(LineReader *r, long fpos)
             fault = "atom without x y z";
             break;
         }
-        step[stored].x = v[0];
-        step[stored].y = v[1];
-        step[stored].z = v[2];
-        stored++;
+        step[stored++] = Vector{v[0], v[1], v[2]};
     }
     if (!fault && stored != natoms)
         fault = "fewer atoms than model 1";
@@ -389,12 +376,7 @@ static void readmultipdb_body(const char *path)
 
 void readmultipdb(const char *path)
 {
-    if (!open_reader(&in, path)) {
-        show_with_path("Can't open file\n%s !", path);
-        return;
-    }
     start_reading();
-    readmultipdb_body(path);
+    read_with(&in, path, "Can't open file\n%s !", readmultipdb_body);
     stop_reading();
-    close_reader(&in);
 }

@@ -7,6 +7,7 @@
 
 #include "core/codes.h"
 #include "io/adf.h"
+#include "io/cif.h"
 #include "io/dispatch.h"
 #include "io/gamess.h"
 #include "io/gaussian.h"
@@ -14,6 +15,7 @@
 #include "io/hondo.h"
 #include "io/molden.h"
 #include "io/nbo.h"
+#include "io/obabel.h"
 #include "io/ovl.h"
 #include "io/pdb.h"
 #include "io/semiempirical.h"
@@ -171,6 +173,26 @@ static const FileType types[] = {
      read_ovl,
      NEW_MOLECULE,
      "fuzz_ovl"},
+    // Structure formats added later stand last, so the entries above keep their places.
+    {LOAD_CIF,
+     MENU_MORE_STRUCTURES,
+     "mmcif",
+     {{"-cif", -1, "mmCIF (PDBx) file, its models as steps"}},
+     cif_ext,
+     "Loading mmCIF",
+     read_cif,
+     NEW_MOLECULE,
+     "fuzz_cif"},
+    // The browser's list is filled from Open Babel when the entry is chosen (ui/menu.C).
+    {LOAD_OBABEL,
+     MENU_MORE_STRUCTURES,
+     OBABEL_MENU_LABEL,
+     {{"-obabel", -1, OBABEL_OPTION_HELP}},
+     obabel_ext,
+     "Loading (Open Babel)",
+     read_obabel,
+     NEW_MOLECULE,
+     nullptr},
     // The HONDO log asks for its punch file, the ADF log for its TAPE21 (only its name is
     // kept: nothing to fuzz).
     {LOAD_HONDO_PUNCH,

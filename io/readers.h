@@ -24,6 +24,7 @@ enum LoadMenuGroup {
     MENU_SEMIEMPIRICAL = 4,
     MENU_MOLDEN = 5,
     MENU_OWN_FORMAT = 6,
+    MENU_MORE_STRUCTURES = 7, // mmCIF and the formats read through Open Babel
 };
 
 // What a reader builds.

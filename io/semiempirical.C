@@ -31,6 +31,8 @@ static char *next_line(void) { return read_text_line(&in); }
 static char *find_string(const char *pattern) { return find_line(&in, pattern); }
 
 static void rewind_file(void) { rewind_reader(&in); }
+// Sections may stand in any order: each is searched from the start of the file.
+static char *find_section(const char *pattern) { return find_line_from_start(&in, pattern); }
 
 static int finite3(float a, float b, float c)
 {
@@ -66,8 +68,7 @@ static int nAtoms, nOrbs, nElecs;
 
 static int readVars(void)
 {
-    rewind_file();
-    if (!find_string("NATOMS=") || !integer_after(in.line, "NATOMS=", &nAtoms) ||
+    if (!find_section("NATOMS=") || !integer_after(in.line, "NATOMS=", &nAtoms) ||
         !find_string("NORBS=") || !integer_after(in.line, "NORBS=", &nOrbs) ||
         !find_string("NELECS=") || !integer_after(in.line, "NELECS=", &nElecs))
         return 0;
@@ -192,26 +193,30 @@ static int read_mos_coefficients(void)
     return 1;
 }
 
+// After the coordinate step of MOS or ZINDO: the molecule built is shown, or freed with the
+// message when the step failed or found no atom. The molecule, or null.
+static Mol *show_built_molecule(int read, const char *file)
+{
+    if (!read) {
+        showinfobox("can't read the atomic coordinates");
+        free_mol(building);
+        return nullptr;
+    }
+    if (free_if_empty(building, "No atoms in %s!", file))
+        return nullptr;
+    finish_new_molecule(file);
+    return building;
+}
+
 static void read_mos_body(const char *file)
 {
     if (!readVars()) {
         show_with_path("%s is not a MOS output file", file);
         return;
     }
-    if (!read_mos_coordinates(file)) {
-        showinfobox("can't read the atomic coordinates");
-        free_mol(building);
+    Mol *mol = show_built_molecule(read_mos_coordinates(file), file);
+    if (!mol)
         return;
-    }
-    Mol *mol = actualmol;
-    if (mol->natoms == 0) {
-        show_with_path("No atoms in %s!", file);
-        free_mol(mol);
-        return;
-    }
-    create_bonds();
-    find_multiplebonds();
-    new_mole(file);
     if (!read_mos_basis())
         showinfobox("can't read the basis-set");
     if (!read_mos_coefficients()) {
@@ -221,18 +226,21 @@ static void read_mos_body(const char *file)
     computeOccupations(mol);
 }
 
-void read_mos(const char *path)
+// The three readers: the molecule being built and the number scanner's place in its line live
+// only while a body runs. 1 when the file opened.
+static int read_file(const char *path, void (*body)(const char *))
 {
-    if (!open_reader(&in, path)) {
-        show_with_path("can't open file\n%s !", path);
-        return;
-    }
     building = nullptr;
-    read_mos_body(path);
-    close_reader(&in);
+    int opened = read_with(&in, path, "can't open file\n%s !", body) > 0;
     number_at = nullptr;
     building = nullptr;
-    update_logs();
+    return opened;
+}
+
+void read_mos(const char *path)
+{
+    if (read_file(path, read_mos_body))
+        update_logs();
 }
 
 // ==== ZINDO ====
@@ -281,8 +289,7 @@ static int read_zindo_charge(void)
 static int read_zindo_basis(void)
 {
     Mol *mol = actualmol;
-    rewind_file();
-    if (!find_string("0  A.O.     ATOM  SYM. TYPE     PRIN.QUANT.NO.     VALENCE TYPE ") ||
+    if (!find_section("0  A.O.     ATOM  SYM. TYPE     PRIN.QUANT.NO.     VALENCE TYPE ") ||
         !next_line() || !next_line())
         return 0;
     AtoM *atom = mol->firstatom;
@@ -332,16 +339,7 @@ static int numbers_after_word(const char *text, double *values)
         p++;
     while (*p && !isspace((unsigned char)*p))
         p++;
-    int n = 0;
-    while (n < ZINDO_COLUMNS) {
-        char *end;
-        double v = strtod(p, &end);
-        if (end == p || !std::isfinite(v))
-            break;
-        values[n++] = v;
-        p = end;
-    }
-    return n;
+    return read_numbers(p, values, ZINDO_COLUMNS);
 }
 
 // Index of the orbital numbered `number` at the head of a column block. A number beyond the
@@ -516,8 +514,7 @@ static void read_zindo_body(const char *file)
         show_with_path("%s is not a ZINDO output file", file);
         return;
     }
-    rewind_file();
-    if (!find_string("USER DEFINED VARIABLES")) {
+    if (!find_section("USER DEFINED VARIABLES")) {
         showinfobox("Can't find the USER DEFINED VARIABLES");
         return;
     }
@@ -534,20 +531,9 @@ static void read_zindo_body(const char *file)
         showinfobox("Can't find the number of electrons");
         fseek(in.fp, variables, SEEK_SET);
     }
-    if (!read_zindo_coordinates(file)) {
-        showinfobox("can't read the atomic coordinates");
-        free_mol(building);
+    Mol *mol = show_built_molecule(read_zindo_coordinates(file), file);
+    if (!mol)
         return;
-    }
-    Mol *mol = building;
-    if (mol->natoms == 0) {
-        show_with_path("No atoms in %s!", file);
-        free_mol(mol);
-        return;
-    }
-    create_bonds();
-    find_multiplebonds();
-    new_mole(file);
     mol->nElectrons = electrons;
     mol->nBeta = electrons / 2;
     mol->nAlpha = electrons - mol->nBeta;
@@ -588,15 +574,8 @@ static void read_zindo_body(const char *file)
 
 void read_zindo(const char *path)
 {
-    if (!open_reader(&in, path)) {
-        show_with_path("can't open file\n%s !", path);
-        return;
-    }
-    building = nullptr;
-    read_zindo_body(path);
-    close_reader(&in);
-    building = nullptr;
-    update_logs();
+    if (read_file(path, read_zindo_body))
+        update_logs();
 }
 
 // ==== PRDDO ====
@@ -665,6 +644,18 @@ static void merge_double_zeta(Slater *s, double c1)
     memcpy(in.line, saved, sizeof saved);
 }
 
+// One Slater function of an atom's basis entry; null when memory runs out.
+static Slater *add_entry(AtoM *atom, int n, char type, float exponent)
+{
+    Slater *s = add_slater(atom);
+    if (!s)
+        return nullptr;
+    s->n = (short)n;
+    s->type[0] = type;
+    s->exponent = exponent;
+    return s;
+}
+
 // The first basis entry of the current line: its exponent and coefficient stand a fixed
 // distance after the word's first occurrence in the line.
 static int read_first_entry(AtoM *atom, const char *word)
@@ -681,12 +672,9 @@ static int read_first_entry(AtoM *atom, const char *word)
         return 0;
     if (!atom)
         return 1;
-    Slater *s = add_slater(atom);
+    Slater *s = add_entry(atom, n, type, exponent);
     if (!s)
         return 0;
-    s->n = (short)n;
-    s->type[0] = type;
-    s->exponent = exponent;
     if (type == 'D')
         merge_double_zeta(s, c1);
     return 1;
@@ -727,26 +715,17 @@ static int read_atomic_parameters(void)
         if (has_second) {
             if (!entry_kind(second, &kind_n, &kind) || !e2_ok || !std::isfinite(e2) || e2 < 0)
                 return 0;
-            if (owner) {
-                Slater *s = add_slater(owner);
-                if (!s)
-                    return 0;
-                s->n = (short)kind_n;
-                s->type[0] = kind;
-                s->exponent = e2;
-            }
+            if (owner && !add_entry(owner, kind_n, kind, e2))
+                return 0;
         }
         if (has_third) {
             if (!entry_kind(third, &kind_n, &kind) || !e3_ok || !std::isfinite(e3) || e3 < 0 ||
                 !std::isfinite(c3))
                 return 0;
             if (owner) {
-                Slater *s = add_slater(owner);
+                Slater *s = add_entry(owner, kind_n, kind, e3);
                 if (!s)
                     return 0;
-                s->n = (short)kind_n;
-                s->type[0] = kind;
-                s->exponent = e3;
                 if (kind == 'D')
                     merge_double_zeta(s, c3);
             }
@@ -890,8 +869,7 @@ static int read_energy_levels4(void)
 {
     Mol *mol = actualmol;
     int n = mol->nMolecularOrbitals;
-    rewind_file();
-    if (!find_string(" ALPHA OCCUPATIONS"))
+    if (!find_section(" ALPHA OCCUPATIONS"))
         return 0;
     MolecularOrbital *alpha = prddo_orbitals("can't allocate the alpha MO-structures");
     if (!alpha)
@@ -923,8 +901,7 @@ static int read_energy_levels2(void)
 {
     Mol *mol = actualmol;
     int n = mol->nMolecularOrbitals;
-    rewind_file();
-    if (!find_string(" EIGENVALUES (AU)"))
+    if (!find_section(" EIGENVALUES (AU)"))
         return read_energy_levels4();
     do {
         if (!getNextLine())
@@ -1038,8 +1015,7 @@ static int read_prddo_occupations(void)
     Mol *mol = actualmol;
     if (!mol->alphaOrbital)
         return 0;
-    rewind_file();
-    if (!find_string(" OCCUPATIONS ")) {
+    if (!find_section(" OCCUPATIONS ")) {
         rewind_file();
         return read_occupations2();
     }
@@ -1122,8 +1098,7 @@ static int read_column_blocks(MolecularOrbital *set, int trailer)
 static int read_wavefunctions2(void)
 {
     Mol *mol = actualmol;
-    rewind_file();
-    if (!find_string("EIGENVECTORS (BY COLUMNS)"))
+    if (!find_section("EIGENVECTORS (BY COLUMNS)"))
         return 0;
     mol->alphaBeta = strstr(in.line, "FOR ALPHA-SPIN MOS") != nullptr;
     MolecularOrbital *alpha = coefficient_set(mol->alphaOrbital);
@@ -1243,8 +1218,7 @@ static int read_atomic_charges(void)
 static void read_prddo_body(const char *file)
 {
     if (!find_string("<<<<<< P R D D O / M >>>>>>")) {
-        rewind_file();
-        if (!find_string("******P R D D O******")) {
+        if (!find_section("******P R D D O******")) {
             show_with_path("%s is not a PRDDO output file", file);
             return;
         }
@@ -1255,16 +1229,11 @@ static void read_prddo_body(const char *file)
         free_mol(mol);
         return;
     }
-    if (mol->natoms == 0) {
-        show_with_path("No atoms in %s!", file);
-        free_mol(mol);
+    if (free_if_empty(mol, "No atoms in %s!", file))
         return;
-    }
     if (!read_prddo_coordinates())
         rewind_file();
-    create_bonds();
-    find_multiplebonds();
-    new_mole(file);
+    finish_new_molecule(file);
     if (!read_energy_levels())
         showinfobox("can't read the energy levels");
     if (read_wavefunctions()) {
@@ -1279,12 +1248,8 @@ static void read_prddo_body(const char *file)
 
 void read_prddo(const char *path)
 {
-    if (!open_reader(&in, path)) {
-        show_with_path("can't open file\n%s !", path);
+    if (!read_file(path, read_prddo_body))
         return;
-    }
-    read_prddo_body(path);
-    close_reader(&in);
     if (actualmol && actualmol->filename && strcmp(actualmol->filename, path) == 0)
         log_printf("%d PRDDO wavefunctions", actualmol->nMolecularOrbitals);
     update_logs();

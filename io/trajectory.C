@@ -71,6 +71,15 @@ void drop_trajectory_step(void)
     }
 }
 
+int keep_trajectory_step(int stored, int natoms)
+{
+    if (stored < natoms) {
+        drop_trajectory_step();
+        return 0;
+    }
+    return natoms;
+}
+
 int attach_trajectory(Mol *mol)
 {
     if (!mol || dynamics.ntotalsteps <= 0)

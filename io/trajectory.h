@@ -14,6 +14,9 @@ void begin_trajectory(void);
 Vector *add_trajectory_step(int natoms);
 // Removes the last step again (its geometry could not be read whole); the count is as before.
 void drop_trajectory_step(void);
+// The end of a step of `natoms` of which `stored` were read: natoms when it is whole, else 0
+// with the step dropped.
+int keep_trajectory_step(int stored, int natoms);
 // Atoms per step, 0 while there is no step.
 int trajectory_step_atoms(void);
 // Gives the steps to `mol`, showing the last one (dynamics.current = ntotalsteps - 1). 1 on

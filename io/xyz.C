@@ -94,9 +94,7 @@ static int scan_atom_line(const char *line, int format, int *ord, float v[3])
 
 static void finish_molecule(const char *file)
 {
-    create_bonds();
-    find_multiplebonds();
-    new_mole(file);
+    finish_new_molecule(file);
     update_logs();
 }
 
@@ -232,11 +230,8 @@ static void read_xyz_body(const char *file)
             if (scan_line(in.line, xyzformat, &ord, v))
                 add_atom(ord, v[0], v[1], v[2]);
     }
-    if (mol->natoms == 0) {
-        show_with_path("No atoms in %s !", file);
-        free_mol(mol);
+    if (free_if_empty(mol, "No atoms in %s !", file))
         return;
-    }
     if (frames > 1) {
         const char *base = file;
         for (const char *p = file; *p; p++)
@@ -251,15 +246,7 @@ static void read_xyz_body(const char *file)
     finish_molecule(file);
 }
 
-void read_xyz(const char *file)
-{
-    if (!open_reader(&in, file)) {
-        show_with_path("Can't open file\n%s !", file);
-        return;
-    }
-    read_xyz_body(file);
-    close_reader(&in);
-}
+void read_xyz(const char *file) { read_with(&in, file, "Can't open file\n%s !", read_xyz_body); }
 
 // ---- frames ----
 
@@ -363,10 +350,5 @@ static void readmultixyz_body(const char *file)
 
 void readmultixyz(const char *file)
 {
-    if (!open_reader(&in, file)) {
-        show_with_path("Can't open file\n%s !", file);
-        return;
-    }
-    readmultixyz_body(file);
-    close_reader(&in);
+    read_with(&in, file, "Can't open file\n%s !", readmultixyz_body);
 }

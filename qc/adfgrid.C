@@ -36,41 +36,23 @@ static const size_t MAX_KEYWORD = 32;
 const char *adf_input_path(void) { return input_name; }
 const char *adf_result_path(void) { return result_name; }
 
+static const ScratchFile adf_files[] = {{input_name, sizeof input_name, "input"},
+                                        {tape21_name, sizeof tape21_name, "TAPE21"},
+                                        {tape41_name, sizeof tape41_name, "TAPE41"},
+                                        {output_name, sizeof output_name, "densf.out"}};
+
 void remove_adf_files(void)
 {
     if (!work_dir[0])
         return;
-    unlink(input_name);
-    unlink(tape21_name);
-    unlink(tape41_name);
-    unlink(output_name);
-    rmdir(work_dir);
-    work_dir[0] = '\0';
+    remove_scratch_dir(work_dir, adf_files, 4);
     input_name[0] = '\0';
 }
 
 // Made once per run of Orvalis, readable by the user only; null when it cannot be made.
 static const char *adf_directory(void)
 {
-    if (work_dir[0])
-        return work_dir;
-    if (!make_scratch_dir(work_dir, sizeof work_dir, "orvalis-adf"))
-        return nullptr;
-    static int cleanup_registered = 0;
-    if (!cleanup_registered) {
-        cleanup_registered = 1;
-        atexit(remove_adf_files);
-    }
-    if (!join_path(input_name, sizeof input_name, work_dir, "input") ||
-        !join_path(tape21_name, sizeof tape21_name, work_dir, "TAPE21") ||
-        !join_path(tape41_name, sizeof tape41_name, work_dir, "TAPE41") ||
-        !join_path(output_name, sizeof output_name, work_dir, "densf.out")) {
-        rmdir(work_dir);
-        work_dir[0] = '\0';
-        input_name[0] = '\0';
-        return nullptr;
-    }
-    return work_dir;
+    return scratch_dir(work_dir, sizeof work_dir, "orvalis-adf", adf_files, 4, remove_adf_files);
 }
 
 // The keyword of the alpha spin: the first word of ORVALIS_ADF_ALPHA_KEY, else "ALPHA". Only

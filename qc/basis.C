@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/alloc.h"
+#include "core/list.h"
 #include "core/view_hooks.h"
 
 static const double PI = 3.141592653589793;
@@ -26,11 +27,7 @@ Shell *add_shell(AtoM *atom)
         return nullptr;
     }
     shell->scale_factor = 1.0f;
-    if (atom->actualshell)
-        atom->actualshell->next = shell;
-    else
-        atom->firstshell = shell;
-    atom->actualshell = shell;
+    list_append(atom->firstshell, atom->actualshell, shell);
     return shell;
 }
 
@@ -41,11 +38,7 @@ Gauss *add_gauss(Shell *shell)
         showinfobox("can't allocate gaussian primitive function");
         return nullptr;
     }
-    if (shell->actualgauss)
-        shell->actualgauss->next = gauss;
-    else
-        shell->firstgauss = gauss;
-    shell->actualgauss = gauss;
+    list_append(shell->firstgauss, shell->actualgauss, gauss);
     return gauss;
 }
 

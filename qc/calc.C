@@ -15,6 +15,7 @@
 #include "core/log.h"
 #include "core/view_hooks.h"
 #include "qc/adfgrid.h"
+#include "qc/esp.h"
 #include "qc/evaluate.h"
 #include "qc/fastgrid.h"
 #include "surface/cubes.h"
@@ -31,6 +32,8 @@ void reset_calc_globals(void)
     child_action_key = 0;
     grid_threads = 0;
     grid_fast = 1;
+    esp_integrals_only = 0;
+    free_esp();
 }
 
 // ---- the lattice ----
@@ -98,6 +101,16 @@ int mep_possible(void)
     return 1;
 }
 
+int esp_possible(void)
+{
+    const char *why = nullptr;
+    if (!prepare_esp(&why)) {
+        showinfobox(why ? why : "no basis set: the exact potential needs a wave function");
+        return 0;
+    }
+    return 1;
+}
+
 // The point evaluator of `key` with its density matrix and chi, and the console line the
 // density matrix gets; null after the error-stream message.
 static Evaluation prepare_plain(int key)
@@ -151,7 +164,10 @@ int evaluate_grid(const float *extent, const int *counts, int key, int order, co
     Evaluation evaluation = prepare_plain(key);
     PointEvaluator evaluate = evaluation.point;
     int ok = evaluate && (!sink->begin || sink->begin(sink->user));
-    if (ok && grid_fast && fastgrid_applies(evaluation)) {
+    if (ok && key == CALC_ESP) {
+        ok = esp_grid_run(axis[fast], nfast, axis[1], nmid, axis[slow], nslow, order, grid_threads,
+                          sink);
+    } else if (ok && grid_fast && fastgrid_applies(evaluation)) {
         ok = fastgrid_run(evaluation, key, axis[fast], nfast, axis[1], nmid, axis[slow], nslow,
                           order, grid_threads, sink);
     } else if (ok) {
@@ -174,6 +190,7 @@ int evaluate_grid(const float *extent, const int *counts, int key, int order, co
     mem_free(coord);
     free_density();
     free_chi();
+    free_esp();
     return ok;
 }
 
@@ -233,6 +250,8 @@ int process_calc(const char *file, const float *extent, const int *counts, int k
     }
     if (key == CALC_MEP && !mep_possible())
         return 0;
+    if (key == CALC_ESP && !esp_possible())
+        return 0;
     FILE *fp = fopen(file, "wb");
     if (!fp) {
         fprintf(stderr, "can't open .macu file\n");
@@ -261,7 +280,13 @@ void calcdens(int key)
         return;
     green_note("calculating");
     int ok = process_calc(filename, extent, counts, key);
-    if (key != CALC_MEP) {
+    if (key == CALC_ESP) {
+        if (ok) {
+            logprint("");
+            logprint("ESP: 3D-grid generation done");
+            update_logs();
+        }
+    } else if (key != CALC_MEP) {
         defaultSurfaces(filename);
     } else if (ok) {
         logprint("");
@@ -281,6 +306,8 @@ void select_job_priority(void)
 }
 
 // ---- the potential on a surface ----
+
+static void show_surface_values(Surface *surf);
 
 void mep_dot_surface(Surface *surf)
 {
@@ -303,6 +330,12 @@ void mep_dot_surface(Surface *surf)
         const float *v = surf->dot[i].v;
         surf->val[i] = (float)calc_mep(v[0], v[1], v[2]);
     }
+    show_surface_values(surf);
+}
+
+// The values of `surf` coloured through the range dialog, with its legend.
+static void show_surface_values(Surface *surf)
+{
     float low = surf->val[0], high = surf->val[0];
     for (int i = 1; i < surf->npts; i++) {
         if (surf->val[i] < low)
@@ -325,4 +358,49 @@ void mep_dot_surface(Surface *surf)
     surf->textype = TEXTYPE_OBJECT_LINEAR;
     if (surface_view_hooks.set_vmin_vmax)
         surface_view_hooks.set_vmin_vmax(surf);
+}
+
+static void esp_progress(double fraction)
+{
+    char note[48];
+    snprintf(note, sizeof note, "exact potential %d%%", (int)(fraction * 100.0));
+    green_note(note);
+}
+
+void esp_dot_surface(Surface *surf)
+{
+    if (!surf || !actualmol)
+        return;
+    if (surf->npts <= 0 || !surf->dot) {
+        showinfobox("no surface points");
+        return;
+    }
+    if (!esp_possible())
+        return;
+    float *points = (float *)mem_alloc(sizeof(float) * 3 * (size_t)surf->npts);
+    double *values = (double *)mem_alloc(sizeof(double) * (size_t)surf->npts);
+    float *val = surf->val ? surf->val : (float *)mem_calloc((size_t)surf->npts, sizeof(float));
+    if (!points || !values || !val) {
+        mem_free(points);
+        mem_free(values);
+        if (val != surf->val)
+            mem_free(val);
+        free_esp();
+        showinfobox("can't allocate memory for the quality");
+        return;
+    }
+    for (int i = 0; i < surf->npts; i++)
+        for (int x = 0; x < 3; x++)
+            points[3 * (size_t)i + x] = surf->dot[i].v[x];
+    green_note("exact potential");
+    esp_values(points, surf->npts, values, grid_threads, esp_progress);
+    for (int i = 0; i < surf->npts; i++)
+        val[i] = (float)values[i];
+    surf->val = val;
+    mem_free(points);
+    mem_free(values);
+    free_esp();
+    logprint("ESP: mapped to the surface");
+    update_logs();
+    show_surface_values(surf);
 }

@@ -12,6 +12,7 @@
 #include "core/element.h"
 #include "core/view_hooks.h"
 #include "qc/basis.h"
+#include "qc/esp.h"
 
 MolecularOrbital *molOrb = nullptr;
 double *chi = nullptr;
@@ -474,6 +475,9 @@ Evaluation prepare_evaluation(int key, const char **why)
             result = {calc_mep, QUANTITY_POTENTIAL, nullptr};
         else
             reason = "no molecule";
+    } else if (key == CALC_ESP) {
+        if (esp_ready() || prepare_esp(&reason))
+            result = {calc_esp, QUANTITY_EXACT_POTENTIAL, nullptr};
     } else if (!kind) {
         reason = "no orbitals";
     } else if (is_gaussian_kind(kind)) {

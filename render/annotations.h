@@ -16,6 +16,10 @@ void draw_properties(Mol *mp);
 // Text at (x, y, z) of the current frame in the font of `label_size`; right also in the tiles
 // of a tiled rendering.
 void draw_string(float x, float y, float z, const char *string);
+// Smooth points and lines blended with `source`/`destination` (glBlendFunc), while the
+// "smoothline" option is on; the off call restores plain lines and no blending.
+void smoothing_on(unsigned int source, unsigned int destination);
+void smoothing_off(void);
 
 void draw_distances(Mol *mp);
 void draw_angles(Mol *mp);

@@ -321,6 +321,8 @@ void render(int compression)
         else if (compression == IMAGE_FORMAT_TIFF || compression == IMAGE_FORMAT_TIFF_LZW ||
                  compression == IMAGE_FORMAT_TIFF_PACKBITS)
             writetiff(filename, IMAGE_DESCRIPTION, (int)width, (int)height, compression);
+        else if (compression == PNG_FORMAT)
+            writepng(filename, (int)width, (int)height);
         else if (compression != PPM_FORMAT)
             writejpeg(filename, (int)width, (int)height, compression);
         log_printf("image [%dx%d] written", width, height);
@@ -356,6 +358,19 @@ int gen_img_filename(int nbr)
 // The trajectory player shows a step (bonds re-perceived as it is set).
 static void show_step(long step) { dynamicsGoto(step); }
 
+// One image of a series: numbered `n` after the series' `name`, which `filename` holds again
+// afterwards. 0 when the name has no image extension to number.
+static int render_frame(int n, int compression, const char *name)
+{
+    if (!gen_img_filename(n)) {
+        showinfobox("no valid filename extension!");
+        return 0;
+    }
+    render(compression);
+    copy_text(filename, sizeof filename, name);
+    return 1;
+}
+
 void generate_struct_imgs(int compression)
 {
     char name[sizeof filename];
@@ -376,13 +391,8 @@ void generate_struct_imgs(int compression)
         output_width = width;
         output_height = height;
         show_step(step);
-        if (!gen_img_filename(n)) {
-            showinfobox("no valid filename extension!");
+        if (!render_frame(n++, compression, name))
             break;
-        }
-        render(compression);
-        copy_text(filename, sizeof filename, name);
-        n++;
     }
     copy_text(filename, sizeof filename, name);
     post_redisplay();
@@ -415,13 +425,8 @@ void generate_freq_imgs(int compression)
             a->coord[1] = coord_backup[k].y + factor * actualvib->coord[k].y;
             a->coord[2] = coord_backup[k].z + factor * actualvib->coord[k].z;
         }
-        if (!gen_img_filename(n)) {
-            showinfobox("no valid filename extension!");
+        if (!render_frame(n++, compression, name))
             break;
-        }
-        render(compression);
-        copy_text(filename, sizeof filename, name);
-        n++;
     }
     copy_text(filename, sizeof filename, name);
     freq_pos = 0.0f;
@@ -435,6 +440,9 @@ void write_snapshot(int code, const char *path)
 {
     if (!pixels)
         return;
+    // A name typed with ".png" asks for PNG whatever entry chose the format.
+    if (png_file_name(path))
+        code = SNAPSHOT_PNG;
     switch (code) {
         case SNAPSHOT_RGB:
             writergb_rle(path, IMAGE_DESCRIPTION, imgx, imgy);
@@ -450,6 +458,9 @@ void write_snapshot(int code, const char *path)
             break;
         case SNAPSHOT_JPEG:
             writejpeg(path, imgx, imgy, jpeg_qual);
+            break;
+        case SNAPSHOT_PNG:
+            writepng(path, imgx, imgy);
             break;
         default:
             break;
@@ -469,9 +480,13 @@ void render_operation(int code, const char *)
          IMAGE_FORMAT_TIFF_PACKBITS},
         {RENDER_PPM, RENDER_FREQ_PPM, RENDER_STRUCT_PPM, PPM_FORMAT},
         {RENDER_JPEG, RENDER_FREQ_JPEG, RENDER_STRUCT_JPEG, -1},
+        {RENDER_PNG, RENDER_FREQ_PNG, RENDER_STRUCT_PNG, PNG_FORMAT},
     };
     for (const Row &row : rows) {
-        const int compression = row.compression < 0 ? jpeg_qual : row.compression;
+        int compression = row.compression < 0 ? jpeg_qual : row.compression;
+        // A name typed with ".png" asks for PNG whatever format is chosen.
+        if (png_file_name(filename) && row.compression != PPM_FORMAT)
+            compression = PNG_FORMAT;
         if (code == row.image)
             render(compression);
         else if (code == row.freq)

@@ -13,6 +13,7 @@
 #include "core/box.h"
 #include "core/vecmath.h"
 #include "interact/manipulate.h"
+#include "interact/pick_math.h"
 #include "interact/view_math.h"
 #include "render/materials.h"
 #include "render/scene.h"
@@ -218,14 +219,7 @@ void set_scale_factor(void)
 
 // ---- skip rules ----
 
-int atom_shown(const Mol *mol, const AtoM *atom)
-{
-    if (mol->suppress_H && atom->ord == 1)
-        return 0;
-    if (mol->residues && !atom->main)
-        return 0;
-    return 1;
-}
+int atom_shown(const Mol *mol, const AtoM *atom) { return atom_displayed(mol, atom); }
 
 int bond_shown(const Mol *mol, const Bond *bond)
 {
@@ -423,26 +417,8 @@ void draw_atom(Mol *mol, AtoM *atom)
 
 // ---- bonds ----
 
-void getBondMatrix(const Bond *bond, Matrix matrix)
-{
-    const float *a = bond->a->coord, *b = bond->b->coord;
-    float v[3];
-    vsub(b, a, v);
-    const float l = length(v);
-    double beta = l > 0.0f ? -acos(v[2] / l) * 180.0 / 3.141592653589793 : 0.0;
-    if (v[1] < 0.0f)
-        beta = -beta;
-    double alpha;
-    if (v[1] == 0.0f)
-        alpha = v[0] < 0.0f ? 90.0 : -90.0;
-    else
-        alpha = -atan(v[0] / v[1]) * 180.0 / 3.141592653589793;
-    mat_identity(matrix);
-    mat_translate(matrix, a[0], a[1], a[2]);
-    mat_rotate_deg(matrix, (float)alpha, 0.0f, 0.0f, 1.0f);
-    mat_rotate_deg(matrix, (float)beta, 1.0f, 0.0f, 0.0f);
-    mat_scale(matrix, 1.0f, 1.0f, l);
-}
+// The frame the hit test uses too, so a bond is picked where it is drawn.
+void getBondMatrix(const Bond *bond, Matrix matrix) { bond_frame_matrix(bond, matrix); }
 
 static void push_bond_matrix(const Bond *bond)
 {

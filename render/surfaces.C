@@ -9,7 +9,6 @@
 #include <cstdio>
 
 #include <GL/gl.h>
-#include <GL/glut.h>
 
 #include "core/alloc.h"
 #include "core/vecmath.h"
@@ -92,26 +91,6 @@ static void blending_off(void)
     glDisable(GL_BLEND);
 }
 
-static void smoothing_on(void)
-{
-    if (!bit.smoothline)
-        return;
-    glEnable(GL_POINT_SMOOTH);
-    glEnable(GL_LINE_SMOOTH);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ZERO);
-}
-
-static void smoothing_off(void)
-{
-    if (!bit.smoothline)
-        return;
-    glBlendFunc(GL_ONE, GL_ZERO);
-    glDisable(GL_BLEND);
-    glDisable(GL_POINT_SMOOTH);
-    glDisable(GL_LINE_SMOOTH);
-}
-
 // The front diffuse colour of the material just called, as the current colour.
 static void material_colour(void)
 {
@@ -167,7 +146,7 @@ void draw_dots(Surface *sp)
         return;
     glCallList((GLuint)sp->matindex);
     glDisable(GL_LIGHTING);
-    smoothing_on();
+    smoothing_on(GL_SRC_ALPHA, GL_ZERO);
     float point_size = 1.0f;
     glGetFloatv(GL_POINT_SIZE, &point_size);
     glPointSize(2.0f);
@@ -187,7 +166,7 @@ void draw_chickenwire(Surface *sp)
         draw_dots(sp);
         return;
     }
-    smoothing_on();
+    smoothing_on(GL_SRC_ALPHA, GL_ZERO);
     glCallList((GLuint)sp->matindex);
     glDisable(GL_LIGHTING);
     if (!sp->val) {

@@ -35,37 +35,17 @@ void reset_connolly_globals(void)
     conflag = {0, 0, 0};
 }
 
+static const ScratchFile connolly_files[] = {{param_name, sizeof param_name, "fort.1"},
+                                             {surface_name, sizeof surface_name, "SURFACE"},
+                                             {ms_name, sizeof ms_name, "connolly.ms"}};
+
 const char *connolly_directory(void)
 {
-    if (work_dir[0])
-        return work_dir;
-    if (!make_scratch_dir(work_dir, sizeof work_dir, "orvalis"))
-        return nullptr;
-    static int cleanup_registered = 0;
-    if (!cleanup_registered) {
-        cleanup_registered = 1;
-        atexit(remove_connolly_files);
-    }
-    if (!join_path(param_name, sizeof param_name, work_dir, "fort.1") ||
-        !join_path(surface_name, sizeof surface_name, work_dir, "SURFACE") ||
-        !join_path(ms_name, sizeof ms_name, work_dir, "connolly.ms")) {
-        rmdir(work_dir);
-        work_dir[0] = '\0';
-        return nullptr;
-    }
-    return work_dir;
+    return scratch_dir(work_dir, sizeof work_dir, "orvalis", connolly_files, 3,
+                       remove_connolly_files);
 }
 
-void remove_connolly_files(void)
-{
-    if (!work_dir[0])
-        return;
-    unlink(param_name);
-    unlink(surface_name);
-    unlink(ms_name);
-    rmdir(work_dir);
-    work_dir[0] = '\0';
-}
+void remove_connolly_files(void) { remove_scratch_dir(work_dir, connolly_files, 3); }
 
 int connolly_params(Mol *mp)
 {

@@ -173,7 +173,8 @@ static void read_ms_body(const char *fname)
     make_dot_surface(dot, n, area, nullptr, fields > 6 ? 0 : 1, fname);
 }
 
-void read_dots(char *fname)
+// Both dot readers: lines are taken `width` characters at a time.
+static void read_dot_file(const char *fname, int width, void (*body)(const char *))
 {
     if (!actualmol) {
         logprint("load a molecule first");
@@ -184,10 +185,12 @@ void read_dots(char *fname)
         show_with_path("Can't open %s\n", fname);
         return;
     }
-    in.width = MS_LINE_WIDTH;
-    read_ms_body(fname);
+    in.width = width;
+    body(fname);
     close_reader(&in);
 }
+
+void read_dots(char *fname) { read_dot_file(fname, MS_LINE_WIDTH, read_ms_body); }
 
 // A .dtv point line: not a comment, and at least a position; area and value may be missing.
 static int parse_dtv_line(Surfdot *p, float *area, float *value)
@@ -247,21 +250,7 @@ static void read_dtv_body(const char *fname)
     make_dot_surface(dot, n, area, val, 1, fname);
 }
 
-void read_dots_with_val(char *fname)
-{
-    if (!actualmol) {
-        logprint("load a molecule first");
-        update_logs();
-        return;
-    }
-    if (!open_reader(&in, fname)) {
-        show_with_path("Can't open %s\n", fname);
-        return;
-    }
-    in.width = DTV_LINE_WIDTH;
-    read_dtv_body(fname);
-    close_reader(&in);
-}
+void read_dots_with_val(char *fname) { read_dot_file(fname, DTV_LINE_WIDTH, read_dtv_body); }
 
 // ---- SLD files: little-endian fields, bounded by the bytes left ----
 
@@ -407,19 +396,6 @@ static void vertex_normals_from_triangles(Surfdot *dot, int npts, const Triangle
                 n[k] /= len;
         else
             n[0] = n[1] = n[2] = 0.0f;
-    }
-}
-
-static void value_range(const float *v, int n, float *lo, float *hi)
-{
-    if (!v || n <= 0)
-        return;
-    *lo = *hi = v[0];
-    for (int i = 1; i < n; i++) {
-        if (v[i] < *lo)
-            *lo = v[i];
-        if (v[i] > *hi)
-            *hi = v[i];
     }
 }
 
@@ -650,20 +626,35 @@ static int read_header(SldInput *sld, int32_t *h, int n)
     return 1;
 }
 
-Surface *readnewfile(FILE *file, int prop1, int prop2)
+// Both versions: a molecule to hold the surface, the input measured and the `n` header words
+// read. 0 after the message.
+static int start_sld(SldInput *sld, FILE *file, int32_t *h, int n)
 {
     if (!actualmol) {
         logprint("Load a molecule first!");
         update_logs();
-        return nullptr;
+        return 0;
     }
-    SldInput sld;
-    if (!start_input(&sld, file)) {
+    if (!start_input(sld, file)) {
         sld_refused("it can't be measured");
-        return nullptr;
+        return 0;
     }
+    return read_header(sld, h, n);
+}
+
+// Both versions: the counts logged, then the layout checked against the header's lengths.
+static int announce_layout(SldLayout *l, const int32_t *h, SldInput *sld)
+{
+    log_printf(" %d dots and %d triangles \n", l->npts, l->ntri);
+    update_logs();
+    return check_layout(l, h[0], h[1], h[2], sld);
+}
+
+Surface *readnewfile(FILE *file, int prop1, int prop2)
+{
+    SldInput sld;
     int32_t h[9];
-    if (!read_header(&sld, h, 9))
+    if (!start_sld(&sld, file, h, 9))
         return nullptr;
     // headlen trilen dotlen ntri npts ncon natm nqual t_flag
     SldLayout l;
@@ -675,9 +666,7 @@ Surface *readnewfile(FILE *file, int prop1, int prop2)
     l.normals = l.t_flag & 1;
     l.tag = (l.t_flag & 2) != 0;
     l.choice = l.choice2 = -1;
-    log_printf(" %d dots and %d triangles \n", l.npts, l.ntri);
-    update_logs();
-    if (!check_layout(&l, h[0], h[1], h[2], &sld))
+    if (!announce_layout(&l, h, &sld))
         return nullptr;
     if (l.nqual == 1) {
         unsigned char name[SLD_NAME_LENGTH];
@@ -712,18 +701,9 @@ Surface *readnewfile(FILE *file, int prop1, int prop2)
 
 Surface *readoldfile(FILE *file)
 {
-    if (!actualmol) {
-        logprint("Load a molecule first!");
-        update_logs();
-        return nullptr;
-    }
     SldInput sld;
-    if (!start_input(&sld, file)) {
-        sld_refused("it can't be measured");
-        return nullptr;
-    }
     int32_t h[8];
-    if (!read_header(&sld, h, 8))
+    if (!start_sld(&sld, file, h, 8))
         return nullptr;
     // headlen trilen dotlen ntri npts ncon natm t_flag
     SldLayout l;
@@ -735,9 +715,7 @@ Surface *readoldfile(FILE *file)
     l.normals = 1;
     l.choice = l.t_flag & 1 ? 0 : -1;
     l.choice2 = -1;
-    log_printf(" %d dots and %d triangles \n", l.npts, l.ntri);
-    update_logs();
-    if (!check_layout(&l, h[0], h[1], h[2], &sld))
+    if (!announce_layout(&l, h, &sld))
         return nullptr;
     return read_sld_data(&sld, &l);
 }

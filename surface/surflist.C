@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "core/alloc.h"
+#include "core/list.h"
 #include "core/view_hooks.h"
 
 SurfaceViewHooks surface_view_hooks;
@@ -70,28 +71,25 @@ Surface *add_surface(char type, Surfdot *dot, Triangle *tri, float contour, floa
     return sp;
 }
 
+void value_range(const float *v, int n, float *lo, float *hi)
+{
+    if (!v || n <= 0)
+        return;
+    *lo = *hi = v[0];
+    for (int i = 1; i < n; i++) {
+        if (v[i] < *lo)
+            *lo = v[i];
+        if (v[i] > *hi)
+            *hi = v[i];
+    }
+}
+
 void getPropertyExtrema(Surface *sp)
 {
     if (!sp)
         return;
-    if (sp->val && sp->npts > 0) {
-        sp->vmin = sp->vmax = sp->val[0];
-        for (int i = 1; i < sp->npts; i++) {
-            if (sp->val[i] < sp->vmin)
-                sp->vmin = sp->val[i];
-            if (sp->val[i] > sp->vmax)
-                sp->vmax = sp->val[i];
-        }
-    }
-    if (sp->val1 && sp->npts > 0) {
-        sp->vmin1 = sp->vmax1 = sp->val1[0];
-        for (int i = 1; i < sp->npts; i++) {
-            if (sp->val1[i] < sp->vmin1)
-                sp->vmin1 = sp->val1[i];
-            if (sp->val1[i] > sp->vmax1)
-                sp->vmax1 = sp->val1[i];
-        }
-    }
+    value_range(sp->val, sp->npts, &sp->vmin, &sp->vmax);
+    value_range(sp->val1, sp->npts, &sp->vmin1, &sp->vmax1);
     sp->texture = surface_view_hooks.actual_texture ? surface_view_hooks.actual_texture() : nullptr;
     sp->textype = TEXTYPE_OBJECT_LINEAR;
 }
@@ -115,12 +113,7 @@ void removeSurfFromList(Surface *x)
     Surface *before = nullptr;
     for (Surface *s = mol->firstsurf; s != x; s = s->next)
         before = s;
-    if (before)
-        before->next = x->next;
-    else
-        mol->firstsurf = x->next;
-    if (mol->lastsurf == x)
-        mol->lastsurf = before;
+    list_unlink(mol->firstsurf, mol->lastsurf, before, x);
     x->next = nullptr;
 }
 

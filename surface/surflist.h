@@ -30,6 +30,8 @@ extern int surface_number; // surfaces made minus surfaces removed, over all mol
 Surface *add_surface(char type, Surfdot *dot, Triangle *tri, float contour, float *val, int npts,
                      int ntri, char color, const char *name);
 void getPropertyExtrema(Surface *sp);
+// The smallest and largest of the `n` values at v into *lo and *hi; unchanged when there are none.
+void value_range(const float *v, int n, float *lo, float *hi);
 // The molecule whose list holds `sp`; null when none does.
 Mol *surface_owner(const Surface *sp);
 // Unlinks `x` from the list of the molecule that owns it; its `next` becomes null.

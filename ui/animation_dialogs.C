@@ -121,6 +121,16 @@ void animate_chosen_mode(void)
     freq_interf_cb(FREQ_ANIMATE);
 }
 
+// 1 when mol has normal modes; otherwise the log says so.
+static int has_vibrations(const Mol *mol)
+{
+    if (mol && mol->vibration && mol->n_frequencies > 0)
+        return 1;
+    logprint("No vibrations loaded");
+    update_logs();
+    return 0;
+}
+
 void freq_interf_cb(int code)
 {
     Mol *mol = actualmol;
@@ -157,20 +167,12 @@ void freq_interf_cb(int code)
             post_redisplay();
             break;
         case FREQ_CHOOSE:
-            if (mol && mol->vibration && mol->n_frequencies > 0) {
+            if (has_vibrations(mol))
                 select_vib();
-            } else {
-                logprint("No vibrations loaded");
-                update_logs();
-            }
             break;
         case FREQ_SPECTRUM:
-            if (mol && mol->vibration && mol->n_frequencies > 0) {
+            if (has_vibrations(mol))
                 open_spectrum_window();
-            } else {
-                logprint("No vibrations loaded");
-                update_logs();
-            }
             break;
         case FREQ_LINE_WIDTH:
             redraw_spectrum_window();
@@ -239,9 +241,7 @@ void play_interf(void)
     g->add_button_to_panel(buttons, "next |<", PLAY_PREVIOUS, play_interf_cb);
     g->add_button_to_panel(buttons, "stop", ANIMATION_STOP, play_interf_cb);
     GLUI_RadioGroup *run = g->add_radiogroup(&dynamics.runtype);
-    g->add_radiobutton_to_group(run, "single");
-    g->add_radiobutton_to_group(run, "loop");
-    g->add_radiobutton_to_group(run, "swing");
+    add_radio_buttons(g, run, {"single", "loop", "swing"});
     GLUI_Spinner *speed = g->add_spinner("ms per structure", GLUI_SPINNER_INT, &playback_step_ms,
                                          PLAY_SPEED, play_interf_cb);
     speed->set_int_limits(10, 2000);
@@ -317,31 +317,11 @@ void play_interf_cb(int code)
 
 // ---- hooks ----
 
-static void (*earlier_open_dialog)(int code) = nullptr;
-
-static void open_animation_dialog(int code)
-{
-    switch (code) {
-        case MENU_FREQUENCY:
-        case MENU_ANIMATE_FREQUENCY:
-            freq_interf();
-            return;
-        case MENU_SERIES_OF_COORDS:
-            play_interf();
-            return;
-    }
-    if (earlier_open_dialog)
-        earlier_open_dialog(code);
-    else
-        showinfobox("not available in this version");
-}
-
 void install_animation(void)
 {
-    if (menu_hooks.open_dialog != open_animation_dialog) {
-        earlier_open_dialog = menu_hooks.open_dialog;
-        menu_hooks.open_dialog = open_animation_dialog;
-    }
+    add_dialog(MENU_FREQUENCY, freq_interf);
+    add_dialog(MENU_ANIMATE_FREQUENCY, freq_interf);
+    add_dialog(MENU_SERIES_OF_COORDS, play_interf);
     menu_hooks.animation_idle = animation_idle;
     dialog_hooks.set_freq_text = set_freq_text;
     animation_hooks.vibration_ended = vibration_over;

@@ -146,28 +146,8 @@ void dipole_interf_cb(int code)
 
 // ---- hooks ----
 
-static void (*earlier_open_dialog)(int code) = nullptr;
-
-static void open_annotation_dialog(int code)
-{
-    switch (code) {
-        case MENU_LABELS:
-            label_interf();
-            return;
-        case MENU_DIPOLE:
-            dipole_interf();
-            return;
-    }
-    if (earlier_open_dialog)
-        earlier_open_dialog(code);
-    else
-        showinfobox("not available in this version");
-}
-
 void install_annotation_dialogs(void)
 {
-    if (menu_hooks.open_dialog != open_annotation_dialog) {
-        earlier_open_dialog = menu_hooks.open_dialog;
-        menu_hooks.open_dialog = open_annotation_dialog;
-    }
+    add_dialog(MENU_LABELS, label_interf);
+    add_dialog(MENU_DIPOLE, dipole_interf);
 }

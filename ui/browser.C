@@ -154,10 +154,13 @@ void pwd(void)
     copy_text(actual_directory, sizeof actual_directory, here);
 }
 
+// A compressed file is listed with its type: "1abc.cif.gz" under ".cif".
 static int has_extension(const char *name, const char *ext)
 {
     size_t n = strlen(name), e = strlen(ext);
-    return n >= e && strcmp(name + n - e, ext) == 0;
+    if (n > 3 && strcmp(name + n - 3, ".gz") == 0 && strcmp(ext, ".gz") != 0)
+        n -= 3;
+    return n >= e && strncmp(name + n - e, ext, e) == 0;
 }
 
 static int listed_ok = 0; // a directory has been listed

@@ -487,24 +487,4 @@ int colorinterfglui_cb(int code)
 
 // ---- hooks ----
 
-static void (*earlier_open_dialog)(int code) = nullptr;
-
-static void open_color_editor(int code)
-{
-    if (code == MENU_COLOR) {
-        colorinterf();
-        return;
-    }
-    if (earlier_open_dialog)
-        earlier_open_dialog(code);
-    else
-        showinfobox("not available in this version");
-}
-
-void install_color_editor(void)
-{
-    if (menu_hooks.open_dialog != open_color_editor) {
-        earlier_open_dialog = menu_hooks.open_dialog;
-        menu_hooks.open_dialog = open_color_editor;
-    }
-}
+void install_color_editor(void) { add_dialog(MENU_COLOR, colorinterf); }

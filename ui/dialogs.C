@@ -35,6 +35,8 @@ GLUI *vmin_vmaxglui = nullptr;
 GLUI *t41contentglui = nullptr;
 int coef_or_mat_live_var = 0;
 int grid_or_dot_live_var = 0;
+int mep_source_live_var = 0;
+static int esp_on_grid = 0; // the exact potential goes onto a grid file (else onto a surface)
 DialogHooks dialog_hooks = {nullptr, nullptr, nullptr};
 
 static GLUI_Control *overwrite_name = nullptr;
@@ -76,6 +78,12 @@ void yes_no(GLUI *glui, void (*callback)(int))
     button_row(glui, "yes", DIALOG_YES, "no", DIALOG_NO, callback);
 }
 
+void add_radio_buttons(GLUI *glui, GLUI_Control *group, std::initializer_list<const char *> labels)
+{
+    for (const char *label : labels)
+        glui->add_radiobutton_to_group(group, label);
+}
+
 void close_dialog(GLUI **glui)
 {
     if (*glui) {
@@ -104,10 +112,8 @@ void xyzformat_interf(void)
     xyzformatglui = GLUI_Master.create_glui("xyz format", 0, winposition[0], winposition[1]);
     GLUI_Panel *panel = xyzformatglui->add_panel("");
     GLUI_RadioGroup *group = xyzformatglui->add_radiogroup_to_panel(panel, &xyzformat);
-    xyzformatglui->add_radiobutton_to_group(group, "%s %f %f %f");
-    xyzformatglui->add_radiobutton_to_group(group, "%d %f %f %f");
-    xyzformatglui->add_radiobutton_to_group(group, "%f %f %f %s");
-    xyzformatglui->add_radiobutton_to_group(group, "%f %f %f %d");
+    add_radio_buttons(xyzformatglui, group,
+                      {"%s %f %f %f", "%d %f %f %f", "%f %f %f %s", "%f %f %f %d"});
     xyzformatglui->add_column_to_panel(panel, 0);
     xyzformatglui->add_statictext_to_panel(panel, "%s: atomic symbol");
     xyzformatglui->add_statictext_to_panel(panel, "%d: atomic number");
@@ -116,14 +122,18 @@ void xyzformat_interf(void)
     xyzformatglui->set_close_callback(xyzformatglui_cb, DIALOG_CANCEL);
 }
 
-void xyzformatglui_cb(int code)
+// The two questions asked before the browser (XYZ columns, TAPE41 content): closed, then the
+// browser opens for the waiting action with `extensions` when the answer was "ok".
+static void answered_before_browser(GLUI **glui, int code, const char **extensions)
 {
     int action = action_key;
     action_key = 0;
-    close_dialog(&xyzformatglui);
+    close_dialog(glui);
     if (code == DIALOG_OK && action)
-        file_select(action, xyz_ext);
+        file_select(action, extensions);
 }
+
+void xyzformatglui_cb(int code) { answered_before_browser(&xyzformatglui, code, xyz_ext); }
 
 // ---- overwrite file ----
 
@@ -192,8 +202,8 @@ void select_coeff_or_matrix(void)
     coef_or_matglui->add_statictext_to_panel(panel, "Choose the data for the density");
     GLUI_RadioGroup *group =
         coef_or_matglui->add_radiogroup(&coef_or_mat_live_var, 0, coef_or_mat_cb);
-    coef_or_matglui->add_radiobutton_to_group(group, "Use the MO-coefficients");
-    coef_or_matglui->add_radiobutton_to_group(group, "Use the density-matrices");
+    add_radio_buttons(coef_or_matglui, group,
+                      {"Use the MO-coefficients", "Use the density-matrices"});
     ok_cancel(coef_or_matglui, coef_or_mat_cb);
     coef_or_matglui->set_close_callback(coef_or_mat_cb, DIALOG_CANCEL);
 }
@@ -213,6 +223,17 @@ void coef_or_mat_cb(int code)
     if (code == DIALOG_OK && action == CALC_SPIN_ON_ATOM) {
         spin_on_atoms();
         post_redisplay();
+    }
+    if (code == DIALOG_OK && action == CALC_ESP) {
+        if (esp_on_grid) {
+            file_select(CALC_ESP, macu_ext);
+        } else {
+            action_key = 0;
+            set_main_panel_enabled(1);
+            pick_surface(CALC_ESP);
+            post_redisplay();
+        }
+        return;
     }
     action_key = 0;
     set_main_panel_enabled(1);
@@ -239,8 +260,11 @@ void select_grid_or_dot(void)
     GLUI_Panel *panel = grid_or_dotglui->add_panel("");
     grid_or_dotglui->add_statictext_to_panel(panel, "Calculate the MEP");
     GLUI_RadioGroup *group = grid_or_dotglui->add_radiogroup(&grid_or_dot_live_var);
-    grid_or_dotglui->add_radiobutton_to_group(group, "map to surface");
-    grid_or_dotglui->add_radiobutton_to_group(group, "3D-grid");
+    add_radio_buttons(grid_or_dotglui, group, {"map to surface", "3D-grid"});
+    GLUI_Panel *source = grid_or_dotglui->add_panel("");
+    grid_or_dotglui->add_statictext_to_panel(source, "The potential of");
+    GLUI_RadioGroup *of = grid_or_dotglui->add_radiogroup_to_panel(source, &mep_source_live_var);
+    add_radio_buttons(grid_or_dotglui, of, {"the atomic charges", "the wave function"});
     ok_cancel(grid_or_dotglui, grid_or_dot_cb);
     grid_or_dotglui->set_close_callback(grid_or_dot_cb, DIALOG_CANCEL);
 }
@@ -252,6 +276,13 @@ void grid_or_dot_cb(int code)
     if (code != DIALOG_OK || action != CALC_MEP) {
         action_key = 0;
         set_main_panel_enabled(1);
+        return;
+    }
+    if (mep_source_live_var == 1) {
+        // The exact potential: the density source first (at once without density matrices).
+        esp_on_grid = grid_or_dot_live_var == 1;
+        action_key = CALC_ESP;
+        select_coeff_or_matrix();
         return;
     }
     if (grid_or_dot_live_var == 1)
@@ -402,45 +433,16 @@ void t41content_interf(void)
     t41contentglui->set_close_callback(t41content_cb, DIALOG_CANCEL);
 }
 
-void t41content_cb(int code)
-{
-    int action = action_key;
-    action_key = 0;
-    close_dialog(&t41contentglui);
-    if (code == DIALOG_OK && action)
-        file_select(action, t41_ext);
-}
+void t41content_cb(int code) { answered_before_browser(&t41contentglui, code, t41_ext); }
 
 // ---- hooks ----
 
-static void (*earlier_open_dialog)(int code) = nullptr;
-
-static void open_dialog_by_code(int code)
-{
-    switch (code) {
-        case CALC_DENSITY:
-        case CALC_SPIN:
-        case CALC_SPIN_ON_ATOM:
-            select_coeff_or_matrix();
-            return;
-        case CALC_MEP:
-            select_grid_or_dot();
-            return;
-        case MENU_QUIT:
-            select_quit();
-            return;
-    }
-    if (earlier_open_dialog)
-        earlier_open_dialog(code);
-    else
-        showinfobox("not available in this version");
-}
-
 void install_dialog_hooks(void)
 {
-    if (menu_hooks.open_dialog != open_dialog_by_code) {
-        earlier_open_dialog = menu_hooks.open_dialog;
-        menu_hooks.open_dialog = open_dialog_by_code;
-    }
+    add_dialog(CALC_DENSITY, select_coeff_or_matrix);
+    add_dialog(CALC_SPIN, select_coeff_or_matrix);
+    add_dialog(CALC_SPIN_ON_ATOM, select_coeff_or_matrix);
+    add_dialog(CALC_MEP, select_grid_or_dot);
+    add_dialog(MENU_QUIT, select_quit);
     surface_view_hooks.set_vmin_vmax = set_vmin_vmax;
 }

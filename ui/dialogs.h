@@ -2,7 +2,10 @@
 // action itself; the pending action waits in `action_key` (ui/menu.h).
 #pragma once
 
+#include <initializer_list>
+
 class GLUI;
+class GLUI_Control; // a radio group is one (platform/glui/glui.h)
 struct Surface;
 
 extern GLUI *xyzformatglui;     // "xyz format", null while closed
@@ -15,6 +18,7 @@ extern GLUI *t41contentglui;    // "t41 content", null while closed
 
 extern int coef_or_mat_live_var; // 0 orbital coefficients, 1 density matrices
 extern int grid_or_dot_live_var; // 0 map the potential onto a surface, 1 a 3-D grid
+extern int mep_source_live_var;  // 0 the potential of the atomic charges, 1 of the wave function
 
 // Parts of other windows the dialogs and selectors reach; each is null until its owner
 // installs it, and then it is called.
@@ -36,6 +40,8 @@ void close_dialog(GLUI **glui);
 // Shows, selects and raises an open window; 0 when there is none (it has to be built).
 int raise_dialog(GLUI *glui);
 void yes_no(GLUI *glui, void (*callback)(int));
+// One radio button per label of `group`, in order (the group's live value counts from 0).
+void add_radio_buttons(GLUI *glui, GLUI_Control *group, std::initializer_list<const char *> labels);
 
 // The column layout of XYZ files, then the browser for `action_key`.
 void xyzformat_interf(void);
@@ -44,11 +50,13 @@ void xyzformatglui_cb(int code);
 void select_overwrite_file(const char *name);
 void overwrite_file_cb(int code);
 
-// Where a density comes from (`action_key` CALC_DENSITY, CALC_SPIN or CALC_SPIN_ON_ATOM): a
+// Where a density comes from (`action_key` CALC_DENSITY, CALC_SPIN, CALC_SPIN_ON_ATOM or
+// CALC_ESP): a
 // molecule without density matrices goes on with the coefficients at once.
 void select_coeff_or_matrix(void);
 void coef_or_mat_cb(int code);
-// The potential (CALC_MEP) on the molecule's surface or on a grid file.
+// The potential (CALC_MEP) on the molecule's surface or on a grid file, of the atomic charges
+// or of the wave function (CALC_ESP, after the density source).
 void select_grid_or_dot(void);
 void grid_or_dot_cb(int code);
 // "Are you sure you want to quit?"; "ok" removes the temporary files and ends the program.

@@ -32,10 +32,7 @@ static void build_top(void)
     GLUI_Panel *models = g->add_panel("molecular models");
     GLUI_RadioGroup *group =
         g->add_radiogroup_to_panel(models, &molprop_live_var, MAIN_MODEL, mainglui_cb);
-    g->add_radiobutton_to_group(group, "wire model");
-    g->add_radiobutton_to_group(group, "sticks");
-    g->add_radiobutton_to_group(group, "ball&sticks");
-    g->add_radiobutton_to_group(group, "spacefill");
+    add_radio_buttons(g, group, {"wire model", "sticks", "ball&sticks", "spacefill"});
     g->add_column_to_panel(models, 0);
     g->add_checkbox_to_panel(models, "multiplebonds", &bit.multiple_bonds, MAIN_MULTIPLE_BONDS,
                              mainglui_cb);
@@ -55,9 +52,7 @@ static void build_top(void)
 
     GLUI_Panel *look = g->add_panel("quality");
     GLUI_RadioGroup *q = g->add_radiogroup_to_panel(look, &quality);
-    g->add_radiobutton_to_group(q, "high");
-    g->add_radiobutton_to_group(q, "medium");
-    g->add_radiobutton_to_group(q, "low");
+    add_radio_buttons(g, q, {"high", "medium", "low"});
     g->add_column_to_panel(look, 0);
     g->add_checkbox_to_panel(look, "depthcue", &bit.depthcue);
     g->add_checkbox_to_panel(look, "texture", &bit.texture);

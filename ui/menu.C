@@ -3,6 +3,7 @@
 // `action_key` for the dispatcher. Entries that reach other windows go through `menu_hooks`.
 #include "ui/menu.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -16,6 +17,7 @@
 #include "interact/manipulate.h"
 #include "interact/view_math.h"
 #include "io/dispatch.h"
+#include "io/obabel.h"
 #include "io/readers.h"
 #include "io/recent.h"
 #include "surface/cubes.h"
@@ -35,6 +37,44 @@ static const char SEPARATOR_LABEL[] = "--------";
 static void set_model(int model);
 
 static void not_available(void) { showinfobox("not available in this version"); }
+
+// ---- dialogs by code ----
+
+struct DialogEntry {
+    int code;
+    void (*open)(void);
+};
+static DialogEntry dialogs[32]; // every dialog unit's codes
+static int n_dialogs = 0;
+static void (*open_dialog_before)(int code) = nullptr;
+
+static void open_added_dialog(int code)
+{
+    for (int i = 0; i < n_dialogs; i++)
+        if (dialogs[i].code == code) {
+            dialogs[i].open();
+            return;
+        }
+    if (open_dialog_before)
+        open_dialog_before(code);
+    else
+        not_available();
+}
+
+void add_dialog(int code, void (*open)(void))
+{
+    if (menu_hooks.open_dialog != open_added_dialog) {
+        open_dialog_before = menu_hooks.open_dialog;
+        menu_hooks.open_dialog = open_added_dialog;
+    }
+    for (int i = 0; i < n_dialogs; i++)
+        if (dialogs[i].code == code) {
+            dialogs[i].open = open;
+            return;
+        }
+    assert(n_dialogs < (int)(sizeof dialogs / sizeof dialogs[0]));
+    dialogs[n_dialogs++] = {code, open};
+}
 
 static void open_dialog(int code)
 {
@@ -112,6 +152,7 @@ static const MenuEntry snap_entries[] = {
     {"TIFF LZW compressed", SNAPSHOT_TIFF_LZW},
     {"TIFF Packbits", SNAPSHOT_TIFF_PACKBITS},
     {"JPEG", SNAPSHOT_JPEG},
+    {"PNG", SNAPSHOT_PNG},
 };
 
 void attach_menu(int menu_id)
@@ -298,6 +339,11 @@ void load_menu(int code)
     if (code == LOAD_XYZ) {
         action_key = code;
         xyzformat_interf();
+    } else if (code == LOAD_OBABEL) {
+        if (have_obabel())
+            file_select(code, obabel_extensions());
+        else
+            showinfobox(OBABEL_MISSING);
     } else if (const FileOperation *op = find_file_operation(code)) {
         file_select(code, op->ext);
     }
@@ -499,32 +545,19 @@ void snap_menu(int code)
     post_redisplay();
 }
 
-void truncF_menu(int code)
+// The short menus: the dialog that replaced the main menu (`own`), or the control panel.
+static void short_menu(int code, int own)
 {
-    if (code == MENU_ANIMATE_FREQUENCY)
+    if (code == own)
         open_dialog(code);
     else if (code == MENU_POP_INTERFACE)
         pop_interface();
     post_redisplay();
 }
 
-void truncC_menu(int code)
-{
-    if (code == MENU_SERIES_OF_COORDS)
-        open_dialog(code);
-    else if (code == MENU_POP_INTERFACE)
-        pop_interface();
-    post_redisplay();
-}
-
-void truncB_menu(int code)
-{
-    if (code == MENU_ADJUST_BOX)
-        open_dialog(code);
-    else if (code == MENU_POP_INTERFACE)
-        pop_interface();
-    post_redisplay();
-}
+void truncF_menu(int code) { short_menu(code, MENU_ANIMATE_FREQUENCY); }
+void truncC_menu(int code) { short_menu(code, MENU_SERIES_OF_COORDS); }
+void truncB_menu(int code) { short_menu(code, MENU_ADJUST_BOX); }
 
 // ---- quick actions ----
 

@@ -21,6 +21,12 @@ struct MenuHooks {
 };
 extern MenuHooks menu_hooks;
 
+// Makes `open` the window the menu opens for `code` (MENU_LABELS, ...): each dialog unit adds
+// its own at start-up. The first call puts the dialogs into menu_hooks.open_dialog; a code no
+// unit added goes on to the hook installed before, or shows "not available in this version".
+// Adding a code again replaces its window.
+void add_dialog(int code, void (*open)(void));
+
 // Builds all menus and attaches the main menu to the right button of the main window.
 void make_main_menu(void);
 // Attach `menu_id` to the right button of the main window.

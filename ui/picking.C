@@ -277,14 +277,21 @@ static void not_same_molecule(AtoM *ap)
     post_redisplay();
 }
 
-static void pick_distance(AtoM *ap)
+// Pairs (a distance, a new bond): the first pick is remembered with its molecule; 1 when `ap`
+// is the second atom of the pair.
+static int second_of_pair(AtoM *ap)
 {
     if (!apd1) {
         apd1 = ap;
         mpsame = actualmol;
-        return;
+        return 0;
     }
-    if (ap == apd1)
+    return ap != apd1;
+}
+
+static void pick_distance(AtoM *ap)
+{
+    if (!second_of_pair(ap))
         return;
     if (actualmol == mpsame)
         measure_distance(apd1, ap);
@@ -325,12 +332,7 @@ static int bonded(const Mol *mol, const AtoM *a, const AtoM *b)
 
 static void pick_add_bond(AtoM *ap)
 {
-    if (!apd1) {
-        apd1 = ap;
-        mpsame = actualmol;
-        return;
-    }
-    if (ap == apd1)
+    if (!second_of_pair(ap))
         return;
     if (actualmol != mpsame) {
         not_same_molecule(ap);
@@ -419,10 +421,14 @@ static int pick_and_finish(int key, int x, int y)
             }
             return 1;
         case CALC_MEP:
+        case CALC_ESP:
             if (Surface *sp = surface_at(x, y)) {
                 set_main_panel_enabled(1);
                 make_main_window_current();
-                mep_dot_surface(sp);
+                if (key == CALC_ESP)
+                    esp_dot_surface(sp);
+                else
+                    mep_dot_surface(sp);
                 finish_picking();
             }
             return 1;
@@ -487,6 +493,32 @@ static int pick_and_finish(int key, int x, int y)
     }
 }
 
+static void pick_angle(AtoM *ap)
+{
+    if (collect_atom(ap, apa, &napa, 3))
+        measure_valence(apa[0], apa[1], apa[2]);
+}
+
+static void pick_dihedral(AtoM *ap)
+{
+    if (collect_atom(ap, apt, &napt, 4))
+        measure_dihedral(apt[0], apt[1], apt[2], apt[3]);
+}
+
+static void pick_dummy(AtoM *ap) { pick_sum(GEOM_ADD_DUMMY, ap); }
+static void pick_centre(AtoM *ap) { pick_sum(PICK_CENTER, ap); }
+
+// The pick actions that take one atom under the pointer.
+struct AtomPick {
+    int code;
+    void (*pick)(AtoM *ap);
+};
+static const AtomPick atom_picks[] = {
+    {GEOM_ATOM, measure_atom},      {GEOM_DISTANCE, pick_distance}, {GEOM_ANGLE, pick_angle},
+    {GEOM_DIHEDRAL, pick_dihedral}, {GEOM_ADD_DUMMY, pick_dummy},   {PICK_CENTER, pick_centre},
+    {PICK_ADD_BOND, pick_add_bond}, {GEOM_MATCH, pick_match},
+};
+
 void pick_action(int key, int x, int y)
 {
     if (key == MENU_DONE_PICKING) {
@@ -495,38 +527,14 @@ void pick_action(int key, int x, int y)
     }
     if (pick_and_finish(key, x, y))
         return;
+    for (const AtomPick &p : atom_picks)
+        if (p.code == key) {
+            if (AtoM *ap = atom_at(x, y))
+                p.pick(ap);
+            update_interface_flags();
+            return;
+        }
     switch (key) {
-        case GEOM_ATOM:
-            if (AtoM *ap = atom_at(x, y))
-                measure_atom(ap);
-            break;
-        case GEOM_DISTANCE:
-            if (AtoM *ap = atom_at(x, y))
-                pick_distance(ap);
-            break;
-        case GEOM_ANGLE:
-            if (AtoM *ap = atom_at(x, y))
-                if (collect_atom(ap, apa, &napa, 3))
-                    measure_valence(apa[0], apa[1], apa[2]);
-            break;
-        case GEOM_DIHEDRAL:
-            if (AtoM *ap = atom_at(x, y))
-                if (collect_atom(ap, apt, &napt, 4))
-                    measure_dihedral(apt[0], apt[1], apt[2], apt[3]);
-            break;
-        case GEOM_ADD_DUMMY:
-        case PICK_CENTER:
-            if (AtoM *ap = atom_at(x, y))
-                pick_sum(key, ap);
-            break;
-        case PICK_ADD_BOND:
-            if (AtoM *ap = atom_at(x, y))
-                pick_add_bond(ap);
-            break;
-        case GEOM_MATCH:
-            if (AtoM *ap = atom_at(x, y))
-                pick_match(ap);
-            break;
         case PICK_DEL_BOND:
             if (Bond *bp = bond_at(x, y)) {
                 rem_bond_from_list(bp);
@@ -572,10 +580,13 @@ void pick_surface(int key)
         return;
     }
     Surface *only = mol->firstsurf;
-    if (key == CALC_MEP) {
+    if (key == CALC_MEP || key == CALC_ESP) {
         set_main_panel_enabled(1);
         make_main_window_current();
-        mep_dot_surface(only);
+        if (key == CALC_ESP)
+            esp_dot_surface(only);
+        else
+            mep_dot_surface(only);
     } else {
         gridValues(only);
     }

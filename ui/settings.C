@@ -2,6 +2,7 @@
 // when asked for again; "cancel" (or the window manager) destroys it.
 #include "ui/settings.h"
 
+#include "core/bondorder.h"
 #include "core/bonds.h"
 #include "core/box.h"
 #include "core/codes.h"
@@ -48,8 +49,7 @@ void select_option(void)
     GLUI_Panel *projection = g->add_panel("projection");
     GLUI_RadioGroup *persp =
         g->add_radiogroup_to_panel(projection, &bit.persp, OPT_PROJECTION, option_cb);
-    g->add_radiobutton_to_group(persp, "orthogonal projection");
-    g->add_radiobutton_to_group(persp, "perspective projection");
+    add_radio_buttons(g, persp, {"orthogonal projection", "perspective projection"});
     GLUI_Checkbox *axes = g->add_checkbox("show x-, y-, z-axis", &bit.coord_sys);
     axes->set_alignment(GLUI_ALIGN_CENTER);
 
@@ -181,6 +181,11 @@ void bond_interf(void)
     GLUI_Spinner *thick = g->add_spinner_to_panel(bs, "bond-thickness (A)", GLUI_SPINNER_FLOAT,
                                                   &bond_factor, BOND_THICKNESS, bond_interf_cb);
     thick->set_float_limits(0.0f, 1.0f);
+    GLUI_Panel *orders = g->add_panel("bond orders");
+    GLUI_RadioGroup *rule =
+        g->add_radiogroup_to_panel(orders, &bond_order_rule, BOND_ORDER_RULE, bond_interf_cb);
+    g->add_radiobutton_to_group(rule, "valence rule");
+    g->add_radiobutton_to_group(rule, "conjugation (Kekule)");
     g->add_button("cancel", DIALOG_CANCEL, bond_interf_cb);
     g->set_close_callback(bond_interf_cb, DIALOG_CANCEL);
 }
@@ -190,6 +195,14 @@ static void start_bond_picking(int code, const char *instruction)
     if (mainwin > 0)
         glutSetWindow(mainwin);
     enter_pick(code, instruction);
+}
+
+static int count_bonds_of(const Mol *mol, short type)
+{
+    int n = 0;
+    for (const Bond *b = mol->firstbond; b; b = b->next)
+        n += b->type == type;
+    return n;
 }
 
 void bond_interf_cb(int code)
@@ -227,6 +240,14 @@ void bond_interf_cb(int code)
                 mol->bond_col = bit.bond_col;
             break;
         case BOND_VDW_FACTOR:
+            break;
+        case BOND_ORDER_RULE:
+            if (mol) {
+                reperceive_bond_orders();
+                log_printf("%d double, %d triple bonds", count_bonds_of(mol, BOND_DOUBLE),
+                           count_bonds_of(mol, BOND_TRIPLE));
+                update_logs();
+            }
             break;
         case BOND_THICKNESS:
             if (mainwin > 0) {
@@ -372,28 +393,8 @@ void connolly_interf_cb(int code)
 
 // ---- hooks ----
 
-static void (*earlier_open_dialog)(int code) = nullptr;
-
-static void open_settings_dialog(int code)
-{
-    if (code == MENU_ADJUST_BOX) {
-        box_interf();
-        return;
-    }
-    if (code == MENU_CONNOLLY) {
-        connolly_interf();
-        return;
-    }
-    if (earlier_open_dialog)
-        earlier_open_dialog(code);
-    else
-        showinfobox("not available in this version");
-}
-
 void install_settings_dialogs(void)
 {
-    if (menu_hooks.open_dialog != open_settings_dialog) {
-        earlier_open_dialog = menu_hooks.open_dialog;
-        menu_hooks.open_dialog = open_settings_dialog;
-    }
+    add_dialog(MENU_ADJUST_BOX, box_interf);
+    add_dialog(MENU_CONNOLLY, connolly_interf);
 }

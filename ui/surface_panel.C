@@ -36,8 +36,6 @@ float plane_trans = 0.0f;
 static float plane_centre_live[3] = {0.0f, 0.0f, 0.0f};
 static float plane_alpha_live = 0.0f, plane_beta_live = 0.0f;
 
-static void not_available(void) { showinfobox("not available in this version"); }
-
 // Shows a panel that exists, makes it current and raises it; 0 when it has to be built.
 static void back_to_main_window(void)
 {
@@ -78,9 +76,7 @@ void makesurfaceglui(void)
     g->add_button_to_panel(grid, "unload", GRID_UNLOAD, surfaceglui_cb);
     g->add_button_to_panel(grid, "subtract", GRID_SUBTRACT, surfaceglui_cb);
     format_rbgrp = g->add_radiogroup_to_panel(grid, &grid_file_type);
-    g->add_radiobutton_to_group(format_rbgrp, "macu");
-    g->add_radiobutton_to_group(format_rbgrp, "gaussian cube");
-    g->add_radiobutton_to_group(format_rbgrp, "adf tape41");
+    add_radio_buttons(g, format_rbgrp, {"macu", "gaussian cube", "adf tape41"});
     g->add_checkbox_to_panel(grid, "both signs", &bit.both_signs);
     g->add_checkbox_to_panel(grid, "add surface", &bit.addsurf);
     g->add_spinner_to_panel(grid, "V-min", GLUI_SPINNER_FLOAT, &cubemin);
@@ -99,9 +95,9 @@ void makesurfaceglui(void)
     g->add_button_to_panel(surf, "planes", SURF_PLANES, surfaceglui_cb);
     g->add_button_to_panel(surf, "del projection", SURF_DEL_PROJECTION, surfaceglui_cb);
     GLUI_RadioGroup *legend = g->add_radiogroup_to_panel(surf, &maplegend);
-    g->add_radiobutton_to_group(legend, "map color legend off");
-    g->add_radiobutton_to_group(legend, "show surface map color legend");
-    g->add_radiobutton_to_group(legend, "show plane map color legend");
+    add_radio_buttons(
+        g, legend,
+        {"map color legend off", "show surface map color legend", "show plane map color legend"});
     g->add_button_to_panel(surf, "surface option", SURF_OPTIONS, surfaceglui_cb);
     g->add_button_to_panel(surf, "dot/sld", SURF_DOTSLD, surfaceglui_cb);
     g->add_checkbox_to_panel(surf, "surface clip", &bit.surf_clip, SURF_CLIP, surfaceglui_cb);
@@ -318,10 +314,7 @@ void makeplaneglui(void)
     planeglui = g;
     GLUI_Panel *which = g->add_panel("");
     GLUI_RadioGroup *axis = g->add_radiogroup_to_panel(which, &cubeplane_axis);
-    g->add_radiobutton_to_group(axis, "x-axis");
-    g->add_radiobutton_to_group(axis, "y-axis");
-    g->add_radiobutton_to_group(axis, "z-axis");
-    g->add_radiobutton_to_group(axis, "def. plane:");
+    add_radio_buttons(g, axis, {"x-axis", "y-axis", "z-axis", "def. plane:"});
     g->add_statictext_to_panel(which, "      plane center position:");
     static const char *const names[3] = {"x", "y", "z"};
     for (int i = 0; i < 3; i++)
@@ -437,9 +430,7 @@ void makeprojectglui(void)
     GLUI *g = GLUI_Master.create_glui("project", 0, winposition[0] + 350, winposition[1] + 450);
     projectglui = g;
     GLUI_RadioGroup *axis = g->add_radiogroup(&projectaxis);
-    g->add_radiobutton_to_group(axis, "x-axis");
-    g->add_radiobutton_to_group(axis, "y-axis");
-    g->add_radiobutton_to_group(axis, "z-axis");
+    add_radio_buttons(g, axis, {"x-axis", "y-axis", "z-axis"});
     g->add_button("go", SURF_PROJECT, projectglui_cb);
     g->add_button("cancel", DIALOG_CANCEL, projectglui_cb);
     g->set_close_callback(projectglui_cb, DIALOG_CANCEL);
@@ -461,25 +452,8 @@ void projectglui_cb(int code)
 
 // ---- hooks ----
 
-static void (*earlier_open_dialog)(int code) = nullptr;
-
-static void open_surface_panel(int code)
-{
-    if (code == MENU_SURFACE) {
-        makesurfaceglui();
-        return;
-    }
-    if (earlier_open_dialog)
-        earlier_open_dialog(code);
-    else
-        not_available();
-}
-
 void install_surface_panel(void)
 {
-    if (menu_hooks.open_dialog != open_surface_panel) {
-        earlier_open_dialog = menu_hooks.open_dialog;
-        menu_hooks.open_dialog = open_surface_panel;
-    }
+    add_dialog(MENU_SURFACE, makesurfaceglui);
     view_hooks.refresh_panels = refresh_surface_panels;
 }

@@ -29,7 +29,6 @@ int texenv_live = GL_MODULATE;
 
 static float ratio = 1.0f;         // width / height of the preview area
 static GLuint preview_texture = 0; // the editor's own texture object
-static void (*earlier_open_dialog)(int code) = nullptr;
 
 struct ListItem {
     int value;
@@ -402,18 +401,6 @@ void textureinterf(void)
 
 // ---- start-up ----
 
-static void open_texture_editor(int code)
-{
-    if (code == MENU_TEXTURE) {
-        textureinterf();
-        return;
-    }
-    if (earlier_open_dialog)
-        earlier_open_dialog(code);
-    else
-        showinfobox("not available in this version");
-}
-
 static const char *image_path = nullptr;
 static void load_texture(void) { read_img(image_path); }
 
@@ -436,10 +423,7 @@ static Texture *current_texture(void) { return actual_texture; }
 
 void install_textures(void)
 {
-    if (menu_hooks.open_dialog != open_texture_editor) {
-        earlier_open_dialog = menu_hooks.open_dialog;
-        menu_hooks.open_dialog = open_texture_editor;
-    }
+    add_dialog(MENU_TEXTURE, textureinterf);
     set_file_operation_handler(LOAD_TEXTURE, load_texture_file);
     surface_view_hooks.first_texture = first_texture_made;
     surface_view_hooks.actual_texture = current_texture;

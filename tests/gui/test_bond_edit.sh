@@ -1,6 +1,7 @@
 # tests/gui/test_bond_edit.sh: the bond dialog's "add bond" and "del bond" in the main window.
 # Two oxygen atoms 3 A apart have no bond; "add bond" joins them, and picking the same pair
-# again adds nothing, so that one "del bond" removes the bond the user sees.
+# again adds nothing, so that one "del bond" removes the bond the user sees. The dialog's "bond
+# orders" switches between the valence rule and the conjugation rule.
 . "$(dirname "$0")/lib.sh" "$@"
 . "$(dirname "$0")/test_browser_common.inc"
 export ORVALIS_GLUI_GEOMETRY=1
@@ -61,5 +62,24 @@ click "$main" "$MID_X" "$MID_Y"
 sleep 0.5
 check "one del bond removes the bond" no_bond_shown deleted
 middle_click "$main" 40 700
+kill "$ORVALIS_PID" 2> /dev/null
+wait "$ORVALIS_PID" 2> /dev/null
+
+# "bond orders": a carbon ring without hydrogens is three triple bonds by the valence rule and
+# alternating double bonds by the conjugation rule, switched in the dialog.
+printf '6\nbare ring\n' > "$OUT/c6.xyz"
+for k in 0 1 2 3 4 5; do
+    awk -v k=$k 'BEGIN { a = k * 3.14159265 / 3; printf "C %.5f %.5f 0.0\n", 1.39 * cos(a), 1.39 * sin(a) }'
+done >> "$OUT/c6.xyz"
+start_orvalis 60000 -xyz "$OUT/c6.xyz"
+main=$(wait_window 'orvalis main window') || fail "main window appears for the ring"
+sleep 1
+top 'bond attributes'
+check "bond attributes opens for the ring" wait_window 'bond attributes'
+sleep 0.5
+press 'valence rule'
+check "the valence rule gives triple bonds" wait_log '0 double, 3 triple bonds'
+press 'conjugation (Kekule)'
+check "the conjugation rule alternating double bonds" wait_log '3 double, 0 triple bonds'
 
 finish

@@ -53,6 +53,13 @@ expect "version wins when it stands right of a file" 0 \
     "ORVALIS, Version 1.0.linux, Date: 22.Dec.26" -xyz water.xyz -version
 expect "error right of version wins" 1 "$one_file" -version a b
 
+# The -obabel line says whether the binary reads through Open Babel (linked to libopenbabel).
+if ldd "$BIN" | grep -q libopenbabel; then
+    obabel_help="any structure file Open Babel reads (type from its extension)"
+else
+    obabel_help="other structure files: needs Open Babel (libopenbabel-dev)"
+fi
+
 help="Usage: orvalis [glutInit options] [OPTION] [file type FILE]
 Advanced Interactive 3D-Graphics for Molecular Sciences
 
@@ -84,6 +91,8 @@ recognized file types:
   -mldf         molden frequency file
   -mldg         molden geometry file
   -ovl          orvalis format file
+  -cif          mmCIF (PDBx) file, its models as steps
+  -obabel       $obabel_help
 
 for more detailed info see the manual available at the README.md of the Orvalis sources
 

@@ -665,7 +665,8 @@ TEST_F(ImageTest, RenderDialogEnablesItsSpinnersAndOkChoosesTheOperation)
     action_key = 0;
     EXPECT_EQ(render_action_code(5, 0), RENDER_PPM);
     EXPECT_EQ(render_action_code(1, 1), RENDER_FREQ_TIFF);
-    EXPECT_EQ(render_action_code(6, 0), 0);
+    EXPECT_EQ(render_action_code(6, 2), RENDER_STRUCT_PNG);
+    EXPECT_EQ(render_action_code(7, 0), 0);
 }
 
 TEST_F(ImageTest, InstalledOperationsSnapshotAndReleaseThroughTheHooks)

@@ -19,19 +19,7 @@
 
 static int usage_error(const char *text) { return cli_usage_error("grid", text); }
 
-static int fail(const char *text)
-{
-    fprintf(stderr, "orvalis-cli grid: %s\n", text);
-    return 1;
-}
-
-static int parse_long(const char *text, long *value)
-{
-    char *end;
-    errno = 0;
-    *value = strtol(text, &end, 10);
-    return end != text && *end == '\0' && errno == 0;
-}
+static int parse_long(const char *text, long *value) { return cli_parse_long(text, value); }
 
 static int parse_float(const char *text, float *value)
 {
@@ -90,6 +78,8 @@ static int write_cube(const char *out, const float *extent, const int *counts, i
                       const char *title)
 {
     if (key == CALC_MEP && !mep_possible())
+        return 0;
+    if (key == CALC_ESP && !esp_possible())
         return 0;
     FILE *fp = fopen(out, "w");
     if (!fp) {
@@ -172,30 +162,14 @@ int cli_grid(int argc, char **argv)
         return status;
     grid_threads = (int)threads;
 
-    int status = cli_load(option, path);
+    long number = 0;
+    int status = cli_load_for("grid", option, path, key, orbital_text, beta, &number);
     if (status)
         return status;
-    Mol *mol = actualmol;
-    if (key != CALC_MEP &&
-        (mol->nBasisFunctions <= 0 || !mol->alphaOrbital || mol->nMolecularOrbitals <= 0))
-        return fail("the file gives no basis set and orbitals");
     char title[120];
     snprintf(title, sizeof title, "%s", what);
-    if (key == CALC_ORBITAL) {
-        long number;
-        if (!parse_long(orbital_text, &number))
-            return fail("the orbital number is not a whole number");
-        long index = number - mol->firstOrbital;
-        if (index < 0 || index >= mol->nMolecularOrbitals) {
-            fprintf(stderr, "orvalis-cli grid: orbital %ld is not held; the file has %d to %d\n",
-                    number, mol->firstOrbital, mol->firstOrbital + mol->nMolecularOrbitals - 1);
-            return 1;
-        }
-        if (beta && !mol->betaOrbital)
-            return fail("the file has no beta orbitals");
-        molOrb = beta ? &mol->betaOrbital[index] : &mol->alphaOrbital[index];
+    if (key == CALC_ORBITAL)
         snprintf(title, sizeof title, "%s orbital %ld", beta ? "beta" : "alpha", number);
-    }
     // The box bond perception fitted, unless given.
     if (have_box) {
         box.x1 = box_values[0];

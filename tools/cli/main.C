@@ -1,6 +1,8 @@
 // tools/cli/main.C: orvalis-cli, the headless front end: what Orvalis reads from a file, and
 // values and grids computed from it, on any machine without a display.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/codes.h"
@@ -12,15 +14,19 @@
 
 void cli_usage(void)
 {
-    fprintf(stderr, "usage: orvalis-cli info TYPE-OPTION FILE\n"
-                    "       orvalis-cli values TYPE-OPTION FILE --what orbital N|density|spin|mep"
-                    " [--beta] [--datasource coefficients|matrix]  (points on standard input)\n"
-                    "       orvalis-cli grid TYPE-OPTION FILE --what ... [--box X1 X2 Y1 Y2 Z1 Z2]"
-                    " [--spacing S | --points NX NY NZ] [--threads N] --out FILE\n"
-                    "       orvalis-cli iso GRIDFILE --cutoff V [--both-signs]\n"
-                    "       orvalis-cli surface TYPE-OPTION FILE [--probe R] [--density D]"
-                    " [--out FILE.ms] [--radii FILE]\n"
-                    "TYPE-OPTION is a file-type option of orvalis, such as -xyz or -gau:\n");
+    fprintf(stderr,
+            "usage: orvalis-cli info TYPE-OPTION FILE\n"
+            "       orvalis-cli values TYPE-OPTION FILE --what orbital N|density|spin|mep|esp"
+            " [--beta] [--datasource coefficients|matrix]  (points on standard input)\n"
+            "       orvalis-cli grid TYPE-OPTION FILE --what ... [--box X1 X2 Y1 Y2 Z1 Z2]"
+            " [--spacing S | --points NX NY NZ] [--threads N] --out FILE\n"
+            "       orvalis-cli iso GRIDFILE --cutoff V [--both-signs]\n"
+            "       orvalis-cli surface TYPE-OPTION FILE [--probe R] [--density D]"
+            " [--out FILE.ms] [--radii FILE]\n"
+            "       orvalis-cli render TYPE-OPTION FILE --model wire|sticks|ball|spacefill"
+            " --size W H [--orbital N --cutoff V] [--quality high|medium|low]"
+            " --out FILE.png\n"
+            "TYPE-OPTION is a file-type option of orvalis, such as -xyz or -gau:\n");
     print_file_type_help(stderr);
 }
 
@@ -29,6 +35,20 @@ int cli_usage_error(const char *command, const char *text)
     fprintf(stderr, "orvalis-cli %s: %s\n", command, text);
     cli_usage();
     return 2;
+}
+
+int cli_fail(const char *command, const char *text)
+{
+    fprintf(stderr, "orvalis-cli %s: %s\n", command, text);
+    return 1;
+}
+
+int cli_parse_long(const char *text, long *value)
+{
+    char *end;
+    errno = 0;
+    *value = strtol(text, &end, 10);
+    return end != text && *end == '\0' && errno == 0;
 }
 
 int cli_calculation(const char *command, const char *what, int beta, const char *source, int *key)
@@ -43,8 +63,10 @@ int cli_calculation(const char *command, const char *what, int beta, const char 
         *key = CALC_SPIN;
     else if (strcmp(what, "mep") == 0)
         *key = CALC_MEP;
+    else if (strcmp(what, "esp") == 0)
+        *key = CALC_ESP;
     else
-        return cli_usage_error(command, "--what takes orbital N, density, spin or mep");
+        return cli_usage_error(command, "--what takes orbital N, density, spin, mep or esp");
     if (beta && *key != CALC_ORBITAL)
         return cli_usage_error(command, "--beta applies to orbitals only");
     if (!source || strcmp(source, "coefficients") == 0)
@@ -79,6 +101,33 @@ int cli_load(const char *option, const char *path)
     return actualmol ? 0 : 1;
 }
 
+int cli_load_for(const char *command, const char *option, const char *path, int key,
+                 const char *orbital_text, int beta, long *number)
+{
+    int status = cli_load(option, path);
+    if (status)
+        return status;
+    Mol *mol = actualmol;
+    // the exact potential says itself what it misses (prepare_esp)
+    if (key != CALC_MEP && key != CALC_ESP &&
+        (mol->nBasisFunctions <= 0 || !mol->alphaOrbital || mol->nMolecularOrbitals <= 0))
+        return cli_fail(command, "the file gives no basis set and orbitals");
+    if (key != CALC_ORBITAL)
+        return 0;
+    if (!cli_parse_long(orbital_text, number))
+        return cli_fail(command, "the orbital number is not a whole number");
+    long index = *number - mol->firstOrbital;
+    if (index < 0 || index >= mol->nMolecularOrbitals) {
+        fprintf(stderr, "orvalis-cli %s: orbital %ld is not held; the file has %d to %d\n", command,
+                *number, mol->firstOrbital, mol->firstOrbital + mol->nMolecularOrbitals - 1);
+        return 1;
+    }
+    if (beta && !mol->betaOrbital)
+        return cli_fail(command, "the file has no beta orbitals");
+    molOrb = beta ? &mol->betaOrbital[index] : &mol->alphaOrbital[index];
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
     if (argc < 2) {
@@ -101,6 +150,8 @@ int main(int argc, char **argv)
         return cli_iso(argc - 2, argv + 2);
     if (strcmp(command, "surface") == 0)
         return cli_surface(argc - 2, argv + 2);
+    if (strcmp(command, "render") == 0)
+        return cli_render(argc - 2, argv + 2);
     cli_usage();
     return 2;
 }

@@ -1,31 +1,18 @@
 // tools/cli/values.C: orvalis-cli values: the value of an orbital, the electron density, the
 // spin density or the electrostatic potential at points read from standard input ("x y z" in
 // Angstrom, one point a line), one value in atomic units a line.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/orvalis.h"
+#include "qc/esp.h"
 #include "qc/evaluate.h"
 #include "tools/cli/cli.h"
 
 static int usage_error(const char *text) { return cli_usage_error("values", text); }
 
-static int fail(const char *text)
-{
-    fprintf(stderr, "orvalis-cli values: %s\n", text);
-    return 1;
-}
-
-// An orbital number as the program numbers them; 0 when the text is not a whole number.
-static int parse_number(const char *text, long *value)
-{
-    char *end;
-    errno = 0;
-    *value = strtol(text, &end, 10);
-    return end != text && *end == '\0' && errno == 0;
-}
+static int fail(const char *text) { return cli_fail("values", text); }
 
 static int evaluate_points(PointEvaluator evaluate)
 {
@@ -80,28 +67,10 @@ int cli_values(int argc, char **argv)
     if (int status = cli_calculation("values", what, beta, source, &key))
         return status;
 
-    int status = cli_load(option, path);
+    long number = 0;
+    int status = cli_load_for("values", option, path, key, orbital_text, beta, &number);
     if (status)
         return status;
-    Mol *mol = actualmol;
-    if (key != CALC_MEP) {
-        if (mol->nBasisFunctions <= 0 || !mol->alphaOrbital || mol->nMolecularOrbitals <= 0)
-            return fail("the file gives no basis set and orbitals");
-    }
-    if (key == CALC_ORBITAL) {
-        long number;
-        if (!parse_number(orbital_text, &number))
-            return fail("the orbital number is not a whole number");
-        long index = number - mol->firstOrbital;
-        if (index < 0 || index >= mol->nMolecularOrbitals) {
-            fprintf(stderr, "orvalis-cli values: orbital %ld is not held; the file has %d to %d\n",
-                    number, mol->firstOrbital, mol->firstOrbital + mol->nMolecularOrbitals - 1);
-            return 1;
-        }
-        if (beta && !mol->betaOrbital)
-            return fail("the file has no beta orbitals");
-        molOrb = beta ? &mol->betaOrbital[index] : &mol->alphaOrbital[index];
-    }
     const char *why = nullptr;
     PointEvaluator evaluate = prepare_evaluator(key, &why);
     if (!evaluate)
@@ -109,5 +78,6 @@ int cli_values(int argc, char **argv)
     status = evaluate_points(evaluate);
     free_chi();
     free_density();
+    free_esp();
     return status;
 }

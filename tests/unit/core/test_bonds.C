@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "core/bondorder.h"
 #include "core/box.h"
 #include "core/orvalis.h"
 #include "tests/support/model_test.h"
@@ -169,15 +170,22 @@ TEST_F(ModelTest, WaterHasTwoBondsAndFitsTheBox)
 
 TEST_F(ModelTest, BenzeneRingsAlternate)
 {
+    // The valence rule makes a ring without hydrogens all triple and single; the matching
+    // gives it the alternating double bonds of its 120-degree angles.
     struct Case {
+        int rule;
         bool hydrogens;
         int bonds, single, multiple;
         short kind;
     };
-    const Case cases[] = {{true, 12, 9, 3, BOND_DOUBLE}, {false, 6, 3, 3, BOND_TRIPLE}};
+    const Case cases[] = {{BOND_RULE_VALENCE, true, 12, 9, 3, BOND_DOUBLE},
+                          {BOND_RULE_VALENCE, false, 6, 3, 3, BOND_TRIPLE},
+                          {BOND_RULE_CONJUGATE, true, 12, 9, 3, BOND_DOUBLE},
+                          {BOND_RULE_CONJUGATE, false, 6, 3, 3, BOND_DOUBLE}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.hydrogens);
+        SCOPED_TRACE(testing::Message() << c.rule << " " << c.hydrogens);
         reset_all_globals();
+        bond_order_rule = c.rule;
         Mol *mol = molecule(benzene(c.hydrogens));
         create_bonds();
         find_multiplebonds();
@@ -190,9 +198,11 @@ TEST_F(ModelTest, BenzeneRingsAlternate)
             for (const Bond *b = mol->firstbond; b; b = b->next)
                 multiple += (b->a == a || b->b == a) && b->type == c.kind;
             EXPECT_EQ(multiple, 1) << "carbon " << a->name;
-            EXPECT_EQ(a->nbonds, 4) << "carbon " << a->name;
+            EXPECT_EQ(a->nbonds, c.kind == BOND_TRIPLE || c.hydrogens ? 4 : 3)
+                << "carbon " << a->name;
         }
     }
+    bond_order_rule = BOND_RULE_CONJUGATE;
 }
 
 TEST_F(ModelTest, EthyneGetsATripleBondAndMethaneNoHydrogenPair)

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "io/obabel.h"
 #include "tests/support/model_test.h"
 
 namespace
@@ -118,6 +119,56 @@ TEST(CliInfo, WaterDimerHasItsHydrogenBond)
     EXPECT_EQ(doc["trajectory"]["ntotalsteps"], 0);
     EXPECT_EQ(doc["log"], json({"water_dimer.xyz", "6 atoms and 4 bonds", "total mass = 36.03"}));
     EXPECT_TRUE(doc["info"].empty());
+}
+
+TEST(CliInfo, MmcifSdfAndCompressedFilesGiveTheSameDocument)
+{
+    struct Case {
+        const char *option, *file;
+        bool needs_obabel;
+        int molecules, natoms, doubles;
+        long steps;
+    };
+    const Case cases[] = {
+        // Perceived double bonds as Open Babel 3.1 perceives them in the same coordinates
+        // (2HKB: its last model, the one shown).
+        {"-cif", "cif/4oz7.cif", false, 1, 181, 32, 0},
+        {"-cif", "cif/2hkb_cut.cif", false, 1, 59, 7, 10},
+        {"-obabel", "obabel/HEM.sdf", true, 1, 75, 15, 0},
+        {"-obabel", "obabel/uracil_two.sdf", true, 2, 12, 3, 0},
+        {"-obabel", "obabel/water_trajectory.gro", true, 1, 3, 0, 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        if (c.needs_obabel && !have_obabel())
+            continue;
+        CliRun run = run_info(c.option, test_data(c.file));
+        ASSERT_EQ(run.status, 0);
+        json doc = parse(run);
+        ASSERT_EQ(doc["molecules"].size(), (size_t)c.molecules);
+        const json &mol = doc["molecules"].back();
+        EXPECT_EQ(mol["natoms"], c.natoms);
+        // Double bonds: perceived for mmCIF, the file's own for SDF, in one JSON form.
+        EXPECT_EQ(bonds_of_type(mol, "double"), c.doubles);
+        EXPECT_EQ(doc["trajectory"]["ntotalsteps"], c.steps);
+        EXPECT_TRUE(doc["info"].empty());
+
+        // The same file gzip-compressed gives the same document but for the file's name.
+        std::string name = c.file;
+        OutFile packed(("-" + name.substr(name.find('/') + 1) + ".gz").c_str());
+        std::string out;
+        ASSERT_EQ(run_command("gzip -c '" + test_data(c.file) + "' > '" + packed.path + "'", &out),
+                  0);
+        CliRun gz = run_info(c.option, packed.path);
+        ASSERT_EQ(gz.status, 0);
+        json gz_doc = parse(gz);
+        for (json *d : {&doc, &gz_doc}) {
+            for (json &m : (*d)["molecules"])
+                m.erase("file");
+            (*d).erase("log");
+        }
+        EXPECT_EQ(gz_doc, doc);
+    }
 }
 
 TEST(CliInfo, BenzeneRingAlternates)

@@ -11,6 +11,7 @@
 #include "core/orvalis.h"
 #include "core/view_hooks.h"
 #include "io/dispatch.h"
+#include "io/obabel.h"
 #include "tests/support/model_test.h"
 
 namespace
@@ -121,6 +122,7 @@ TEST(DispatchTable, EveryCodeHasItsListAndMessage)
         {SAVE_SLD, OP_WRITE, sld_ext, "Saving SLD"},
         {LOAD_GAUSSIAN, OP_READ, out_ext, "Loading GAUSSIAN LOG"},
         {CALC_MEP, OP_GRID, macu_ext, nullptr},
+        {CALC_ESP, OP_GRID, macu_ext, nullptr},
         {LOAD_MOS, OP_READ, mos_ext, "Loading MOS"},
         {LOAD_GCUBE_COORDS, OP_READ, gcube_ext, "Loading GAUSSIAN CUBE"},
         {SNAPSHOT_TIFF_PACKBITS, OP_WRITE, tif_ext, "Saving TIFF packbits"},
@@ -154,11 +156,11 @@ TEST(DispatchTable, SortedWithoutDuplicatesAndEveryReaderListed)
 {
     int n = 0;
     const FileOperation *ops = file_operations(&n);
-    EXPECT_EQ(n, 60); // 3 grid reads, 4 grid computations, 24 renderings and the rest
+    EXPECT_EQ(n, 67); // 3 grid reads, 5 grid computations, 28 renderings and the rest
     for (int i = 1; i < n; i++)
         EXPECT_LT(ops[i - 1].code, ops[i].code);
-    const int readers[] = {1047, 1058, 1086, 1106, 1108, 1111, 1118, 1140, 1168,
-                           1169, 1172, 1173, 1174, 1187, 1188, 1225, 1226, 1227};
+    const int readers[] = {1047, 1058, 1086, 1106, 1108, 1111, 1118, 1140, 1168, 1169,
+                           1172, 1173, 1174, 1187, 1188, 1225, 1226, 1227, 1240, 1241};
     std::set<int> reader_set(std::begin(readers), std::end(readers));
     for (int i = 0; i < n; i++)
         EXPECT_EQ(is_molecule_reader(ops[i].code), reader_set.count(ops[i].code) ? 1 : 0)
@@ -167,9 +169,10 @@ TEST(DispatchTable, SortedWithoutDuplicatesAndEveryReaderListed)
 
 TEST(DispatchTable, ExtensionListsEndWithNull)
 {
-    const char **lists[] = {pdb_ext,    xyz_ext,  out_ext, mos_ext,  ovl_ext, molden_ext, gcube_ext,
-                            nboorb_ext, macu_ext, t21_ext, t41_ext,  pun_ext, ms_ext,     sld_ext,
-                            dotval_ext, rgb_ext,  tif_ext, jpeg_ext, ppm_ext};
+    const char **lists[] = {pdb_ext,   xyz_ext,    out_ext,    mos_ext, ovl_ext, molden_ext,
+                            gcube_ext, nboorb_ext, macu_ext,   t21_ext, t41_ext, pun_ext,
+                            ms_ext,    sld_ext,    dotval_ext, rgb_ext, tif_ext, jpeg_ext,
+                            ppm_ext,   cif_ext,    obabel_ext};
     for (const char **l : lists) {
         int n = 0;
         while (l[n])
@@ -360,10 +363,15 @@ TEST_F(ModelTest, OnlyTrajectoryFilesOpenReadyToPlay)
         const char *file;
         int asked;
     };
+    // The models of an NMR entry and the frames of a GRO file play as well.
     const Case cases[] = {{LOAD_MULTI_XYZ, "xyz/orca_example_MEP_trj.xyz", 1},
-                          {LOAD_GAUSSIAN, "gaussian/g98_NIST_CCCBDB_1himidaz_m21b0.out", 0}};
+                          {LOAD_GAUSSIAN, "gaussian/g98_NIST_CCCBDB_1himidaz_m21b0.out", 0},
+                          {LOAD_CIF, "cif/2hkb_cut.cif", 1},
+                          {LOAD_OBABEL, "obabel/water_trajectory.gro", 1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
+        if (c.code == LOAD_OBABEL && !have_obabel())
+            continue;
         reset_all_globals();
         trajectories_read = 0;
         view_hooks.trajectory_read = count_trajectory;

@@ -107,3 +107,77 @@ TEST_F(ModelTest, ServedBytesReplaceOnlyTheFileOfTheirName)
     serve_from_memory(nullptr, nullptr, 0);
     EXPECT_FALSE(open_reader(&in, "empty.xyz")); // no such file once the serving ends
 }
+
+TEST(LineReaderNumbers, RowsOfNumbersStopAtTheFirstWordThatIsNone)
+{
+    struct Case {
+        const char *text;
+        int max, count;
+        double first, last;
+    };
+    const Case cases[] = {
+        {"  1.5 -2.0e-1  3\n", 8, 3, 1.5, 3.0},
+        {"-1.0-2.0+3.5", 8, 3, -1.0, 3.5}, // run together by their signs
+        {"1 2 x 4", 8, 2, 1.0, 2.0},
+        {"1 2 3 4", 2, 2, 1.0, 2.0},
+        {"1 inf 3", 8, 1, 1.0, 1.0}, // not finite
+        {"", 8, 0, 0.0, 0.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        double v[8] = {0};
+        ASSERT_EQ(read_numbers(c.text, v, c.max), c.count);
+        if (c.count) {
+            EXPECT_DOUBLE_EQ(v[0], c.first);
+            EXPECT_DOUBLE_EQ(v[c.count - 1], c.last);
+        }
+    }
+}
+
+TEST(LineReaderNumbers, OrbitalNumbersStandAloneOnTheirLine)
+{
+    struct Case {
+        const char *text;
+        int max, count;
+    };
+    const Case cases[] = {
+        {"   1    2    3\n", 5, 3},
+        {"   1    2    3    4    5    6\n", 5, 0}, // more than a block holds
+        {"   1  2.5\n", 5, 0},
+        {"   0    1\n", 5, 0},
+        {"   1 S\n", 5, 0},
+        {" 1073741823\n", 5, 1}, // INT_MAX / 2
+        {" 1073741824\n", 5, 0},
+        {"\n", 5, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        int numbers[6];
+        EXPECT_EQ(read_orbital_numbers(c.text, numbers, c.max), c.count);
+    }
+}
+
+TEST(LineReaderNumbers, CoefficientRowsSkipTheirLeadingNumbers)
+{
+    struct Case {
+        const char *text;
+        int skip, n, ok;
+        double last;
+    };
+    const Case cases[] = {
+        {" 1 1 0.5 -0.25 1.0E+00", 2, 3, 1, 1.0},
+        {" 1 2-0.5-0.25", 2, 2, 1, -0.25}, // a punch line's fields run together
+        {" 1 1 0.5", 2, 2, 0, 0.0},        // fewer than asked
+        {" x 1 0.5", 2, 1, 0, 0.0},        // no leading number
+        {" 0.1 0.2 0.3 junk", 0, 3, 1, 0.3},
+        {" 0.1 nan 0.3", 0, 3, 0, 0.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        double v[4] = {0};
+        ASSERT_EQ(read_number_row(c.text, c.skip, v, c.n), c.ok);
+        if (c.ok) {
+            EXPECT_DOUBLE_EQ(v[c.n - 1], c.last);
+        }
+    }
+}

@@ -8,6 +8,7 @@
 #include "core/codes.h"
 #include "io/dispatch.h"
 #include "io/linereader.h"
+#include "io/obabel.h"
 #include "io/readers.h"
 #include "tests/support/model_test.h"
 
@@ -61,7 +62,9 @@ TEST(FileTypes, HelpListsEveryOptionLineInColumns)
                               "  -dxyz         xyz coordinate file (ordinal x y z)\n";
     EXPECT_EQ(help.substr(0, first.size()), first);
     EXPECT_NE(help.find("\n  -mldg         molden geometry file\n"), std::string::npos);
-    const std::string last = "\n  -ovl          orvalis format file\n";
+    const std::string last = "\n  -ovl          orvalis format file\n"
+                             "  -cif          mmCIF (PDBx) file, its models as steps\n"
+                             "  -obabel       " OBABEL_OPTION_HELP "\n";
     EXPECT_EQ(help.substr(help.size() - last.size()), last);
 }
 
@@ -131,7 +134,8 @@ TEST(FileTypes, LoadMenuKeepsItsEntriesAndOrder)
     }
     EXPECT_EQ(menu, "xyz;multiple structure xyz;pdb;multiple structure pdb;|gaussian log;"
                     "gaussian cube;nbo orb;|gamess (us) log;hondo;adf;|mos;prddo;zindo;|"
-                    "molden format;molden freq format;molden geom format;|ovl;");
+                    "molden format;molden freq format;molden geom format;|ovl;|"
+                    "mmcif;" OBABEL_MENU_LABEL ";");
 }
 
 } // namespace

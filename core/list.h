@@ -1,0 +1,24 @@
+// core/list.h: the records' singly linked lists, each held by its first and its last element
+// (null when empty) and linked through `next`.
+#pragma once
+
+// Appends `item` (whose next is null) after `last`.
+template <typename T> void list_append(T *&first, T *&last, T *item)
+{
+    if (last)
+        last->next = item;
+    else
+        first = item;
+    last = item;
+}
+
+// Unlinks `item`, which follows `prev` (null when it is the first); the caller frees it.
+template <typename T> void list_unlink(T *&first, T *&last, T *prev, T *item)
+{
+    if (prev)
+        prev->next = item->next;
+    else
+        first = item->next;
+    if (last == item)
+        last = prev;
+}

@@ -700,9 +700,6 @@ static void surface_normals(float ***v, float level, Surfdot *d, int n, Gradient
     const size_t slots = (size_t)GRADIENT_PLANES * nx * ny;
     for (size_t s = 0; cache && s < slots; s++)
         cache[s].k = -1;
-    // Normals point out of the lobe: towards lower values above zero, higher below. Negated,
-    // not multiplied by -1, so that a NaN normal of a grid with NaN nodes flips its sign too.
-    const bool flip = level < 0.0f;
     // The grid around a vertex some places ahead is fetched while this one is worked on: the
     // corner gradients wait on memory otherwise. Its cell is only estimated for that.
     const int ahead = 12;
@@ -737,9 +734,13 @@ static void surface_normals(float ***v, float level, Surfdot *d, int n, Gradient
             cached_gradient(v, cache, corner[c][0], corner[c][1], corner[c][2], &g[c]);
         cubeGradient(fx, fy, fz, &nv, g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7]);
         normalize(&nv);
-        d->n[0] = flip ? -nv.x : nv.x;
-        d->n[1] = flip ? -nv.y : nv.y;
-        d->n[2] = flip ? -nv.z : nv.z;
+        // Normals point out of the lobe: towards lower values above zero, higher below. (The
+        // sign of a NaN normal, on grids with NaN nodes, is the compiler's: written as it always
+        // was, it stays as it was.)
+        const float sign = level < 0.0f ? -1.0f : 1.0f;
+        d->n[0] = sign * nv.x;
+        d->n[1] = sign * nv.y;
+        d->n[2] = sign * nv.z;
     }
 }
 

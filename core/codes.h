@@ -222,8 +222,10 @@ enum {
     WF_SLATER = 1228,
     LOAD_DOTS_WITH_VALUE = 1229,
     SAVE_DOTS_WITH_VALUE = 1230,
+    LOAD_FCHK = 1231,
     LOAD_CIF = 1240,         // mmCIF / PDBx structure
     LOAD_OBABEL = 1241,      // any structure format Open Babel reads, by its extension
+    CALC_ESP = 1250,         // the exact electrostatic potential of the wave function
     FREQ_SPECTRUM = 1301,    // frequency dialog: "spectrum"
     FREQ_AMPLITUDE = 1302,   // frequency dialog: "amplitude (A)"
     FREQ_LINE_WIDTH = 1303,  // frequency dialog: "line width (1/cm)"

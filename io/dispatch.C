@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 #include "core/alloc.h"
@@ -27,6 +28,7 @@ const char *out_ext[] = {".out", ".log", nullptr};
 const char *mos_ext[] = {".out", ".mos", nullptr};
 const char *ovl_ext[] = {".ovl", nullptr};
 const char *molden_ext[] = {".molf", nullptr};
+const char *fchk_ext[] = {".fchk", ".fch", ".FChk", nullptr};
 const char *gcube_ext[] = {".cube", ".dat", nullptr};
 const char *nboorb_ext[] = {".orb", nullptr};
 const char *macu_ext[] = {".macu", nullptr};
@@ -68,6 +70,7 @@ static const FileOperation other_operations[] = {
     {CALC_DENSITY, OP_GRID, macu_ext, nullptr},
     {CALC_SPIN, OP_GRID, macu_ext, nullptr},
     {CALC_MEP, OP_GRID, macu_ext, nullptr},
+    {CALC_ESP, OP_GRID, macu_ext, nullptr},
     {LOAD_TEXTURE, OP_READ, rgb_ext, "Loading texture"},
     {SAVE_PDB_ORIG, OP_WRITE, pdb_ext, "Saving PDB (orig. orient.)"},
     {SAVE_PDB_CURRENT, OP_WRITE, pdb_ext, "Saving PDB (current orient.)"},
@@ -172,11 +175,9 @@ int is_molecule_reader(int code)
 
 int file_exists(const char *path)
 {
-    FILE *fp = path ? fopen(path, "r") : nullptr;
-    if (!fp)
-        return 0;
-    fclose(fp);
-    return 1;
+    // stat, not an open: opening a pipe would wait for a writer.
+    struct stat st;
+    return path && stat(path, &st) == 0;
 }
 
 const char *adjstr(const char *directory)

@@ -12,9 +12,10 @@
 #include "core/element.h"
 #include "core/view_hooks.h"
 #include "qc/basis.h"
+#include "qc/esp.h"
 
 MolecularOrbital *molOrb = nullptr;
-double *chi = nullptr;
+thread_local double *chi = nullptr;
 
 // The chosen orbital goes with its molecule.
 static bool holds(const MolecularOrbital *orbitals, int n, const MolecularOrbital *orbital)
@@ -40,7 +41,7 @@ int datasource = DS_COEFFICIENTS;
 // could show.
 static const double EXPONENT_CUTOFF = 50.0;
 
-static int chi_size = 0; // the functions chi was allocated for
+static thread_local int chi_size = 0; // the functions chi was allocated for
 
 int alloc_chi(void)
 {
@@ -469,11 +470,16 @@ Evaluation prepare_evaluation(int key, const char **why)
     Evaluation result = {nullptr, QUANTITY_NONE, nullptr};
     int kind = wavefunction_kind();
     Mol *mol = actualmol;
-    if (key == CALC_MEP) {
+    if (key != CALC_MEP && (reason = wavefunction_problem(mol)) != nullptr) {
+        // nothing: the values would be infinite or not numbers
+    } else if (key == CALC_MEP) {
         if (mol)
             result = {calc_mep, QUANTITY_POTENTIAL, nullptr};
         else
             reason = "no molecule";
+    } else if (key == CALC_ESP) {
+        if (esp_ready() || prepare_esp(&reason))
+            result = {calc_esp, QUANTITY_EXACT_POTENTIAL, nullptr};
     } else if (!kind) {
         reason = "no orbitals";
     } else if (is_gaussian_kind(kind)) {

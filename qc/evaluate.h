@@ -12,9 +12,11 @@
 #define MEP_AT_NUCLEUS 10000.0
 
 extern MolecularOrbital *molOrb; // orbital of the orbital evaluators
-extern double *chi;              // basis-function values at the current point (nBasisFunctions)
-extern float **density;          // density matrix in use, lower triangle (nBasisFunctions rows)
-extern int datasource;           // DS_COEFFICIENTS or DS_DENSITY_MATRIX
+// Basis-function values at the current point (nBasisFunctions), one array per thread: the
+// Gaussian-kind point evaluators may run on several threads at once, each after its alloc_chi.
+extern thread_local double *chi;
+extern float **density; // density matrix in use, lower triangle (nBasisFunctions rows)
+extern int datasource;  // DS_COEFFICIENTS or DS_DENSITY_MATRIX
 
 typedef double (*PointEvaluator)(float x, float y, float z);
 
@@ -27,6 +29,7 @@ enum EvaluationQuantity {
     QUANTITY_SINGLY_OCCUPIED, // the sum of the squares of the singly occupied orbitals
     QUANTITY_POTENTIAL,       // the potential of the atomic point charges
     QUANTITY_SLATER,          // the Slater kinds: point evaluators only
+    QUANTITY_EXACT_POTENTIAL, // the potential of the wave function (qc/esp.h)
 };
 
 struct Evaluation {

@@ -287,12 +287,8 @@ void tile_render(int compression)
     ysize = window_h;
 
     tiles_written = count > 0;
-    if (ppm && (fclose(ppm) != 0 || count < 0)) {
-        char text[300];
-        snprintf(text, sizeof text, "Couldn't append to image file: %s", filename);
-        showinfobox(text);
+    if (ppm && !ppm_end(ppm, count >= 0))
         tiles_written = 0;
-    }
     if (count < 0)
         count = -count;
     log_printf("%d tiles [%dx%d] drawn\n", count, tile_w, tile_h);
@@ -316,16 +312,18 @@ void render(int compression)
     release_pixels();
     tile_render(compression);
     if (tiles_written) {
+        int written = 1;
         if (compression == IMAGE_FORMAT_RGB)
-            writergb_rle(filename, IMAGE_DESCRIPTION, (int)width, (int)height);
+            written = writergb_rle(filename, IMAGE_DESCRIPTION, (int)width, (int)height);
         else if (compression == IMAGE_FORMAT_TIFF || compression == IMAGE_FORMAT_TIFF_LZW ||
                  compression == IMAGE_FORMAT_TIFF_PACKBITS)
-            writetiff(filename, IMAGE_DESCRIPTION, (int)width, (int)height, compression);
+            written = writetiff(filename, IMAGE_DESCRIPTION, (int)width, (int)height, compression);
         else if (compression == PNG_FORMAT)
-            writepng(filename, (int)width, (int)height);
+            written = writepng(filename, (int)width, (int)height);
         else if (compression != PPM_FORMAT)
-            writejpeg(filename, (int)width, (int)height, compression);
-        log_printf("image [%dx%d] written", width, height);
+            written = writejpeg(filename, (int)width, (int)height, compression);
+        if (written)
+            log_printf("image [%dx%d] written", width, height);
     }
     update_logs();
     if (mainwin > 0)

@@ -62,7 +62,8 @@ same_coordinates() {
 atoms=$(grep -c '^ATOM\|^HETATM' "$protein")
 start_orvalis 60000 -pdb "$protein"
 wait_window 'orvalis main window' > /dev/null || fail "main window appears"
-check "the protein is read with all its $atoms atoms" wait_log "$atoms atoms and 2423 bonds"
+# 2414 bonds, each pair once (its nine CONECT pairs were also perceived again: 2423).
+check "the protein is read with all its $atoms atoms" wait_log "$atoms atoms and 2414 bonds"
 sleep 1
 view sticks
 xdotool mousemove 368 368

@@ -332,7 +332,7 @@ TEST_F(ImagesTest, PilSeesTheWrittenFilesUpright)
     FILE *fp = ppm_begin(ppm.path.c_str(), W, H);
     ASSERT_NE(fp, nullptr);
     ASSERT_EQ(ppm_write_band(fp, picture.data(), W, H), 1);
-    fclose(fp);
+    EXPECT_EQ(ppm_end(fp, 1), 1);
     // PIL counts rows from the top: its row 0 is the last buffer row.
     for (const std::string &path : {rgb.path, tif.path, ppm.path}) {
         SCOPED_TRACE(path);
@@ -352,7 +352,7 @@ TEST_F(ImagesTest, PpmBandsFollowTheHeaderTopRowFirst)
     const int lower = 10, upper = H - lower;
     EXPECT_EQ(ppm_write_band(fp, picture.data() + (size_t)lower * W * 3, W, upper), 1);
     EXPECT_EQ(ppm_write_band(fp, picture.data(), W, lower), 1);
-    fclose(fp);
+    EXPECT_EQ(ppm_end(fp, 1), 1);
     const std::string header = "P6\n# ppm-file created by ORVALIS\n37 23\n255\n";
     const std::string raw = read_file(out.path);
     ASSERT_EQ(raw.size(), header.size() + picture.size());
@@ -374,12 +374,12 @@ TEST_F(ImagesTest, UnopenableFilesAreReportedAndReleaseThePixels)
     writejpeg(bad, 8, 8, 75);
     EXPECT_EQ(pixels, nullptr);
     load_pixels(test_picture(8, 8));
-    writergb_rle(bad, IMAGE_DESCRIPTION, 8, 8); // no message for RGB
+    writergb_rle(bad, IMAGE_DESCRIPTION, 8, 8);
     EXPECT_EQ(pixels, nullptr);
     EXPECT_EQ(ppm_begin(bad, 8, 8), nullptr);
-    EXPECT_EQ(recorded('i'), (std::vector<std::string>{"Can't open /nonexistent-dir/x.img\n",
-                                                       "Can't open /nonexistent-dir/x.img\n",
-                                                       "Can't open /nonexistent-dir/x.img"}));
+    const std::string cannot = "Can't open /nonexistent-dir/x.img: No such file or directory";
+    EXPECT_EQ(recorded('i'),
+              (std::vector<std::string>{cannot + "\n", cannot + "\n", cannot + "\n", cannot}));
 }
 
 TEST_F(ImagesTest, WritersWithoutPixelsWriteNothing)
@@ -489,7 +489,7 @@ TEST_F(ImagesTest, SgiFromImageMagickReadsAsItsPixels)
     FILE *fp = ppm_begin(ppm.path.c_str(), W, H);
     ASSERT_NE(fp, nullptr);
     ppm_write_band(fp, picture.data(), W, H);
-    fclose(fp);
+    EXPECT_EQ(ppm_end(fp, 1), 1);
     for (const char *compress : {"None", "RLE"}) {
         SCOPED_TRACE(compress);
         std::string out;

@@ -252,7 +252,8 @@ static void show_infobox_window(const char *text)
         pieces[i].assign(p, nl ? (size_t)(nl - p) : strlen(p));
         p = nl ? nl + 1 : nullptr;
     }
-    infoglui = GLUI_Master.create_glui("info", 0, winposition[0], winposition[1] + 300);
+    // Under the main window: clear of the molecule and of this window's notes and log.
+    infoglui = GLUI_Master.create_glui("info", 0, xorig + 20, yorig + ysize + 30);
     infoglui->set_close_callback(infobox_ok, 0);
     GLUI_Panel *frame = infoglui->add_panel("       I N F O !");
     GLUI_Panel *lines = infoglui->add_panel_to_panel(frame, "");

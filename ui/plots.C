@@ -5,6 +5,7 @@
 #include "core/log.h"
 #include "interact/animate_math.h"
 #include "interact/plot_math.h"
+#include "platform/places.h"
 #include "qc/basis.h"
 #include "ui/animation_dialogs.h"
 #include "ui/browser.h"
@@ -325,6 +326,12 @@ void open_levels_window(const Mol *mol)
     int x = xorig + xsize + 264;
     if (screen_w > 0 && x + LEVELS_WIDTH > screen_w)
         x = std::max(0, screen_w - LEVELS_WIDTH);
+    // Beside the orbital selector, which opens right of the interface window: left of it
+    // when the screen has no room on its right.
+    int sx = winposition[0], sy = winposition[1];
+    place_window("select orbital", BROWSER_WIDTH, BROWSER_HEIGHT, &sx, &sy);
+    if (x < sx + BROWSER_WIDTH && x + LEVELS_WIDTH > sx)
+        x = std::max(0, sx - LEVELS_WIDTH - 8);
     open_plot(&levelswin, "energy levels", x, yorig, LEVELS_WIDTH, LEVELS_HEIGHT, draw_levels,
               levels_mouse, levels_closed);
 }

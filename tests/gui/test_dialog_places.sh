@@ -61,7 +61,7 @@ click_control option cancel
 wait_gone option
 
 # The file browser: 400 x 500, right of the interface window, kept on the screen.
-submenu_choose "$M_LOAD" 17
+submenu_choose "$M_LOAD" 1
 g=$(settled 'file browser')
 check "the browser opens clear of the main window ($g)" clear_of_main "$g"
 check "the browser opens where the tests click it ($g)" at "$g" "$BROWSER_X" "$BROWSER_Y"
@@ -69,7 +69,7 @@ xdotool windowmove "$(wait_window 'file browser')" 300 420
 sleep 0.5
 BROWSER_X=300 BROWSER_Y=420 browser_cancel
 check "the browser closes" wait_gone 'file browser'
-submenu_choose "$M_LOAD" 17
+submenu_choose "$M_LOAD" 1
 g=$(settled 'file browser')
 check "the browser reopens where it was moved ($g)" at "$g" 300 420
 BROWSER_X=300 BROWSER_Y=420 browser_cancel

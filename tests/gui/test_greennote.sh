@@ -161,6 +161,12 @@ rm -f "$OUT/idle.xwd"
 # Reading: Load > molden format, the name typed, then Accept while the window is captured.
 submenu_choose "$M_LOAD" 18
 window_appears 'file browser' || fail "browser for the lattice file"
+# The browser opens beside the interface window, over its note: moved away, where it opens
+# again for the grid file.
+xdotool windowmove "$(wait_window 'file browser')" 20 200
+sleep 0.5
+BROWSER_X=20
+BROWSER_Y=200
 browser_type lattice.molf
 accept_and_capture 'Beta Electrons: 5'
 check "lattice file read" wait_log 'lattice.molf'
@@ -177,7 +183,7 @@ check "the note is gone after the redraw" no_note "$OUT/busy_$((COUNT - 1)).xwd"
 # Evaluating: Compute > Orbital, the first orbital, a new grid file.
 submenu_choose "$M_COMPUTE" 0
 window_appears 'select orbital' || fail "orbital selector"
-browser_line_double_click 0
+BROWSER_X=880 BROWSER_Y=30 browser_line_double_click 0
 wait_log 'you selected orbital 1' || fail "orbital 1 chosen"
 window_appears 'file browser' || fail "browser for the grid file"
 browser_type lattice.macu

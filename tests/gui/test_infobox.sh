@@ -1,4 +1,5 @@
-# tests/gui/test_infobox.sh: a reader's message opens the information box "info" at (20, 380)
+# tests/gui/test_infobox.sh: a reader's message opens the information box "info" under the
+# 736-pixel main window, at (20, 766), clear of the molecule and of the interface window's log,
 # with its heading, the text and "ok"; "ok" closes it and the program goes on.
 . "$(dirname "$0")/lib.sh" "$@"
 
@@ -9,7 +10,7 @@ info=$(wait_window 'info') || fail "information box appears"
 if [ -n "${info:-}" ]; then
     sleep 1
     geo=$(geometry "$info")
-    check "information box at (20, 380) ($geo)" matches "$geo" '\+20\+380$'
+    check "information box under the main window, at (20, 766) ($geo)" matches "$geo" '\+20\+766$'
     screenshot infobox
     w=${geo%%x*}
     rest=${geo#*x}

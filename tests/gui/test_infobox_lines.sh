@@ -45,7 +45,7 @@ row() { dark_pixels "$2" "88x13+$((BOX_X + 12))+$((BOX_Y + 47 + 16 * ($1 - 1)))"
 
 show_box seven "$seven"
 box_seven=$BOX
-check "seven lines: the box at (20, 380) ($box_seven)" matches "$box_seven" '\+20\+380$'
+check "seven lines: the box at (20, 766) ($box_seven)" matches "$box_seven" '\+20\+766$'
 lines=$(grep '^line ' "$OUT/seven.out" | tr '\n' '|')
 check "seven lines: the five text lines hold the first five ($lines)" \
     [ "$lines" = "line 1: one|line 2: two|line 3: three|line 4: four|line 5: five|" ]

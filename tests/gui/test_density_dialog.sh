@@ -26,6 +26,14 @@ grid_from() {
     wait_gone 'file browser'
     wait_log 'surface at 0.010000:' 30
 }
+# beside GEOMETRY Y: the window lies right of the 736-pixel main window, on the 1280-pixel
+# screen, at height Y (the questions open beside the interface window, moved onto the screen).
+beside() {
+    local w=${1%%x*} x y
+    x=$(echo "$1" | cut -d+ -f2)
+    y=$(echo "$1" | cut -d+ -f3)
+    [ "$x" -ge 736 ] && [ $((x + w)) -le 1280 ] && [ "$y" = "$2" ]
+}
 # quit_ok: "Quit" > "ok"; sets ORVALIS_STATUS.
 quit_ok() {
     menu_choose "$M_QUIT"
@@ -57,7 +65,7 @@ check "the surface is drawn ($changed pixels changed)" [ "${changed:-0}" -gt 200
 menu_choose "$M_QUIT"
 check "Quit asks first" window_appears quit
 geo=$(geometry "$(wait_window quit)")
-check "the question at (260, 380) ($geo)" matches "$geo" '\+260\+380$'
+check "the question beside the windows, at y 330 ($geo)" beside "$geo" 330
 dialog_button quit RIGHT
 check "cancel closes the question" wait_gone quit
 check "cancel: the program goes on" kill -0 "$ORVALIS_PID"
@@ -79,7 +87,7 @@ check "density matrices: the question appears" window_appears coeff_or_matrix
 check "no browser before the answer" bash -c "! xdotool search --onlyvisible --name '^file browser\$' > /dev/null"
 sleep 0.5
 geo=$(geometry "$(wait_window coeff_or_matrix)")
-check "the question at (140, 450) ($geo)" matches "$geo" '\+140\+450$'
+check "the question beside the windows, at y 400 ($geo)" beside "$geo" 400
 screenshot density_question
 x=$(echo "$geo" | cut -d+ -f2)
 y=$(echo "$geo" | cut -d+ -f3)

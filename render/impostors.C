@@ -1,0 +1,574 @@
+// render/impostors.C: spheres and half bonds as ray-cast quadrilaterals. Every quadrilateral is
+// made in the vertex program from the primitive's data (centre and radius, or the two ends of
+// a half bond and its radius) and stands in front of it, a little larger than its outline; the
+// fragment program intersects the viewing ray with the exact sphere or cylinder, discards
+// what misses, lights the point with lights 0 to 2 as the fixed-function pipeline does
+// (infinite viewer, diffuse and specular; the default materials have black ambient and
+// emission), applies the linear fog and the enabled clip planes and writes the point's depth.
+#define GL_GLEXT_PROTOTYPES 1
+#include "render/impostors.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include "core/element.h"
+#include "interact/manipulate.h"
+#include "interact/pick_math.h"
+#include "interact/view_math.h"
+#include "render/materials.h"
+#include "render/models.h"
+#include "render/textures.h"
+
+int impostors_wanted = -1;
+
+// ---- the programs ----
+
+#define GLSL_SHADE                                                                                 \
+    "uniform vec3 light_on;\n"                                                                     \
+    "uniform float fog_on;\n"                                                                      \
+    "uniform float clip_on[6];\n"                                                                  \
+    "void finish(vec3 hit, vec3 n, vec4 dif, vec4 spec) {\n"                                       \
+    "  for (int i = 0; i < 6; i++)\n"                                                              \
+    "    if (clip_on[i] > 0.5 && dot(gl_ClipPlane[i], vec4(hit, 1.0)) < 0.0) discard;\n"           \
+    "  vec4 clip = gl_ProjectionMatrix * vec4(hit, 1.0);\n"                                        \
+    "  float ndc = clip.z / clip.w;\n"                                                             \
+    "  if (ndc < -1.0 || ndc > 1.0) discard;\n"                                                    \
+    "  gl_FragDepth = 0.5 * (gl_DepthRange.diff * ndc + gl_DepthRange.near + "                     \
+    "gl_DepthRange.far);\n"                                                                        \
+    "  vec3 col = dif.rgb * 0.0;\n"                                                                \
+    "  for (int i = 0; i < 3; i++) {\n"                                                            \
+    "    if (light_on[i] < 0.5) continue;\n"                                                       \
+    "    vec3 l = normalize(gl_LightSource[i].position.xyz);\n"                                    \
+    "    float nl = dot(n, l);\n"                                                                  \
+    "    if (nl <= 0.0) continue;\n"                                                               \
+    "    col += nl * dif.rgb * gl_LightSource[i].diffuse.rgb;\n"                                   \
+    "    float nh = max(dot(n, normalize(l + vec3(0.0, 0.0, 1.0))), 0.0);\n"                       \
+    "    col += pow(nh, spec.a) * spec.rgb * gl_LightSource[i].specular.rgb;\n"                    \
+    "  }\n"                                                                                        \
+    "  col = clamp(col, 0.0, 1.0);\n"                                                              \
+    "  if (fog_on > 0.5) {\n"                                                                      \
+    "    float f = clamp((gl_Fog.end - abs(hit.z)) * gl_Fog.scale, 0.0, 1.0);\n"                   \
+    "    col = mix(gl_Fog.color.rgb, col, f);\n"                                                   \
+    "  }\n"                                                                                        \
+    "  gl_FragColor = vec4(col, dif.a);\n"                                                         \
+    "}\n"                                                                                          \
+    "vec3 ray_dir(vec3 p) {\n"                                                                     \
+    "  return gl_ProjectionMatrix[2][3] == 0.0 ? vec3(0.0, 0.0, -1.0) : normalize(p);\n"           \
+    "}\n"
+
+// gl_Vertex: centre; texture 0: corner x, corner y, radius, shininess; colour: diffuse;
+// secondary colour: specular.
+static const char *sphere_vs =
+    "#version 120\n"
+    "varying vec3 eye_pos, centre;\n"
+    "varying float radius;\n"
+    "varying vec4 dif, spec;\n"
+    "void main() {\n"
+    "  float s = length(gl_ModelViewMatrix[0].xyz);\n"
+    "  vec4 c = gl_ModelViewMatrix * vec4(gl_Vertex.xyz, 1.0);\n"
+    "  centre = c.xyz / c.w;\n"
+    "  radius = gl_MultiTexCoord0.z * s;\n"
+    "  eye_pos = centre + vec3(gl_MultiTexCoord0.xy * (1.5 * radius), radius);\n"
+    "  dif = gl_Color;\n"
+    "  spec = vec4(gl_SecondaryColor.rgb, gl_MultiTexCoord0.w);\n"
+    "  gl_Position = gl_ProjectionMatrix * vec4(eye_pos, 1.0);\n"
+    "}\n";
+
+static const char *sphere_fs = "#version 120\n"
+                               "varying vec3 eye_pos, centre;\n"
+                               "varying float radius;\n"
+                               "varying vec4 dif, spec;\n" GLSL_SHADE "void main() {\n"
+                               "  vec3 d = ray_dir(eye_pos);\n"
+                               "  vec3 oc = eye_pos - centre;\n"
+                               "  float b = dot(d, oc);\n"
+                               "  float disc = b * b - dot(oc, oc) + radius * radius;\n"
+                               "  if (disc < 0.0) discard;\n"
+                               "  vec3 hit = eye_pos + (-b - sqrt(disc)) * d;\n"
+                               "  finish(hit, (hit - centre) / radius, dif, spec);\n"
+                               "}\n";
+
+// gl_Vertex: start of the half bond; gl_Normal: its end; texture 0: end (0, 1), side (-1, 1),
+// radius, shininess.
+static const char *stick_vs =
+    "#version 120\n"
+    "varying vec3 eye_pos, a, u;\n"
+    "varying float radius, len;\n"
+    "varying vec4 dif, spec;\n"
+    "void main() {\n"
+    "  float s = length(gl_ModelViewMatrix[0].xyz);\n"
+    "  vec4 pa = gl_ModelViewMatrix * vec4(gl_Vertex.xyz, 1.0);\n"
+    "  vec4 pb = gl_ModelViewMatrix * vec4(gl_Normal.xyz, 1.0);\n"
+    "  a = pa.xyz / pa.w;\n"
+    "  vec3 b = pb.xyz / pb.w;\n"
+    "  len = length(b - a);\n"
+    "  u = len > 0.0 ? (b - a) / len : vec3(0.0, 0.0, 1.0);\n"
+    "  radius = gl_MultiTexCoord0.z * s;\n"
+    "  vec3 mid = 0.5 * (a + b);\n"
+    "  vec3 view = gl_ProjectionMatrix[2][3] == 0.0 ? vec3(0.0, 0.0, 1.0) : normalize(-mid);\n"
+    "  vec3 side = cross(u, view);\n"
+    "  if (length(side) < 1e-4) side = cross(vec3(0.0, 1.0, 0.0), view);\n"
+    "  side = normalize(side);\n"
+    "  vec3 w = cross(view, side);\n"
+    "  vec3 end = gl_MultiTexCoord0.x < 0.5 ? a - w * (1.5 * radius) : b + w * (1.5 * radius);\n"
+    "  eye_pos = end + side * (gl_MultiTexCoord0.y * 1.5 * radius) + view * radius;\n"
+    "  dif = gl_Color;\n"
+    "  spec = vec4(gl_SecondaryColor.rgb, gl_MultiTexCoord0.w);\n"
+    "  gl_Position = gl_ProjectionMatrix * vec4(eye_pos, 1.0);\n"
+    "}\n";
+
+static const char *stick_fs = "#version 120\n"
+                              "varying vec3 eye_pos, a, u;\n"
+                              "varying float radius, len;\n"
+                              "varying vec4 dif, spec;\n" GLSL_SHADE "void main() {\n"
+                              "  vec3 d = ray_dir(eye_pos);\n"
+                              "  vec3 oc = eye_pos - a;\n"
+                              "  vec3 dp = d - dot(d, u) * u;\n"
+                              "  vec3 op = oc - dot(oc, u) * u;\n"
+                              "  float qa = dot(dp, dp);\n"
+                              "  if (qa < 1e-12) discard;\n"
+                              "  float qb = dot(dp, op);\n"
+                              "  float disc = qb * qb - qa * (dot(op, op) - radius * radius);\n"
+                              "  if (disc < 0.0) discard;\n"
+                              "  vec3 hit = eye_pos + ((-qb - sqrt(disc)) / qa) * d;\n"
+                              "  float t = dot(hit - a, u);\n"
+                              "  if (t < 0.0 || t > len) discard;\n"
+                              "  finish(hit, normalize(hit - a - t * u), dif, spec);\n"
+                              "}\n";
+
+struct Program {
+    GLuint id = 0;
+    GLint light_on = -1, fog_on = -1, clip_on = -1;
+};
+
+static int programs_state = 0; // 0 not tried, 1 ready, -1 unavailable
+static Program sphere_prog, stick_prog;
+
+static GLuint compile(GLenum kind, const char *source)
+{
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        fprintf(stderr, "orvalis: impostor shader: %s\n", log);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+static int link(Program *p, const char *vs, const char *fs)
+{
+    GLuint v = compile(GL_VERTEX_SHADER, vs), f = compile(GL_FRAGMENT_SHADER, fs);
+    if (!v || !f)
+        return 0;
+    p->id = glCreateProgram();
+    glAttachShader(p->id, v);
+    glAttachShader(p->id, f);
+    glLinkProgram(p->id);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p->id, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetProgramInfoLog(p->id, sizeof log, nullptr, log);
+        fprintf(stderr, "orvalis: impostor program: %s\n", log);
+        return 0;
+    }
+    p->light_on = glGetUniformLocation(p->id, "light_on");
+    p->fog_on = glGetUniformLocation(p->id, "fog_on");
+    p->clip_on = glGetUniformLocation(p->id, "clip_on");
+    return 1;
+}
+
+static int gl_version_at_least(int major, int minor)
+{
+    const char *v = (const char *)glGetString(GL_VERSION);
+    int ma = 0, mi = 0;
+    if (!v || sscanf(v, "%d.%d", &ma, &mi) != 2)
+        return 0;
+    return ma > major || (ma == major && mi >= minor);
+}
+
+int impostors_available(void)
+{
+    if (programs_state == 0) {
+        programs_state = -1;
+        if (gl_version_at_least(2, 1) && link(&sphere_prog, sphere_vs, sphere_fs) &&
+            link(&stick_prog, stick_vs, stick_fs))
+            programs_state = 1;
+    }
+    return programs_state == 1;
+}
+
+// ---- the buffers ----
+
+struct SphereVertex {
+    float centre[3];
+    float corner_radius_shine[4];
+    unsigned char diffuse[4];
+    unsigned char specular[4];
+};
+
+struct StickVertex {
+    float a[3], b[3];
+    float end_side_radius_shine[4];
+    unsigned char diffuse[4];
+    unsigned char specular[4];
+};
+
+struct Buffers {
+    uint64_t key = 0;
+    GLuint spheres = 0, sticks = 0;
+    GLsizei n_sphere_vertices = 0, n_stick_vertices = 0;
+    GLsizei n_stippled = 0; // the first sphere vertices: atoms of transparent space filling
+};
+
+static std::unordered_map<const Mol *, Buffers> buffers;
+
+static void forget_mol(Mol *mol)
+{
+    auto it = buffers.find(mol);
+    if (it == buffers.end())
+        return;
+    glDeleteBuffers(1, &it->second.spheres);
+    glDeleteBuffers(1, &it->second.sticks);
+    buffers.erase(it);
+}
+
+static unsigned char byte_of(float v)
+{
+    return (unsigned char)(v <= 0.0f ? 0 : v >= 1.0f ? 255 : (int)(v * 255.0f + 0.5f));
+}
+
+static const Material *element_material_of(int ord)
+{
+    if (ord < 0 || ord >= N_ELEMENTS)
+        ord = 0;
+    return &def_materials[element_material_index(element[ord].col)];
+}
+
+static void add_sphere(std::vector<SphereVertex> &out, const float c[3], float r, const Material *m)
+{
+    static const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const auto &k : corners) {
+        SphereVertex v;
+        memcpy(v.centre, c, sizeof v.centre);
+        v.corner_radius_shine[0] = k[0];
+        v.corner_radius_shine[1] = k[1];
+        v.corner_radius_shine[2] = r;
+        v.corner_radius_shine[3] = m->shininess;
+        for (int i = 0; i < 4; i++) {
+            v.diffuse[i] = byte_of(m->diffuse[i]);
+            v.specular[i] = byte_of(m->specular[i]);
+        }
+        out.push_back(v);
+    }
+}
+
+static void add_stick(std::vector<StickVertex> &out, const float a[3], const float b[3], float r,
+                      const Material *m)
+{
+    static const float corners[4][2] = {{0, -1}, {1, -1}, {1, 1}, {0, 1}};
+    for (const auto &k : corners) {
+        StickVertex v;
+        memcpy(v.a, a, sizeof v.a);
+        memcpy(v.b, b, sizeof v.b);
+        v.end_side_radius_shine[0] = k[0];
+        v.end_side_radius_shine[1] = k[1];
+        v.end_side_radius_shine[2] = r;
+        v.end_side_radius_shine[3] = m->shininess;
+        for (int i = 0; i < 4; i++) {
+            v.diffuse[i] = byte_of(m->diffuse[i]);
+            v.specular[i] = byte_of(m->specular[i]);
+        }
+        out.push_back(v);
+    }
+}
+
+static float rvdw_of(const AtoM *atom)
+{
+    return atom->ord >= 0 && atom->ord < N_ELEMENTS ? element[atom->ord].rvdw : 1.0f;
+}
+
+// A point of the bond's frame (x across, z along from a to b in units of the bond length).
+static void bond_point(Matrix frame, float x, float z, float out[3])
+{
+    const float p[3] = {x, 0.0f, z};
+    float h[4];
+    mat_apply(frame, p, h);
+    for (int i = 0; i < 3; i++)
+        out[i] = h[i] / h[3];
+}
+
+enum { MODEL_STICKS = 1, MODEL_BALL_AND_STICK = 2, MODEL_SPACEFILL = 3 };
+
+static int model_of(const Mol *mol)
+{
+    if (mol->ball_and_stick)
+        return MODEL_BALL_AND_STICK;
+    if (mol->spacefill)
+        return MODEL_SPACEFILL;
+    return MODEL_STICKS;
+}
+
+static void fill(Mol *mol, std::vector<SphereVertex> &spheres, std::vector<StickVertex> &sticks,
+                 GLsizei *n_stippled)
+{
+    const int model = model_of(mol);
+    const int q = quality >= 0 && quality <= 2 ? quality : 0;
+    const int skip_bonded = model == MODEL_STICKS && q == 2 && !picking_mode;
+    for (AtoM *atom = mol->firstatom; atom; atom = atom->next) {
+        if (!atom_shown(mol, atom) || (skip_bonded && atom->nbonds > 0))
+            continue;
+        float r = model == MODEL_SPACEFILL        ? rvdw_of(atom)
+                  : model == MODEL_BALL_AND_STICK ? rvdw_of(atom) * vdW_factor
+                                                  : 0.5f * bond_factor;
+        add_sphere(spheres, atom->coord, r, element_material_of(atom->ord));
+    }
+    *n_stippled = model == MODEL_SPACEFILL && mol->transparent ? (GLsizei)spheres.size() : 0;
+
+    const int with_bonds = model != MODEL_SPACEFILL || mol->transparent;
+    if (!with_bonds)
+        return;
+    const Material *bond_material = &def_materials[7];
+    const float r = 0.5f * bond_factor;
+    for (Bond *bond = mol->firstbond; bond; bond = bond->next) {
+        if (!bond_shown(mol, bond))
+            continue;
+        Matrix frame;
+        getBondMatrix(bond, frame);
+        if (bond->type == BOND_HYDROGEN) {
+            if (!mol->h_bond)
+                continue;
+            for (int i = 0; i < 5; i++) {
+                float c[3];
+                bond_point(frame, 0.0f, 0.1f + 0.2f * (float)i, c);
+                add_sphere(spheres, c, 0.4f * bond_factor, bond_material);
+            }
+            continue;
+        }
+        if (bond->picked && model != MODEL_BALL_AND_STICK)
+            continue; // drawn whole in the pick material by the display lists
+        float offsets[3] = {0.0f, 0.0f, 0.0f};
+        int n = 1;
+        if (model == MODEL_BALL_AND_STICK && mol->multiple_bonds) {
+            if (bond->type == BOND_DOUBLE) {
+                offsets[0] = 0.13f;
+                offsets[1] = -0.13f;
+                n = 2;
+            } else if (bond->type == BOND_TRIPLE) {
+                offsets[1] = 0.18f;
+                offsets[2] = -0.18f;
+                n = 3;
+            }
+        }
+        const int own_colours = model != MODEL_BALL_AND_STICK || !mol->bond_col;
+        const Material *ma = own_colours ? element_material_of(bond->a->ord) : bond_material;
+        const Material *mb = own_colours ? element_material_of(bond->b->ord) : bond_material;
+        for (int k = 0; k < n; k++) {
+            float p0[3], p1[3], p2[3];
+            bond_point(frame, offsets[k], 0.0f, p0);
+            bond_point(frame, offsets[k], 0.5f, p1);
+            bond_point(frame, offsets[k], 1.0f, p2);
+            add_stick(sticks, p0, p1, r, ma);
+            add_stick(sticks, p1, p2, r, mb);
+        }
+    }
+}
+
+// What the buffers show, folded into one number: they are rebuilt when it changes.
+static uint64_t key_of(const Mol *mol)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](const void *data, size_t n) {
+        const unsigned char *p = (const unsigned char *)data;
+        for (size_t i = 0; i < n; i++) {
+            h ^= p[i];
+            h *= 1099511628211ull;
+        }
+    };
+    auto mix_word = [&h](uint64_t w) { h ^= w + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+    const int flags[] = {model_of(mol),    quality,     picking_mode,
+                         mol->transparent, mol->h_bond, mol->multiple_bonds,
+                         mol->bond_col,    mol->natoms, mol->nbonds};
+    mix(flags, sizeof flags);
+    mix(&bond_factor, sizeof bond_factor);
+    mix(&vdW_factor, sizeof vdW_factor);
+    mix(def_materials, sizeof def_materials);
+    for (const AtoM *a = mol->firstatom; a; a = a->next) {
+        uint32_t w[3];
+        memcpy(w, a->coord, sizeof w);
+        mix_word(((uint64_t)w[0] << 32) ^ w[1]);
+        mix_word(((uint64_t)w[2] << 16) ^ (uint64_t)a->ord ^ ((uint64_t)atom_shown(mol, a) << 8) ^
+                 ((uint64_t)a->nbonds << 40));
+    }
+    for (const Bond *b = mol->firstbond; b; b = b->next)
+        mix_word((uint64_t)b->type ^ ((uint64_t)b->picked << 8) ^
+                 ((uint64_t)(uintptr_t)b->a << 16));
+    for (int i = 0; i < N_ELEMENTS; i++) {
+        mix(&element[i].col, sizeof element[i].col);
+        mix(&element[i].rvdw, sizeof element[i].rvdw);
+    }
+    return h;
+}
+
+static Buffers *buffers_of(Mol *mol)
+{
+    static int listening = 0;
+    if (!listening) {
+        on_free_mol(forget_mol);
+        listening = 1;
+    }
+    Buffers &b = buffers[mol];
+    const uint64_t key = key_of(mol);
+    if (b.spheres && b.key == key)
+        return &b;
+    std::vector<SphereVertex> spheres;
+    std::vector<StickVertex> sticks;
+    GLsizei n_stippled = 0;
+    fill(mol, spheres, sticks, &n_stippled);
+    if (!b.spheres)
+        glGenBuffers(1, &b.spheres);
+    if (!b.sticks)
+        glGenBuffers(1, &b.sticks);
+    glBindBuffer(GL_ARRAY_BUFFER, b.spheres);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(spheres.size() * sizeof(SphereVertex)),
+                 spheres.empty() ? nullptr : spheres.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, b.sticks);
+    glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)(sticks.size() * sizeof(StickVertex)),
+                 sticks.empty() ? nullptr : sticks.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    b.n_sphere_vertices = (GLsizei)spheres.size();
+    b.n_stick_vertices = (GLsizei)sticks.size();
+    b.n_stippled = n_stippled;
+    b.key = key;
+    return &b;
+}
+
+// ---- drawing ----
+
+static void set_uniforms(const Program &p)
+{
+    glUniform3f(p.light_on, glIsEnabled(GL_LIGHT0) ? 1.0f : 0.0f,
+                glIsEnabled(GL_LIGHT1) ? 1.0f : 0.0f, glIsEnabled(GL_LIGHT2) ? 1.0f : 0.0f);
+    glUniform1f(p.fog_on, glIsEnabled(GL_FOG) ? 1.0f : 0.0f);
+    float clip[6];
+    for (int i = 0; i < 6; i++)
+        clip[i] = glIsEnabled(GL_CLIP_PLANE0 + i) ? 1.0f : 0.0f;
+    glUniform1fv(p.clip_on, 6, clip);
+}
+
+#define AT(type, member) ((const void *)offsetof(type, member))
+
+static void draw_sphere_range(GLint first, GLsizei count)
+{
+    if (count > 0)
+        glDrawArrays(GL_QUADS, first, count);
+}
+
+static int wanted(void)
+{
+    if (impostors_wanted < 0) {
+        const char *v = getenv("ORVALIS_IMPOSTORS");
+        impostors_wanted = v && strcmp(v, "0") == 0 ? 0 : 1;
+    }
+    return impostors_wanted;
+}
+
+// Textures on atoms or bonds stay with the display lists, which carry the texture coordinates.
+static int textured(void)
+{
+    if (!bit.texture)
+        return 0;
+    if (bond_texture)
+        return 1;
+    for (int i = 0; i < N_ELEMENTS; i++)
+        if (element[i].texture)
+            return 1;
+    return 0;
+}
+
+int draw_impostor_model(Mol *mol)
+{
+    if (!wanted())
+        return 0;
+    GLint mode = GL_RENDER;
+    glGetIntegerv(GL_RENDER_MODE, &mode);
+    if (mode != GL_RENDER || textured() || !impostors_available())
+        return 0;
+    Buffers *b = buffers_of(mol);
+
+    glPushAttrib(GL_ENABLE_BIT | GL_POLYGON_STIPPLE_BIT);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glDisable(GL_CULL_FACE);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
+
+    if (b->n_sphere_vertices > 0) {
+        glUseProgram(sphere_prog.id);
+        set_uniforms(sphere_prog);
+        glBindBuffer(GL_ARRAY_BUFFER, b->spheres);
+        const GLsizei st = sizeof(SphereVertex);
+        glVertexPointer(3, GL_FLOAT, st, AT(SphereVertex, centre));
+        glTexCoordPointer(4, GL_FLOAT, st, AT(SphereVertex, corner_radius_shine));
+        glColorPointer(4, GL_UNSIGNED_BYTE, st, AT(SphereVertex, diffuse));
+        glSecondaryColorPointer(3, GL_UNSIGNED_BYTE, st, AT(SphereVertex, specular));
+        if (b->n_stippled > 0) {
+            // Transparent space filling: the atoms through the screen door.
+            glPolygonStipple(halftone1);
+            glEnable(GL_POLYGON_STIPPLE);
+            draw_sphere_range(0, b->n_stippled);
+            glDisable(GL_POLYGON_STIPPLE);
+        }
+        draw_sphere_range(b->n_stippled, b->n_sphere_vertices - b->n_stippled);
+    }
+    if (b->n_stick_vertices > 0) {
+        glUseProgram(stick_prog.id);
+        set_uniforms(stick_prog);
+        glBindBuffer(GL_ARRAY_BUFFER, b->sticks);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        const GLsizei st = sizeof(StickVertex);
+        glVertexPointer(3, GL_FLOAT, st, AT(StickVertex, a));
+        glNormalPointer(GL_FLOAT, st, AT(StickVertex, b));
+        glTexCoordPointer(4, GL_FLOAT, st, AT(StickVertex, end_side_radius_shine));
+        glColorPointer(4, GL_UNSIGNED_BYTE, st, AT(StickVertex, diffuse));
+        glSecondaryColorPointer(3, GL_UNSIGNED_BYTE, st, AT(StickVertex, specular));
+        glDrawArrays(GL_QUADS, 0, b->n_stick_vertices);
+    }
+    glUseProgram(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glPopClientAttrib();
+    glPopAttrib();
+
+    // What the display lists still draw: the picked atoms and the picked sticks, in the pick
+    // material, and the box.
+    if (picking_mode)
+        for (AtoM *a = mol->firstatom; a; a = a->next)
+            if (a->picked)
+                draw_atom(mol, a);
+    if (model_of(mol) != MODEL_BALL_AND_STICK)
+        for (Bond *bond = mol->firstbond; bond; bond = bond->next)
+            if (bond->picked && bond->type != BOND_HYDROGEN && bond_shown(mol, bond))
+                draw_color_stick(mol, bond);
+    if (mol->box_on) {
+        glCallList(box_mat);
+        draw_solidbox();
+    }
+    return 1;
+}

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <GL/gl.h>
@@ -33,13 +34,14 @@ int impostors_wanted = -1;
 // ---- the programs ----
 
 #define GLSL_SHADE                                                                                 \
+    "uniform mat4 proj, inv_proj;\n"                                                               \
     "uniform vec3 light_on;\n"                                                                     \
     "uniform float fog_on;\n"                                                                      \
     "uniform float clip_on[6];\n"                                                                  \
     "void finish(vec3 hit, vec3 n, vec4 dif, vec4 spec) {\n"                                       \
     "  for (int i = 0; i < 6; i++)\n"                                                              \
     "    if (clip_on[i] > 0.5 && dot(gl_ClipPlane[i], vec4(hit, 1.0)) < 0.0) discard;\n"           \
-    "  vec4 clip = gl_ProjectionMatrix * vec4(hit, 1.0);\n"                                        \
+    "  vec4 clip = proj * vec4(hit, 1.0);\n"                                                       \
     "  float ndc = clip.z / clip.w;\n"                                                             \
     "  if (ndc < -1.0 || ndc > 1.0) discard;\n"                                                    \
     "  gl_FragDepth = 0.5 * (gl_DepthRange.diff * ndc + gl_DepthRange.near + "                     \
@@ -61,8 +63,12 @@ int impostors_wanted = -1;
     "  }\n"                                                                                        \
     "  gl_FragColor = vec4(col, dif.a);\n"                                                         \
     "}\n"                                                                                          \
-    "vec3 ray_dir(vec3 p) {\n"                                                                     \
-    "  return gl_ProjectionMatrix[2][3] == 0.0 ? vec3(0.0, 0.0, -1.0) : normalize(p);\n"           \
+    "uniform vec4 viewport;\n"                                                                     \
+    "void pixel_ray(out vec3 o, out vec3 d) {\n"                                                   \
+    "  vec2 ndc = (gl_FragCoord.xy - viewport.xy) / viewport.zw * 2.0 - 1.0;\n"                    \
+    "  vec4 n = inv_proj * vec4(ndc, -1.0, 1.0), f = inv_proj * vec4(ndc, 0.0, 1.0);\n"            \
+    "  o = n.xyz / n.w;\n"                                                                         \
+    "  d = normalize(f.xyz / f.w - o);\n"                                                          \
     "}\n"
 
 // gl_Vertex: centre; texture 0: corner x, corner y, radius, shininess; colour: diffuse;
@@ -87,12 +93,13 @@ static const char *sphere_fs = "#version 120\n"
                                "varying vec3 eye_pos, centre;\n"
                                "varying float radius;\n"
                                "varying vec4 dif, spec;\n" GLSL_SHADE "void main() {\n"
-                               "  vec3 d = ray_dir(eye_pos);\n"
-                               "  vec3 oc = eye_pos - centre;\n"
+                               "  vec3 o, d;\n"
+                               "  pixel_ray(o, d);\n"
+                               "  vec3 oc = o - centre;\n"
                                "  float b = dot(d, oc);\n"
                                "  float disc = b * b - dot(oc, oc) + radius * radius;\n"
                                "  if (disc < 0.0) discard;\n"
-                               "  vec3 hit = eye_pos + (-b - sqrt(disc)) * d;\n"
+                               "  vec3 hit = o + (-b - sqrt(disc)) * d;\n"
                                "  finish(hit, (hit - centre) / radius, dif, spec);\n"
                                "}\n";
 
@@ -129,8 +136,9 @@ static const char *stick_fs = "#version 120\n"
                               "varying vec3 eye_pos, a, u;\n"
                               "varying float radius, len;\n"
                               "varying vec4 dif, spec;\n" GLSL_SHADE "void main() {\n"
-                              "  vec3 d = ray_dir(eye_pos);\n"
-                              "  vec3 oc = eye_pos - a;\n"
+                              "  vec3 o, d;\n"
+                              "  pixel_ray(o, d);\n"
+                              "  vec3 oc = o - a;\n"
                               "  vec3 dp = d - dot(d, u) * u;\n"
                               "  vec3 op = oc - dot(oc, u) * u;\n"
                               "  float qa = dot(dp, dp);\n"
@@ -138,7 +146,7 @@ static const char *stick_fs = "#version 120\n"
                               "  float qb = dot(dp, op);\n"
                               "  float disc = qb * qb - qa * (dot(op, op) - radius * radius);\n"
                               "  if (disc < 0.0) discard;\n"
-                              "  vec3 hit = eye_pos + ((-qb - sqrt(disc)) / qa) * d;\n"
+                              "  vec3 hit = o + ((-qb - sqrt(disc)) / qa) * d;\n"
                               "  float t = dot(hit - a, u);\n"
                               "  if (t < 0.0 || t > len) discard;\n"
                               "  finish(hit, normalize(hit - a - t * u), dif, spec);\n"
@@ -146,7 +154,7 @@ static const char *stick_fs = "#version 120\n"
 
 struct Program {
     GLuint id = 0;
-    GLint light_on = -1, fog_on = -1, clip_on = -1;
+    GLint light_on = -1, fog_on = -1, clip_on = -1, inv_proj = -1, proj = -1, viewport = -1;
 };
 
 static int programs_state = 0; // 0 not tried, 1 ready, -1 unavailable
@@ -191,6 +199,9 @@ static int link(Program *p, const char *vs, const char *fs)
     p->light_on = glGetUniformLocation(p->id, "light_on");
     p->fog_on = glGetUniformLocation(p->id, "fog_on");
     p->clip_on = glGetUniformLocation(p->id, "clip_on");
+    p->inv_proj = glGetUniformLocation(p->id, "inv_proj");
+    p->proj = glGetUniformLocation(p->id, "proj");
+    p->viewport = glGetUniformLocation(p->id, "viewport");
     return 1;
 }
 
@@ -461,8 +472,66 @@ static Buffers *buffers_of(Mol *mol)
 
 // ---- drawing ----
 
+// The inverse of a column-major 4 x 4 matrix by Gauss-Jordan elimination with partial pivoting;
+// 0 when it is singular.
+static int invert(const double m[16], double out[16])
+{
+    double a[4][8];
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++) {
+            a[r][c] = m[c * 4 + r];
+            a[r][c + 4] = r == c ? 1.0 : 0.0;
+        }
+    for (int c = 0; c < 4; c++) {
+        int pivot = c;
+        for (int r = c + 1; r < 4; r++)
+            if (std::fabs(a[r][c]) > std::fabs(a[pivot][c]))
+                pivot = r;
+        if (a[pivot][c] == 0.0)
+            return 0;
+        for (int k = 0; k < 8; k++)
+            std::swap(a[c][k], a[pivot][k]);
+        const double inv = 1.0 / a[c][c];
+        for (int k = 0; k < 8; k++)
+            a[c][k] *= inv;
+        for (int r = 0; r < 4; r++)
+            if (r != c) {
+                const double f = a[r][c];
+                for (int k = 0; k < 8; k++)
+                    a[r][k] -= f * a[c][k];
+            }
+    }
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++)
+            out[c * 4 + r] = a[r][c + 4];
+    return 1;
+}
+
 static void set_uniforms(const Program &p)
 {
+    // Each fragment casts the ray of its own pixel centre, so a tile of a tiled rendering
+    // casts the same rays as the window does.
+    // The projection rounded to 16 significant bits: the window's and a one-tile rendering's,
+    // made in float and in double, then agree bit for bit, and so do their pictures.
+    GLdouble proj[16], inv[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, proj);
+    float proj_f[16], inv_f[16];
+    for (int i = 0; i < 16; i++) {
+        int e = 0;
+        if (std::fabs(proj[i]) < 1e-6)
+            proj[i] = 0.0;
+        std::frexp(proj[i], &e);
+        proj[i] = std::ldexp(std::nearbyint(std::ldexp(proj[i], 16 - e)), e - 16);
+        proj_f[i] = (float)proj[i];
+    }
+    if (invert(proj, inv))
+        for (int i = 0; i < 16; i++)
+            inv_f[i] = (float)inv[i];
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    glUniformMatrix4fv(p.inv_proj, 1, GL_FALSE, inv_f);
+    glUniformMatrix4fv(p.proj, 1, GL_FALSE, proj_f);
+    glUniform4f(p.viewport, (float)vp[0], (float)vp[1], (float)vp[2], (float)vp[3]);
     glUniform3f(p.light_on, glIsEnabled(GL_LIGHT0) ? 1.0f : 0.0f,
                 glIsEnabled(GL_LIGHT1) ? 1.0f : 0.0f, glIsEnabled(GL_LIGHT2) ? 1.0f : 0.0f);
     glUniform1f(p.fog_on, glIsEnabled(GL_FOG) ? 1.0f : 0.0f);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -28,10 +29,29 @@
 #include "render/materials.h"
 #include "render/models.h"
 #include "render/textures.h"
+#include "render/tiles.h"
 
 int impostors_wanted = -1;
 
 // ---- the programs ----
+
+// GLSL 1.30 where GL offers it: the per-primitive values are then flat, not interpolated, so
+// the picture does not change with how the quadrilaterals are rasterised (a tile of a tiled
+// rendering against the window). 1.20 interpolates the constant values instead.
+static int glsl130 = 1;
+// In the sources "@V" stands for the version line and "@F" for the flat qualifier, "@O" and
+// "@I" for a vertex output and a fragment input.
+static std::string glsl_source(const char *text)
+{
+    std::string s = text;
+    const char *const from[] = {"@V", "@F", "@O", "@I"};
+    const char *const to130[] = {"#version 130\n", "flat ", "out ", "in "};
+    const char *const to120[] = {"#version 120\n", "", "varying ", "varying "};
+    for (int k = 0; k < 4; k++)
+        for (size_t at; (at = s.find(from[k])) != std::string::npos;)
+            s.replace(at, 2, glsl130 ? to130[k] : to120[k]);
+    return s;
+}
 
 #define GLSL_SHADE                                                                                 \
     "uniform mat4 proj, inv_proj;\n"                                                               \
@@ -74,10 +94,12 @@ int impostors_wanted = -1;
 // gl_Vertex: centre; texture 0: corner x, corner y, radius, shininess; colour: diffuse;
 // secondary colour: specular.
 static const char *sphere_vs =
-    "#version 120\n"
-    "varying vec3 eye_pos, centre;\n"
-    "varying float radius;\n"
-    "varying vec4 dif, spec;\n"
+    "@V"
+    "@O vec3 eye_pos;\n"
+    "@F@O vec3 centre;\n"
+    "@F@O float radius;\n"
+    "@F@O vec4 dif, spec;\n"
+    "uniform mat4 proj;\n"
     "void main() {\n"
     "  float s = length(gl_ModelViewMatrix[0].xyz);\n"
     "  vec4 c = gl_ModelViewMatrix * vec4(gl_Vertex.xyz, 1.0);\n"
@@ -86,13 +108,14 @@ static const char *sphere_vs =
     "  eye_pos = centre + vec3(gl_MultiTexCoord0.xy * (1.5 * radius), radius);\n"
     "  dif = gl_Color;\n"
     "  spec = vec4(gl_SecondaryColor.rgb, gl_MultiTexCoord0.w);\n"
-    "  gl_Position = gl_ProjectionMatrix * vec4(eye_pos, 1.0);\n"
+    "  gl_Position = proj * vec4(eye_pos, 1.0);\n"
     "}\n";
 
-static const char *sphere_fs = "#version 120\n"
-                               "varying vec3 eye_pos, centre;\n"
-                               "varying float radius;\n"
-                               "varying vec4 dif, spec;\n" GLSL_SHADE "void main() {\n"
+static const char *sphere_fs = "@V"
+                               "@I vec3 eye_pos;\n"
+                               "@F@I vec3 centre;\n"
+                               "@F@I float radius;\n"
+                               "@F@I vec4 dif, spec;\n" GLSL_SHADE "void main() {\n"
                                "  vec3 o, d;\n"
                                "  pixel_ray(o, d);\n"
                                "  vec3 oc = o - centre;\n"
@@ -106,10 +129,12 @@ static const char *sphere_fs = "#version 120\n"
 // gl_Vertex: start of the half bond; gl_Normal: its end; texture 0: end (0, 1), side (-1, 1),
 // radius, shininess.
 static const char *stick_vs =
-    "#version 120\n"
-    "varying vec3 eye_pos, a, u;\n"
-    "varying float radius, len;\n"
-    "varying vec4 dif, spec;\n"
+    "@V"
+    "@O vec3 eye_pos;\n"
+    "@F@O vec3 a, u;\n"
+    "@F@O float radius, len;\n"
+    "@F@O vec4 dif, spec;\n"
+    "uniform mat4 proj;\n"
     "void main() {\n"
     "  float s = length(gl_ModelViewMatrix[0].xyz);\n"
     "  vec4 pa = gl_ModelViewMatrix * vec4(gl_Vertex.xyz, 1.0);\n"
@@ -129,13 +154,14 @@ static const char *stick_vs =
     "  eye_pos = end + side * (gl_MultiTexCoord0.y * 1.5 * radius) + view * radius;\n"
     "  dif = gl_Color;\n"
     "  spec = vec4(gl_SecondaryColor.rgb, gl_MultiTexCoord0.w);\n"
-    "  gl_Position = gl_ProjectionMatrix * vec4(eye_pos, 1.0);\n"
+    "  gl_Position = proj * vec4(eye_pos, 1.0);\n"
     "}\n";
 
-static const char *stick_fs = "#version 120\n"
-                              "varying vec3 eye_pos, a, u;\n"
-                              "varying float radius, len;\n"
-                              "varying vec4 dif, spec;\n" GLSL_SHADE "void main() {\n"
+static const char *stick_fs = "@V"
+                              "@I vec3 eye_pos;\n"
+                              "@F@I vec3 a, u;\n"
+                              "@F@I float radius, len;\n"
+                              "@F@I vec4 dif, spec;\n" GLSL_SHADE "void main() {\n"
                               "  vec3 o, d;\n"
                               "  pixel_ray(o, d);\n"
                               "  vec3 oc = o - a;\n"
@@ -162,8 +188,10 @@ static Program sphere_prog, stick_prog;
 
 static GLuint compile(GLenum kind, const char *source)
 {
+    const std::string text = glsl_source(source);
+    const char *texts[1] = {text.c_str()};
     GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
+    glShaderSource(s, 1, texts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -218,9 +246,15 @@ int impostors_available(void)
 {
     if (programs_state == 0) {
         programs_state = -1;
+        glsl130 = gl_version_at_least(3, 0);
         if (gl_version_at_least(2, 1) && link(&sphere_prog, sphere_vs, sphere_fs) &&
             link(&stick_prog, stick_vs, stick_fs))
             programs_state = 1;
+        if (programs_state != 1 && glsl130) {
+            glsl130 = 0;
+            if (link(&sphere_prog, sphere_vs, sphere_fs) && link(&stick_prog, stick_vs, stick_fs))
+                programs_state = 1;
+        }
     }
     return programs_state == 1;
 }
@@ -507,31 +541,77 @@ static int invert(const double m[16], double out[16])
     return 1;
 }
 
+// Rounded to 16 significant bits: the window's projection (made in float) and a rendering's
+// (made in double) then agree bit for bit, and so do their pictures.
+static void round_matrix(double m[16], float out[16])
+{
+    for (int i = 0; i < 16; i++) {
+        int e = 0;
+        if (std::fabs(m[i]) < 1e-6)
+            m[i] = 0.0;
+        std::frexp(m[i], &e);
+        m[i] = std::ldexp(std::nearbyint(std::ldexp(m[i], 16 - e)), e - 16);
+        out[i] = (float)m[i];
+    }
+}
+
+// The projection of the whole image while a tile is drawn, as glFrustum and glOrtho make it.
+static void whole_image_projection(double m[16])
+{
+    const TileView &t = tile_view;
+    const double l = t.left, r = t.right, b = t.bottom, tp = t.top, n = t.near_plane,
+                 f = t.far_plane;
+    for (int i = 0; i < 16; i++)
+        m[i] = 0.0;
+    if (t.perspective) {
+        m[0] = 2.0 * n / (r - l);
+        m[5] = 2.0 * n / (tp - b);
+        m[8] = (r + l) / (r - l);
+        m[9] = (tp + b) / (tp - b);
+        m[10] = -(f + n) / (f - n);
+        m[11] = -1.0;
+        m[14] = -2.0 * f * n / (f - n);
+    } else {
+        m[0] = 2.0 / (r - l);
+        m[5] = 2.0 / (tp - b);
+        m[10] = -2.0 / (f - n);
+        m[12] = -(r + l) / (r - l);
+        m[13] = -(tp + b) / (tp - b);
+        m[14] = -(f + n) / (f - n);
+        m[15] = 1.0;
+    }
+}
+
 static void set_uniforms(const Program &p)
 {
-    // Each fragment casts the ray of its own pixel centre, so a tile of a tiled rendering
-    // casts the same rays as the window does.
-    // The projection rounded to 16 significant bits: the window's and a one-tile rendering's,
-    // made in float and in double, then agree bit for bit, and so do their pictures.
+    // Each fragment casts the ray of its own pixel centre in the whole picture, so a tile of
+    // a tiled rendering casts the rays the untiled picture casts there.
     GLdouble proj[16], inv[16];
     glGetDoublev(GL_PROJECTION_MATRIX, proj);
     float proj_f[16], inv_f[16];
-    for (int i = 0; i < 16; i++) {
-        int e = 0;
-        if (std::fabs(proj[i]) < 1e-6)
-            proj[i] = 0.0;
-        std::frexp(proj[i], &e);
-        proj[i] = std::ldexp(std::nearbyint(std::ldexp(proj[i], 16 - e)), e - 16);
-        proj_f[i] = (float)proj[i];
-    }
-    if (invert(proj, inv))
+    round_matrix(proj, proj_f);
+    GLdouble whole[16];
+    if (tile_view.active)
+        whole_image_projection(whole);
+    else
+        memcpy(whole, proj, sizeof whole);
+    float whole_f[16];
+    round_matrix(whole, whole_f);
+    for (int i = 0; i < 16; i++)
+        whole[i] = whole_f[i];
+    if (invert(whole, inv))
         for (int i = 0; i < 16; i++)
             inv_f[i] = (float)inv[i];
     GLint vp[4];
     glGetIntegerv(GL_VIEWPORT, vp);
     glUniformMatrix4fv(p.inv_proj, 1, GL_FALSE, inv_f);
     glUniformMatrix4fv(p.proj, 1, GL_FALSE, proj_f);
-    glUniform4f(p.viewport, (float)vp[0], (float)vp[1], (float)vp[2], (float)vp[3]);
+    if (tile_view.active)
+        glUniform4f(p.viewport, (float)(vp[0] - tile_view.origin[0]),
+                    (float)(vp[1] - tile_view.origin[1]), (float)tile_view.width,
+                    (float)tile_view.height);
+    else
+        glUniform4f(p.viewport, (float)vp[0], (float)vp[1], (float)vp[2], (float)vp[3]);
     glUniform3f(p.light_on, glIsEnabled(GL_LIGHT0) ? 1.0f : 0.0f,
                 glIsEnabled(GL_LIGHT1) ? 1.0f : 0.0f, glIsEnabled(GL_LIGHT2) ? 1.0f : 0.0f);
     glUniform1f(p.fog_on, glIsEnabled(GL_FOG) ? 1.0f : 0.0f);

@@ -8,6 +8,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include "render/impostors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,7 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <GL/glx.h>
 
 #include "core/element.h"
 #include "interact/manipulate.h"
@@ -39,15 +41,24 @@ int impostors_wanted = -1;
 // the picture does not change with how the quadrilaterals are rasterised (a tile of a tiled
 // rendering against the window). 1.20 interpolates the constant values instead.
 static int glsl130 = 1;
-// In the sources "@V" stands for the version line and "@F" for the flat qualifier, "@O" and
+// The sphere's quadrilateral stands in front of it, so the depth written is never nearer than
+// the quadrilateral's: a GL that knows this may reject hidden fragments before shading them.
+static int conservative_depth = 0;
+#define CONSERVATIVE_DEPTH                                                                         \
+    "#extension GL_ARB_conservative_depth : enable\n"                                              \
+    "layout(depth_greater) out float gl_FragDepth;\n"
+
+// In the sources "@D" stands for that declaration, "@V" stands for the version line and "@F" for
+// the flat qualifier, "@O" and
 // "@I" for a vertex output and a fragment input.
 static std::string glsl_source(const char *text)
 {
     std::string s = text;
-    const char *const from[] = {"@V", "@F", "@O", "@I"};
-    const char *const to130[] = {"#version 130\n", "flat ", "out ", "in "};
-    const char *const to120[] = {"#version 120\n", "", "varying ", "varying "};
-    for (int k = 0; k < 4; k++)
+    const char *const from[] = {"@V", "@F", "@O", "@I", "@D"};
+    const char *const to130[] = {"#version 130\n", "flat ", "out ", "in ",
+                                 conservative_depth ? CONSERVATIVE_DEPTH : ""};
+    const char *const to120[] = {"#version 120\n", "", "varying ", "varying ", ""};
+    for (int k = 0; k < 5; k++)
         for (size_t at; (at = s.find(from[k])) != std::string::npos;)
             s.replace(at, 2, glsl130 ? to130[k] : to120[k]);
     return s;
@@ -105,13 +116,27 @@ static const char *sphere_vs =
     "  vec4 c = gl_ModelViewMatrix * vec4(gl_Vertex.xyz, 1.0);\n"
     "  centre = c.xyz / c.w;\n"
     "  radius = gl_MultiTexCoord0.z * s;\n"
-    "  eye_pos = centre + vec3(gl_MultiTexCoord0.xy * (1.5 * radius), radius);\n"
+    "  vec2 k = gl_MultiTexCoord0.xy;\n"
+    "  if (gl_ProjectionMatrix[2][3] == 0.0) {\n"
+    "    eye_pos = centre + vec3(k * radius, radius);\n"
+    "  } else {\n"
+    "    float d = length(centre);\n"
+    "    vec3 axis = centre / d;\n"
+    "    vec3 right = cross(axis, vec3(0.0, 1.0, 0.0));\n"
+    "    if (length(right) < 1e-4) right = cross(axis, vec3(1.0, 0.0, 0.0));\n"
+    "    right = normalize(right);\n"
+    "    vec3 up = cross(right, axis);\n"
+    "    float near_d = max(d - radius, 1e-4);\n"
+    "    float h = d > radius ? 1.01 * near_d * radius / sqrt(d * d - radius * radius) : 0.0;\n"
+    "    eye_pos = axis * near_d + (right * k.x + up * k.y) * h;\n"
+    "  }\n"
     "  dif = gl_Color;\n"
     "  spec = vec4(gl_SecondaryColor.rgb, gl_MultiTexCoord0.w);\n"
     "  gl_Position = proj * vec4(eye_pos, 1.0);\n"
     "}\n";
 
 static const char *sphere_fs = "@V"
+                               "@D"
                                "@I vec3 eye_pos;\n"
                                "@F@I vec3 centre;\n"
                                "@F@I float radius;\n"
@@ -183,9 +208,6 @@ struct Program {
     GLint light_on = -1, fog_on = -1, clip_on = -1, inv_proj = -1, proj = -1, viewport = -1;
 };
 
-static int programs_state = 0; // 0 not tried, 1 ready, -1 unavailable
-static Program sphere_prog, stick_prog;
-
 static GLuint compile(GLenum kind, const char *source)
 {
     const std::string text = glsl_source(source);
@@ -242,23 +264,6 @@ static int gl_version_at_least(int major, int minor)
     return ma > major || (ma == major && mi >= minor);
 }
 
-int impostors_available(void)
-{
-    if (programs_state == 0) {
-        programs_state = -1;
-        glsl130 = gl_version_at_least(3, 0);
-        if (gl_version_at_least(2, 1) && link(&sphere_prog, sphere_vs, sphere_fs) &&
-            link(&stick_prog, stick_vs, stick_fs))
-            programs_state = 1;
-        if (programs_state != 1 && glsl130) {
-            glsl130 = 0;
-            if (link(&sphere_prog, sphere_vs, sphere_fs) && link(&stick_prog, stick_vs, stick_fs))
-                programs_state = 1;
-        }
-    }
-    return programs_state == 1;
-}
-
 // ---- the buffers ----
 
 struct SphereVertex {
@@ -279,19 +284,59 @@ struct Buffers {
     uint64_t key = 0;
     GLuint spheres = 0, sticks = 0;
     GLsizei n_sphere_vertices = 0, n_stick_vertices = 0;
-    GLsizei n_stippled = 0; // the first sphere vertices: atoms of transparent space filling
+    GLsizei n_stippled = 0;     // the first sphere vertices: atoms of transparent space filling
+    std::vector<float> centres; // of the spheres, 3 a sphere, for the front-to-back order
+    GLuint order = 0;           // index buffer: the spheres' quadrilaterals, nearest first
+    std::vector<GLuint> indices;
+    std::vector<unsigned short> keys;
 };
 
-static std::unordered_map<const Mol *, Buffers> buffers;
+// What belongs to one GL context: every GLUT window has its own, and the colour editor's
+// preview draws atoms too.
+struct ContextState {
+    int programs_state = 0; // 0 not tried, 1 ready, -1 unavailable
+    Program sphere_prog, stick_prog;
+    std::unordered_map<const Mol *, Buffers> buffers;
+    std::vector<GLuint> dead; // buffers of freed molecules, deleted when the context is current
+};
+static std::unordered_map<const void *, ContextState> contexts;
+
+static ContextState &state(void) { return contexts[(const void *)glXGetCurrentContext()]; }
+
+int impostors_available(void)
+{
+    ContextState &cs = state();
+    int &programs_state = cs.programs_state;
+    Program &sphere_prog = cs.sphere_prog, &stick_prog = cs.stick_prog;
+    if (programs_state == 0) {
+        programs_state = -1;
+        glsl130 = gl_version_at_least(3, 0);
+        const char *ext = (const char *)glGetString(GL_EXTENSIONS);
+        conservative_depth = glsl130 && ext && strstr(ext, "GL_ARB_conservative_depth");
+        if (gl_version_at_least(2, 1) && link(&sphere_prog, sphere_vs, sphere_fs) &&
+            link(&stick_prog, stick_vs, stick_fs))
+            programs_state = 1;
+        if (programs_state != 1 && glsl130) {
+            glsl130 = 0;
+            conservative_depth = 0;
+            if (link(&sphere_prog, sphere_vs, sphere_fs) && link(&stick_prog, stick_vs, stick_fs))
+                programs_state = 1;
+        }
+    }
+    return programs_state == 1;
+}
 
 static void forget_mol(Mol *mol)
 {
-    auto it = buffers.find(mol);
-    if (it == buffers.end())
-        return;
-    glDeleteBuffers(1, &it->second.spheres);
-    glDeleteBuffers(1, &it->second.sticks);
-    buffers.erase(it);
+    for (auto &c : contexts) {
+        auto it = c.second.buffers.find(mol);
+        if (it == c.second.buffers.end())
+            continue;
+        for (GLuint name : {it->second.spheres, it->second.sticks, it->second.order})
+            if (name)
+                c.second.dead.push_back(name);
+        c.second.buffers.erase(it);
+    }
 }
 
 static unsigned char byte_of(float v)
@@ -478,7 +523,12 @@ static Buffers *buffers_of(Mol *mol)
         on_free_mol(forget_mol);
         listening = 1;
     }
-    Buffers &b = buffers[mol];
+    ContextState &cs = state();
+    if (!cs.dead.empty()) {
+        glDeleteBuffers((GLsizei)cs.dead.size(), cs.dead.data());
+        cs.dead.clear();
+    }
+    Buffers &b = cs.buffers[mol];
     const uint64_t key = key_of(mol);
     if (b.spheres && b.key == key)
         return &b;
@@ -500,6 +550,9 @@ static Buffers *buffers_of(Mol *mol)
     b.n_sphere_vertices = (GLsizei)spheres.size();
     b.n_stick_vertices = (GLsizei)sticks.size();
     b.n_stippled = n_stippled;
+    b.centres.resize(spheres.size() / 4 * 3);
+    for (size_t i = 0; i < spheres.size() / 4; i++)
+        memcpy(&b.centres[3 * i], spheres[4 * i].centre, 3 * sizeof(float));
     b.key = key;
     return &b;
 }
@@ -623,10 +676,46 @@ static void set_uniforms(const Program &p)
 
 #define AT(type, member) ((const void *)offsetof(type, member))
 
+// Sorts the spheres of vertices first .. first + count nearest first (a bucket sort on the eye
+// distance of their centres), so that the depth test rejects what is hidden before it is
+// shaded, and writes their quadrilaterals' indices from `out`.
+static void sort_spheres(Buffers *b, const float mv[16], GLsizei first, GLsizei count, GLuint *out)
+{
+    const size_t n0 = (size_t)first / 4, n = (size_t)count / 4;
+    if (n == 0)
+        return;
+    float lo = 1e30f, hi = -1e30f;
+    std::vector<float> depth(n);
+    for (size_t i = 0; i < n; i++) {
+        const float *c = &b->centres[3 * (n0 + i)];
+        depth[i] = -(mv[2] * c[0] + mv[6] * c[1] + mv[10] * c[2] + mv[14]);
+        lo = std::min(lo, depth[i]);
+        hi = std::max(hi, depth[i]);
+    }
+    const int buckets = 4096;
+    const float scale = hi > lo ? (float)(buckets - 1) / (hi - lo) : 0.0f;
+    std::vector<GLuint> start(buckets + 1, 0);
+    b->keys.resize(n);
+    for (size_t i = 0; i < n; i++) {
+        b->keys[i] = (unsigned short)((depth[i] - lo) * scale);
+        start[b->keys[i] + 1]++;
+    }
+    for (int k = 0; k < buckets; k++)
+        start[k + 1] += start[k];
+    for (size_t i = 0; i < n; i++) {
+        GLuint *q = out + 4 * start[b->keys[i]]++;
+        const GLuint v = (GLuint)(4 * (n0 + i));
+        q[0] = v;
+        q[1] = v + 1;
+        q[2] = v + 2;
+        q[3] = v + 3;
+    }
+}
+
 static void draw_sphere_range(GLint first, GLsizei count)
 {
     if (count > 0)
-        glDrawArrays(GL_QUADS, first, count);
+        glDrawElements(GL_QUADS, count, GL_UNSIGNED_INT, (const void *)(sizeof(GLuint) * first));
 }
 
 static int wanted(void)
@@ -670,14 +759,25 @@ int draw_impostor_model(Mol *mol)
     glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
 
     if (b->n_sphere_vertices > 0) {
-        glUseProgram(sphere_prog.id);
-        set_uniforms(sphere_prog);
+        glUseProgram(state().sphere_prog.id);
+        set_uniforms(state().sphere_prog);
         glBindBuffer(GL_ARRAY_BUFFER, b->spheres);
         const GLsizei st = sizeof(SphereVertex);
         glVertexPointer(3, GL_FLOAT, st, AT(SphereVertex, centre));
         glTexCoordPointer(4, GL_FLOAT, st, AT(SphereVertex, corner_radius_shine));
         glColorPointer(4, GL_UNSIGNED_BYTE, st, AT(SphereVertex, diffuse));
         glSecondaryColorPointer(3, GL_UNSIGNED_BYTE, st, AT(SphereVertex, specular));
+        float mv[16];
+        glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+        b->indices.resize((size_t)b->n_sphere_vertices);
+        sort_spheres(b, mv, 0, b->n_stippled, b->indices.data());
+        sort_spheres(b, mv, b->n_stippled, b->n_sphere_vertices - b->n_stippled,
+                     b->indices.data() + b->n_stippled);
+        if (!b->order)
+            glGenBuffers(1, &b->order);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b->order);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(b->indices.size() * sizeof(GLuint)),
+                     b->indices.data(), GL_STREAM_DRAW);
         if (b->n_stippled > 0) {
             // Transparent space filling: the atoms through the screen door.
             glPolygonStipple(halftone1);
@@ -688,8 +788,8 @@ int draw_impostor_model(Mol *mol)
         draw_sphere_range(b->n_stippled, b->n_sphere_vertices - b->n_stippled);
     }
     if (b->n_stick_vertices > 0) {
-        glUseProgram(stick_prog.id);
-        set_uniforms(stick_prog);
+        glUseProgram(state().stick_prog.id);
+        set_uniforms(state().stick_prog);
         glBindBuffer(GL_ARRAY_BUFFER, b->sticks);
         glEnableClientState(GL_NORMAL_ARRAY);
         const GLsizei st = sizeof(StickVertex);
@@ -702,6 +802,7 @@ int draw_impostor_model(Mol *mol)
     }
     glUseProgram(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     glPopClientAttrib();
     glPopAttrib();
 

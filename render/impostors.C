@@ -3,8 +3,8 @@
 // a half bond and its radius) and stands in front of it, a little larger than its outline; the
 // fragment program intersects the viewing ray with the exact sphere or cylinder, discards
 // what misses, lights the point with lights 0 to 2 as the fixed-function pipeline does
-// (infinite viewer, diffuse and specular; the default materials have black ambient and
-// emission), applies the linear fog and the enabled clip planes and writes the point's depth.
+// (infinite viewer; emission, ambient, diffuse and specular of the material lists), applies the
+// linear fog and the enabled clip planes and writes the point's depth.
 #define GL_GLEXT_PROTOTYPES 1
 #include "render/impostors.h"
 
@@ -69,7 +69,7 @@ static std::string glsl_source(const char *text)
     "uniform vec3 light_on;\n"                                                                     \
     "uniform float fog_on;\n"                                                                      \
     "uniform float clip_on[6];\n"                                                                  \
-    "void finish(vec3 hit, vec3 n, vec4 dif, vec4 spec) {\n"                                       \
+    "void finish(vec3 hit, vec3 n, vec4 dif, vec4 spec, vec3 base) {\n"                            \
     "  for (int i = 0; i < 6; i++)\n"                                                              \
     "    if (clip_on[i] > 0.5 && dot(gl_ClipPlane[i], vec4(hit, 1.0)) < 0.0) discard;\n"           \
     "  vec4 clip = proj * vec4(hit, 1.0);\n"                                                       \
@@ -77,7 +77,7 @@ static std::string glsl_source(const char *text)
     "  if (ndc < -1.0 || ndc > 1.0) discard;\n"                                                    \
     "  gl_FragDepth = 0.5 * (gl_DepthRange.diff * ndc + gl_DepthRange.near + "                     \
     "gl_DepthRange.far);\n"                                                                        \
-    "  vec3 col = dif.rgb * 0.0;\n"                                                                \
+    "  vec3 col = base;\n"                                                                         \
     "  for (int i = 0; i < 3; i++) {\n"                                                            \
     "    if (light_on[i] < 0.5) continue;\n"                                                       \
     "    vec3 l = normalize(gl_LightSource[i].position.xyz);\n"                                    \
@@ -110,6 +110,7 @@ static const char *sphere_vs =
     "@F@O vec3 centre;\n"
     "@F@O float radius;\n"
     "@F@O vec4 dif, spec;\n"
+    "@F@O vec3 base;\n"
     "uniform mat4 proj;\n"
     "void main() {\n"
     "  float s = length(gl_ModelViewMatrix[0].xyz);\n"
@@ -131,6 +132,7 @@ static const char *sphere_vs =
     "    eye_pos = axis * near_d + (right * k.x + up * k.y) * h;\n"
     "  }\n"
     "  dif = gl_Color;\n"
+    "  base = gl_MultiTexCoord1.rgb;\n"
     "  spec = vec4(gl_SecondaryColor.rgb, gl_MultiTexCoord0.w);\n"
     "  gl_Position = proj * vec4(eye_pos, 1.0);\n"
     "}\n";
@@ -140,7 +142,8 @@ static const char *sphere_fs = "@V"
                                "@I vec3 eye_pos;\n"
                                "@F@I vec3 centre;\n"
                                "@F@I float radius;\n"
-                               "@F@I vec4 dif, spec;\n" GLSL_SHADE "void main() {\n"
+                               "@F@I vec4 dif, spec;\n"
+                               "@F@I vec3 base;\n" GLSL_SHADE "void main() {\n"
                                "  vec3 o, d;\n"
                                "  pixel_ray(o, d);\n"
                                "  vec3 oc = o - centre;\n"
@@ -148,7 +151,7 @@ static const char *sphere_fs = "@V"
                                "  float disc = b * b - dot(oc, oc) + radius * radius;\n"
                                "  if (disc < 0.0) discard;\n"
                                "  vec3 hit = o + (-b - sqrt(disc)) * d;\n"
-                               "  finish(hit, (hit - centre) / radius, dif, spec);\n"
+                               "  finish(hit, (hit - centre) / radius, dif, spec, base);\n"
                                "}\n";
 
 // gl_Vertex: start of the half bond; gl_Normal: its end; texture 0: end (0, 1), side (-1, 1),
@@ -159,6 +162,7 @@ static const char *stick_vs =
     "@F@O vec3 a, u;\n"
     "@F@O float radius, len;\n"
     "@F@O vec4 dif, spec;\n"
+    "@F@O vec3 base;\n"
     "uniform mat4 proj;\n"
     "void main() {\n"
     "  float s = length(gl_ModelViewMatrix[0].xyz);\n"
@@ -178,6 +182,7 @@ static const char *stick_vs =
     "  vec3 end = gl_MultiTexCoord0.x < 0.5 ? a - w * (1.5 * radius) : b + w * (1.5 * radius);\n"
     "  eye_pos = end + side * (gl_MultiTexCoord0.y * 1.5 * radius) + view * radius;\n"
     "  dif = gl_Color;\n"
+    "  base = gl_MultiTexCoord1.rgb;\n"
     "  spec = vec4(gl_SecondaryColor.rgb, gl_MultiTexCoord0.w);\n"
     "  gl_Position = proj * vec4(eye_pos, 1.0);\n"
     "}\n";
@@ -186,7 +191,8 @@ static const char *stick_fs = "@V"
                               "@I vec3 eye_pos;\n"
                               "@F@I vec3 a, u;\n"
                               "@F@I float radius, len;\n"
-                              "@F@I vec4 dif, spec;\n" GLSL_SHADE "void main() {\n"
+                              "@F@I vec4 dif, spec;\n"
+                              "@F@I vec3 base;\n" GLSL_SHADE "void main() {\n"
                               "  vec3 o, d;\n"
                               "  pixel_ray(o, d);\n"
                               "  vec3 oc = o - a;\n"
@@ -200,7 +206,7 @@ static const char *stick_fs = "@V"
                               "  vec3 hit = o + ((-qb - sqrt(disc)) / qa) * d;\n"
                               "  float t = dot(hit - a, u);\n"
                               "  if (t < 0.0 || t > len) discard;\n"
-                              "  finish(hit, normalize(hit - a - t * u), dif, spec);\n"
+                              "  finish(hit, normalize(hit - a - t * u), dif, spec, base);\n"
                               "}\n";
 
 struct Program {
@@ -269,6 +275,7 @@ static int gl_version_at_least(int major, int minor)
 struct SphereVertex {
     float centre[3];
     float corner_radius_shine[4];
+    float base[3]; // emission + ambient lit by the ambient light
     unsigned char diffuse[4];
     unsigned char specular[4];
 };
@@ -276,6 +283,7 @@ struct SphereVertex {
 struct StickVertex {
     float a[3], b[3];
     float end_side_radius_shine[4];
+    float base[3];
     unsigned char diffuse[4];
     unsigned char specular[4];
 };
@@ -344,11 +352,53 @@ static unsigned char byte_of(float v)
     return (unsigned char)(v <= 0.0f ? 0 : v >= 1.0f ? 255 : (int)(v * 255.0f + 0.5f));
 }
 
+// The materials the display lists hold now (the colour editor recompiles them), read back
+// from GL for the elements of the molecule being drawn; [N_ELEMENTS] is the bond material.
+static Material materials[N_ELEMENTS + 1];
+static float ambient_light[3]; // the light model's ambient plus every enabled light's
+
+static void read_material(unsigned int list, Material *m)
+{
+    glPushAttrib(GL_LIGHTING_BIT);
+    glCallList(list);
+    glGetMaterialfv(GL_FRONT, GL_AMBIENT, m->ambient);
+    glGetMaterialfv(GL_FRONT, GL_DIFFUSE, m->diffuse);
+    glGetMaterialfv(GL_FRONT, GL_SPECULAR, m->specular);
+    glGetMaterialfv(GL_FRONT, GL_EMISSION, m->emission);
+    glGetMaterialfv(GL_FRONT, GL_SHININESS, &m->shininess);
+    glPopAttrib();
+}
+
+static void read_materials(const Mol *mol)
+{
+    for (const AtomType *t = mol->firstAtomType; t; t = t->next)
+        if (t->ord >= 0 && t->ord < N_ELEMENTS && element_mat_base)
+            read_material(element_mat_base + t->ord, &materials[t->ord]);
+    if (element_mat_base)
+        read_material(element_mat_base, &materials[0]);
+    if (bond_mat)
+        read_material(bond_mat, &materials[N_ELEMENTS]);
+    float a[4];
+    glGetFloatv(GL_LIGHT_MODEL_AMBIENT, a);
+    for (int k = 0; k < 3; k++)
+        ambient_light[k] = a[k];
+    for (int i = 0; i < 3; i++)
+        if (glIsEnabled(GL_LIGHT0 + i)) {
+            glGetLightfv(GL_LIGHT0 + i, GL_AMBIENT, a);
+            for (int k = 0; k < 3; k++)
+                ambient_light[k] += a[k];
+        }
+}
+
 static const Material *element_material_of(int ord)
 {
-    if (ord < 0 || ord >= N_ELEMENTS)
-        ord = 0;
-    return &def_materials[element_material_index(element[ord].col)];
+    return &materials[ord >= 0 && ord < N_ELEMENTS ? ord : 0];
+}
+
+static void base_of(const Material *m, float base[3])
+{
+    for (int k = 0; k < 3; k++)
+        base[k] = m->emission[k] + m->ambient[k] * ambient_light[k];
 }
 
 static void add_sphere(std::vector<SphereVertex> &out, const float c[3], float r, const Material *m)
@@ -361,6 +411,7 @@ static void add_sphere(std::vector<SphereVertex> &out, const float c[3], float r
         v.corner_radius_shine[1] = k[1];
         v.corner_radius_shine[2] = r;
         v.corner_radius_shine[3] = m->shininess;
+        base_of(m, v.base);
         for (int i = 0; i < 4; i++) {
             v.diffuse[i] = byte_of(m->diffuse[i]);
             v.specular[i] = byte_of(m->specular[i]);
@@ -381,6 +432,7 @@ static void add_stick(std::vector<StickVertex> &out, const float a[3], const flo
         v.end_side_radius_shine[1] = k[1];
         v.end_side_radius_shine[2] = r;
         v.end_side_radius_shine[3] = m->shininess;
+        base_of(m, v.base);
         for (int i = 0; i < 4; i++) {
             v.diffuse[i] = byte_of(m->diffuse[i]);
             v.specular[i] = byte_of(m->specular[i]);
@@ -434,7 +486,7 @@ static void fill(Mol *mol, std::vector<SphereVertex> &spheres, std::vector<Stick
     const int with_bonds = model != MODEL_SPACEFILL || mol->transparent;
     if (!with_bonds)
         return;
-    const Material *bond_material = &def_materials[7];
+    const Material *bond_material = &materials[N_ELEMENTS];
     const float r = 0.5f * bond_factor;
     for (Bond *bond = mol->firstbond; bond; bond = bond->next) {
         if (!bond_shown(mol, bond))
@@ -498,7 +550,8 @@ static uint64_t key_of(const Mol *mol)
     mix(flags, sizeof flags);
     mix(&bond_factor, sizeof bond_factor);
     mix(&vdW_factor, sizeof vdW_factor);
-    mix(def_materials, sizeof def_materials);
+    mix(materials, sizeof materials);
+    mix(ambient_light, sizeof ambient_light);
     for (const AtoM *a = mol->firstatom; a; a = a->next) {
         uint32_t w[3];
         memcpy(w, a->coord, sizeof w);
@@ -529,6 +582,7 @@ static Buffers *buffers_of(Mol *mol)
         cs.dead.clear();
     }
     Buffers &b = cs.buffers[mol];
+    read_materials(mol);
     const uint64_t key = key_of(mol);
     if (b.spheres && b.key == key)
         return &b;
@@ -767,6 +821,10 @@ int draw_impostor_model(Mol *mol)
         glTexCoordPointer(4, GL_FLOAT, st, AT(SphereVertex, corner_radius_shine));
         glColorPointer(4, GL_UNSIGNED_BYTE, st, AT(SphereVertex, diffuse));
         glSecondaryColorPointer(3, GL_UNSIGNED_BYTE, st, AT(SphereVertex, specular));
+        glClientActiveTexture(GL_TEXTURE1);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(3, GL_FLOAT, st, AT(SphereVertex, base));
+        glClientActiveTexture(GL_TEXTURE0);
         float mv[16];
         glGetFloatv(GL_MODELVIEW_MATRIX, mv);
         b->indices.resize((size_t)b->n_sphere_vertices);
@@ -798,11 +856,18 @@ int draw_impostor_model(Mol *mol)
         glTexCoordPointer(4, GL_FLOAT, st, AT(StickVertex, end_side_radius_shine));
         glColorPointer(4, GL_UNSIGNED_BYTE, st, AT(StickVertex, diffuse));
         glSecondaryColorPointer(3, GL_UNSIGNED_BYTE, st, AT(StickVertex, specular));
+        glClientActiveTexture(GL_TEXTURE1);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(3, GL_FLOAT, st, AT(StickVertex, base));
+        glClientActiveTexture(GL_TEXTURE0);
         glDrawArrays(GL_QUADS, 0, b->n_stick_vertices);
     }
     glUseProgram(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glClientActiveTexture(GL_TEXTURE1);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glClientActiveTexture(GL_TEXTURE0);
     glPopClientAttrib();
     glPopAttrib();
 

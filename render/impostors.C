@@ -22,7 +22,6 @@
 
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <GL/glx.h>
 
 #include "core/element.h"
 #include "interact/manipulate.h"
@@ -32,6 +31,7 @@
 #include "render/models.h"
 #include "render/textures.h"
 #include "render/tiles.h"
+#include "render/windowing.h"
 
 int impostors_wanted = -1;
 
@@ -309,7 +309,7 @@ struct ContextState {
 };
 static std::unordered_map<const void *, ContextState> contexts;
 
-static ContextState &state(void) { return contexts[(const void *)glXGetCurrentContext()]; }
+static ContextState &state(void) { return contexts[window_gl_context()]; }
 
 int impostors_available(void)
 {

@@ -26,11 +26,19 @@ static int word_index(const char *value, const char *const *words, int n)
     return -1;
 }
 
+// Ends the program at once with `status`: exit() would run GLUT's clean-up, which closes the
+// main window, whose close callback exits again with status 0.
+[[noreturn]] static void end_probe(int status)
+{
+    fflush(stdout);
+    fflush(stderr);
+    _Exit(status);
+}
+
 static void probe_fails(const char *what, const char *value)
 {
     printf("orvalis: %s: invalid value \"%s\"\n", what, value);
-    fflush(stdout);
-    exit(1);
+    end_probe(1);
 }
 
 void run_frame_probe_if_asked(void)
@@ -89,6 +97,5 @@ void run_frame_probe_if_asked(void)
     const double median = n % 2 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
     printf("frames %ld median_ms %.2f min_ms %.2f max_ms %.2f\n", frames, median, sorted[0],
            sorted[n - 1]);
-    fflush(stdout);
-    exit(0);
+    end_probe(0);
 }

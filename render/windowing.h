@@ -11,3 +11,5 @@ void window_swap_buffers(void); // shows the frame drawn into the back buffer
 void window_bitmap_text(int size, const char *text);
 // The characters of `text` as lines of the stroke font, 100 units high, from the origin.
 void window_stroke_text(const char *text);
+// The GL context current now, as a key: what is made in one context is unknown in another.
+const void *window_gl_context(void);

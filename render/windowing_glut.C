@@ -2,10 +2,13 @@
 #include "render/windowing.h"
 
 #include <GL/glut.h>
+#include <GL/glx.h>
 
 int window_elapsed_ms(void) { return glutGet(GLUT_ELAPSED_TIME); }
 
 void window_swap_buffers(void) { glutSwapBuffers(); }
+
+const void *window_gl_context(void) { return (const void *)glXGetCurrentContext(); }
 
 static void *bitmap_font(int size)
 {

@@ -5,6 +5,8 @@
 
 #include <ctime>
 
+#include <GL/osmesa.h>
+
 int window_elapsed_ms(void)
 {
     timespec now;
@@ -13,6 +15,8 @@ int window_elapsed_ms(void)
 }
 
 void window_swap_buffers(void) {}
+
+const void *window_gl_context(void) { return (const void *)OSMesaGetCurrentContext(); }
 
 void window_bitmap_text(int, const char *) {}
 

@@ -89,7 +89,7 @@ static void read_nbo_body(Mol *mol)
         return;
     }
     clearerr(in.fp);
-    fseek(in.fp, 0, SEEK_SET);
+    seek_reader(&in, 0);
     read_line(&in);
     read_line(&in);
     log_title();

@@ -255,7 +255,7 @@ void read_pdb(const char *path)
 int addPDBstep(LineReader *r, long fpos)
 {
     long model = dynamics.ntotalsteps + 1;
-    if (fseek(r->fp, fpos, SEEK_SET) != 0)
+    if (seek_reader(r, fpos) != 0)
         return 0;
     int natoms = trajectory_step_atoms();
     if (natoms == 0) {
@@ -268,7 +268,7 @@ int addPDBstep(LineReader *r, long fpos)
             if (kind == RECORD_ATOM && ++count > INT_MAX)
                 return 0;
         }
-        if (count == 0 || fseek(r->fp, fpos, SEEK_SET) != 0)
+        if (count == 0 || seek_reader(r, fpos) != 0)
             return 0;
         natoms = (int)count;
     }
@@ -283,7 +283,7 @@ int addPDBstep(LineReader *r, long fpos)
             continue;
         if (kind == RECORD_OTHER) {
             // The caller sees the line that ended the model: it may open the next one.
-            fseek(r->fp, r->previous_line, SEEK_SET);
+            seek_reader(r, r->previous_line);
             break;
         }
         float v[3];
@@ -311,7 +311,7 @@ int addPDBstep(LineReader *r, long fpos)
 // The atoms of the model starting at `start`, then the CONECT records of the rest of the file.
 static void build_from_model(long start)
 {
-    fseek(in.fp, start, SEEK_SET);
+    seek_reader(&in, start);
     int in_model = 1;
     while (read_line(&in)) {
         RecordKind kind = record_kind(in.line);
@@ -331,12 +331,12 @@ static void build_from_model(long start)
 static int collect_steps(int by_model, long *last_start, int *attempted)
 {
     begin_trajectory();
-    rewind(in.fp);
+    seek_reader(&in, 0);
     *attempted = 0;
     while (read_line(&in)) {
         long start;
         if (by_model && strncmp(in.line, "MODEL", 5) == 0)
-            start = ftell(in.fp);
+            start = tell_reader(&in);
         else if (!by_model && record_kind(in.line) == RECORD_ATOM)
             start = in.previous_line;
         else

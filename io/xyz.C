@@ -201,7 +201,7 @@ static int read_first_frame(long *frames)
         long next = 0;
         while (read_line(&in) && is_blank(in.line))
             ;
-        if (feof(in.fp) && is_blank(in.line))
+        if (reader_at_end(&in) && is_blank(in.line))
             break;
         if (!scan_integer(in.line, &next, &rest) || !is_blank(rest) || next <= 0)
             break;
@@ -282,7 +282,7 @@ static int blank_line(const char *line)
 // The atoms of the frame whose atom lines start at `start`.
 static void build_from_frame(long start, int natoms)
 {
-    fseek(in.fp, start, SEEK_SET);
+    seek_reader(&in, start);
     char symbol[16];
     float v[3];
     for (int i = 0; i < natoms; i++) {
@@ -294,9 +294,7 @@ static void build_from_frame(long start, int natoms)
 
 static void readmultixyz_body(const char *file)
 {
-    fseek(in.fp, 0, SEEK_END);
-    long size = ftell(in.fp);
-    rewind(in.fp);
+    long size = file_size(&in);
 
     long count = 0;
     if (!read_line(&in) || !scan_integer(in.line, &count, nullptr)) {
@@ -310,7 +308,7 @@ static void readmultixyz_body(const char *file)
     }
     int natoms = (int)count;
 
-    rewind(in.fp);
+    seek_reader(&in, 0);
     begin_trajectory();
     long last_frame = -1; // where the atom lines of the last complete frame start
     while (read_line(&in)) {
@@ -326,7 +324,7 @@ static void readmultixyz_body(const char *file)
             log_printf("frame %ld is incomplete", dynamics.ntotalsteps + 1);
             break;
         }
-        long start = ftell(in.fp);
+        long start = tell_reader(&in);
         if (!addXYZstep(&in, natoms))
             break;
         last_frame = start;

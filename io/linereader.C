@@ -7,6 +7,7 @@
 #include "io/gzip.h"
 
 #include <cctype>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -307,6 +308,50 @@ long file_size(const LineReader *in)
     long size = ftell(in->fp);
     fseek(in->fp, here, SEEK_SET);
     return size;
+}
+
+static bool space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The start of a plain number at `text` after its white space, or nullptr.
+static const char *plain_start(const char *text)
+{
+    while (space(*text))
+        text++;
+    const char *p = text + (*text == '-');
+    return (*p >= '0' && *p <= '9') || (*p == '.' && p[1] >= '0' && p[1] <= '9') ? text : nullptr;
+}
+
+template <typename T> static const char *quick_number(const char *text, T *value)
+{
+    const char *p = plain_start(text);
+    if (!p)
+        return nullptr;
+    const char *end = p;
+    while (*end && !space(*end))
+        end++;
+    T v;
+    auto r = std::from_chars(p, end, v);
+    if (r.ec != std::errc() || r.ptr != end)
+        return nullptr;
+    *value = v;
+    return r.ptr;
+}
+
+const char *quick_double(const char *text, double *value) { return quick_number(text, value); }
+
+const char *quick_float(const char *text, float *value) { return quick_number(text, value); }
+
+const char *quick_int(const char *text, int *value)
+{
+    const char *p = plain_start(text);
+    if (!p)
+        return nullptr;
+    int v = 0;
+    auto r = std::from_chars(p, p + strnlen(p, 16), v);
+    if (r.ec != std::errc() || !(*r.ptr == '\0' || space(*r.ptr)))
+        return nullptr;
+    *value = v;
+    return r.ptr;
 }
 
 int read_numbers(const char *text, double *values, int max)

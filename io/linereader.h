@@ -80,6 +80,14 @@ int read_number_row(const char *text, int skip, double *values, int n);
 // above a block of coefficients), at most `max`; their count, 0 for any other line.
 int read_orbital_numbers(const char *text, int *numbers, int max);
 
+// A plain decimal number at `text`, white space before it skipped: [-]digits[.digits]
+// [(e|E)[+|-]digits], followed by white space or the end of the text, read to the value strtod
+// (strtof, "%d") gives. What follows it; nullptr for anything else (a '+', hexadecimal, inf,
+// nan, a value out of range), which the caller reads the slow way.
+const char *quick_double(const char *text, double *value);
+const char *quick_float(const char *text, float *value);
+const char *quick_int(const char *text, int *value);
+
 // ---- input from memory ----
 // While `data` is served under the name `path`, open_reader and open_input read those `size`
 // bytes in place of a file of that name, so fuzz targets and tests read text without writing

@@ -543,8 +543,9 @@ static void read_section(long start, int default_spin, MolecularOrbital *alpha, 
             int number;
             double c;
             subst(line);
-            if (sscanf(line, "%d %lf", &number, &c) == 2 && number >= 1 &&
-                number <= basis_map_size && std::isfinite(c))
+            const char *rest = quick_int(line, &number);
+            int got = rest && quick_double(rest, &c) ? 2 : sscanf(line, "%d %lf", &number, &c);
+            if (got == 2 && number >= 1 && number <= basis_map_size && std::isfinite(c))
                 coeff[(size_t)basis_map[number - 1]] = c;
             line = next_line();
         }

@@ -83,8 +83,14 @@ static int field_number(const char *line, size_t len, size_t first, size_t last,
 {
     char field[16];
     copy_field(line, len, first, last, field);
+    float v;
+    const char *after = quick_float(field, &v);
+    if (after && blank_rest(after)) {
+        *value = v;
+        return 1;
+    }
     char *end;
-    float v = strtof(field, &end);
+    v = strtof(field, &end);
     if (end == field || !blank_rest(end))
         return 0;
     *value = v;

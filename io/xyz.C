@@ -55,6 +55,21 @@ static int ordinal_of_number(long number)
 // "symbol x y z": the symbol (at most 15 characters kept) and a finite position.
 static int scan_symbol_line(const char *line, char symbol[16], float v[3])
 {
+    // The common line (a short symbol and three plain numbers) without sscanf; any other
+    // goes to sscanf, which decides as always.
+    const char *p = line;
+    while (*p == ' ' || *p == '\t')
+        p++;
+    const char *word = p;
+    while (*p && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r' && *p != '\v' && *p != '\f')
+        p++;
+    size_t n = (size_t)(p - word);
+    if (n > 0 && n <= 15 && (p = quick_float(p, &v[0])) && (p = quick_float(p, &v[1])) &&
+        (p = quick_float(p, &v[2]))) {
+        memcpy(symbol, word, n);
+        symbol[n] = '\0';
+        return finite3(v);
+    }
     return sscanf(line, "%15s %f %f %f", symbol, &v[0], &v[1], &v[2]) == 4 && finite3(v);
 }
 

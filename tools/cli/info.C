@@ -10,6 +10,7 @@
 // the bytes are those of a dump of the same values.
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +85,17 @@ struct JsonOut {
         out += nlohmann::ordered_json(std::string(s, n))
                    .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     }
+    // Writes what is ready once it is large, so a big document never sits whole in memory.
+    void flush_if_large()
+    {
+        if (out.size() >= (1u << 20))
+            flush();
+    }
+    void flush()
+    {
+        fwrite(out.data(), 1, out.size(), stdout);
+        out.clear();
+    }
     void null() { out += "null"; }
     void integer(long long v)
     {
@@ -108,11 +120,26 @@ struct JsonOut {
             null();
             return;
         }
-        // The shortest round trip gives the least count of digits that can work; the decimal
-        // kept is the correctly rounded one of that many digits (as "%.*g" prints), or of one
-        // more when that one does not read back.
+        if (f == 0.0f) {
+            number((double)f);
+            return;
+        }
+        // The shortest round trip gives the least count of digits that can work. Unless `f`
+        // is a power of two, the floats beside it are equally far on both sides, so the
+        // correctly rounded decimal of that many digits (what "%.*g" prints) is that one: no
+        // nearer decimal of as many digits exists, and none lies exactly halfway.
         char text[48];
         auto r = std::to_chars(text, text + sizeof text, f, std::chars_format::scientific);
+        uint32_t bits;
+        memcpy(&bits, &f, sizeof bits);
+        if (bits & 0x7fffffu) {
+            double value;
+            std::from_chars(text, r.ptr, value);
+            number(value);
+            return;
+        }
+        // A power of two: the decimal kept is the correctly rounded one of that many digits,
+        // or of one more when that one does not read back.
         int digits = 0;
         for (const char *p = text; p < r.ptr && *p != 'e'; p++)
             digits += *p >= '0' && *p <= '9';
@@ -244,6 +271,7 @@ static void molecule_json(JsonOut &j, const Mol *mol)
         j.key("charge");
         j.float_value(a->charge);
         j.close('}');
+        j.flush_if_large();
     }
     j.close(']');
 
@@ -259,6 +287,7 @@ static void molecule_json(JsonOut &j, const Mol *mol)
         j.key("type");
         j.text(bond_type_name(b->type));
         j.close('}');
+        j.flush_if_large();
     }
     j.close(']');
 
@@ -331,7 +360,7 @@ int cli_info(int argc, char **argv)
         return 2;
 
     JsonOut j;
-    j.out.reserve(4096);
+    j.out.reserve((1u << 20) + 4096);
     j.open('{');
     j.key("molecules");
     j.open('[');
@@ -355,6 +384,6 @@ int cli_info(int argc, char **argv)
     text_list(j, "info", 'i');
     j.close('}');
     j.out += '\n';
-    fwrite(j.out.data(), 1, j.out.size(), stdout);
+    j.flush();
     return status;
 }

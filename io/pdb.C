@@ -18,12 +18,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 static LineReader in;
 
 // The last atom read with each serial number, for the CONECT records that follow. A file of
 // several models or blocks repeats its serials; its CONECT records name the block just read.
+// Atoms are noted in reading order and go into the map only when a CONECT record needs it, so
+// a file without CONECT records builds no map.
 static std::unordered_map<long, AtoM *> serial_atoms;
+static std::vector<std::pair<long, AtoM *>> unmapped_serials;
+
+static void map_serials(void)
+{
+    for (const auto &s : unmapped_serials)
+        serial_atoms[s.first] = s.second;
+    unmapped_serials.clear();
+}
 static long bad_atom_lines; // atom records without a position, since the reader started
 
 enum RecordKind { RECORD_OTHER, RECORD_ATOM, RECORD_SKIPPED };
@@ -165,7 +177,7 @@ static int decipher_atom(const char *line)
         atom->main = 1;
     long serial;
     if (field_integer(line, len, 7, 11, &serial))
-        serial_atoms[serial] = atom;
+        unmapped_serials.emplace_back(serial, atom);
     return 1;
 }
 
@@ -201,6 +213,7 @@ static void conect_bond(const char *line)
     long first, second;
     if (!mol || !conect_serials(line, &first, &second))
         return;
+    map_serials();
     auto a = serial_atoms.find(first), b = serial_atoms.find(second);
     if (a == serial_atoms.end() || b == serial_atoms.end())
         return;
@@ -213,12 +226,14 @@ static void conect_bond(const char *line)
 static void start_reading(void)
 {
     serial_atoms.clear();
+    unmapped_serials.clear();
     bad_atom_lines = 0;
 }
 
 static void stop_reading(void)
 {
     std::unordered_map<long, AtoM *>().swap(serial_atoms);
+    std::vector<std::pair<long, AtoM *>>().swap(unmapped_serials);
     if (bad_atom_lines > 0)
         log_printf("%ld atom lines without x y z", bad_atom_lines);
 }

@@ -15,15 +15,18 @@
 # (alpha, beta, total and spin density), its orbital task one for a restricted wave function.
 # Every run is pinned with taskset: one-thread runs to the first core of CORES, two-thread runs
 # to the first two.
-#   bench/grid.sh [--install-psi4] [--no-psi4] [PATH-TO-orvalis-cli]
+# The exact electrostatic potential (--what esp) of benzene is timed against cubeprop's ESP task
+# (density-fitted) on psi4's lattice of 0.2 bohr spacing over +-9.9 bohr, the cube written.
+#   bench/grid.sh [--install-psi4] [--no-psi4] [--esp-only] [PATH-TO-orvalis-cli]
 #   bench/grid.sh --make-molden      (writes bench/data/hexadecane_631gd.molden with psi4)
 # Environment: CORES (default 2,3), RUNS (default 5), PSI4_SCF_THREADS (default 4).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-install=0 psi4=1 make_molden=0
+install=0 psi4=1 make_molden=0 esp_only=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --install-psi4) install=1 ;;
+        --esp-only) esp_only=1 ;;
         --no-psi4) psi4=0 ;;
         --make-molden) make_molden=1 ;;
         *) break ;;
@@ -193,6 +196,94 @@ run_molecule() { # NAME MOLDEN GEOMETRY TASKS ORVALIS-WHATS...
     done
 }
 
+# The exact potential: psi4's ESP lattice, 0.2 bohr over +-9.9 bohr on every axis. psi4 1.3.2
+# wrote bench/data/benzene_631gd.molden with its Cartesian d coefficients of xy, xz and yz
+# sqrt 3 too large (as if normalised like x2): the potential, which counts every electron,
+# takes a copy with them scaled to the standard reading (the Molden reader's normalisation check
+# now recognises psi4's convention and gives the same numbers; the copy keeps the benchmark
+# independent of it).
+run_esp() {
+    local lattice molden=$work/benzene_631gd_standard.molden
+    python3 - "$root/bench/data/benzene_631gd.molden" "$molden" <<'PY'
+import math, re, sys
+text = open(sys.argv[1]).read()
+pure_d = "[5D" in text
+pure_f = "[5D]" in text or "7F]" in text
+gto = text.split("[GTO]", 1)[1].split("[", 1)[0]
+scale = []
+for l in gto.split("\n"):
+    f = l.split()
+    if len(f) >= 2 and f[0].lower() in ("s", "p", "sp", "d", "f") and re.match(r"^\d+$", f[1]):
+        s = f[0].lower()
+        scale += {"s": [1.0], "p": [1.0] * 3, "sp": [1.0] * 4,
+                  "d": [1.0] * 5 if pure_d else [1, 1, 1] + [3 ** -0.5] * 3,
+                  "f": [1.0] * 7 if pure_f else [1, 1, 1] + [5 ** -0.5] * 6 + [15 ** -0.5]}[s]
+head, mo = text.split("[MO]", 1)
+mo = re.sub(r"(?m)^\s*(\d+)\s+(\S+)\s*$",
+            lambda m: "%5d %20.12e" % (int(m.group(1)), float(m.group(2)) * scale[int(m.group(1)) - 1]), mo)
+open(sys.argv[2], "w").write(head + "[MO]" + mo)
+PY
+    lattice="--box -5.23885476 5.23885476 -5.23885476 5.23885476 -5.23885476 5.23885476 --points 100 100 100"
+    if [ $psi4 = 1 ]; then
+        mkdir -p "$work/esp"
+        {
+            psi4_input benzene_esp "$benzene" "" | sed '/^set cubic_grid_/d'
+            python3 - "$benzene" <<'PY'
+import sys
+xyz = [[float(v) / 0.52917721067 for v in l.split()[1:4]] for l in sys.argv[1].split("\n")]
+over = [9.9 - max(abs(a[i]) for a in xyz) for i in range(3)]
+print("set cubic_grid_spacing [0.2, 0.2, 0.2]")
+print("set cubic_grid_overage [%.6f, %.6f, %.6f]" % tuple(over))
+PY
+        } >"$work/esp/input.in"
+        # (psi4_input's own lattice, for about 100 nodes a side, is replaced by this one.)
+        printf '%s\n' 'for i in range(2): timed("esp", ["esp"], [], 1)' 'timed("esp", ["esp"], [], 2)' \
+            >>"$work/esp/input.in"
+        (cd "$work/esp" && BENCH_CORES=$cores psi4 -n "$scf_threads" input.in -o output.txt \
+            >/dev/null 2>&1) || echo "psi4 failed on the potential" >&2
+        grep "^ *BENCH" "$work/esp/output.txt" | sed "s/^ *BENCH /psi4 cubeprop benzene /; s/\$/ s/"
+        lattice=$(lattice_of "$work/esp/ESP.cube")
+        echo "psi4 lattice of the potential: $lattice"
+    fi
+    # shellcheck disable=SC2086
+    orvalis "benzene esp" "$molden" 1 "$one" --what esp $lattice
+    # shellcheck disable=SC2086
+    orvalis "benzene esp" "$molden" 2 "$cores" --what esp $lattice
+    if [ $psi4 = 1 ]; then
+        # The exact potential against cubeprop's density-fitted one at the nodes farther than
+        # 0.5 bohr from every nucleus (next to one both are steep: 0.2 bohr of lattice misses
+        # nothing there).
+        python3 - "$work/esp/ESP.cube" "$work/orvalis.cube" <<'PY'
+import math, sys
+def read(f):
+    lines = open(f).read().split("\n")
+    natoms = int(lines[2].split()[0])
+    origin = [float(v) for v in lines[2].split()[1:4]]
+    n = [int(lines[3 + a].split()[0]) for a in range(3)]
+    step = [float(lines[3 + a].split()[1 + a]) for a in range(3)]
+    atoms = [[float(v) for v in lines[6 + i].split()[2:5]] for i in range(natoms)]
+    values = [float(v) for l in lines[6 + natoms:] for v in l.split()]
+    return origin, n, step, atoms, values
+o, n, st, atoms, a = read(sys.argv[1])
+b = read(sys.argv[2])[4]
+diffs = []
+at = 0
+for i in range(n[0]):
+    for j in range(n[1]):
+        for k in range(n[2]):
+            p = (o[0] + i * st[0], o[1] + j * st[1], o[2] + k * st[2])
+            if min(math.dist(p, q) for q in atoms) > 0.5:
+                diffs.append(abs(a[at] - b[at]))
+            at += 1
+diffs.sort()
+print("exact against cubeprop's density-fitted ESP, %d nodes beyond 0.5 bohr of the nuclei: "
+      "median %.1e, largest %.1e hartree/e" % (len(diffs), diffs[len(diffs) // 2], diffs[-1]))
+PY
+    fi
+}
+run_esp
+[ $esp_only = 1 ] && exit 0
+
 # cubeprop's one-thread runs of the density are repeated only for benzene: each takes long.
 run_molecule benzene "$root/bench/data/benzene_631gd.molden" "$benzene" \
     "$(printf '%s\n' 'for i in range(3): timed("orbital", ["orbitals"], [21], 1)' \
@@ -216,5 +307,11 @@ done
 bench=$(dirname "$cli")/bench/bench_grid
 if [ -x "$bench" ]; then
     taskset -c "$cores" "$bench" --benchmark_filter='fast:1' --benchmark_repetitions=5 \
+        --benchmark_report_aggregates_only=true 2>/dev/null | grep _median
+fi
+# The exact potential on the 50,000 vertices of a density isosurface: bench_esp, if built.
+bench=$(dirname "$cli")/bench/bench_esp
+if [ -x "$bench" ]; then
+    taskset -c "$cores" "$bench" --benchmark_repetitions=5 \
         --benchmark_report_aggregates_only=true 2>/dev/null | grep _median
 fi

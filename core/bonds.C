@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -238,9 +239,27 @@ static void prefetch_rows(const AtoM *atom, bool runs)
         }
 }
 
+// The pairs the molecule already joins (a reader's CONECT records, an earlier pass), so that
+// no pair is joined twice; empty, and never looked at, for a molecule without bonds.
+struct PairHash {
+    size_t operator()(const std::pair<const AtoM *, const AtoM *> &p) const
+    {
+        return std::hash<const void *>()(p.first) * 31u ^ std::hash<const void *>()(p.second);
+    }
+};
+using JoinedPairs = std::unordered_set<std::pair<const AtoM *, const AtoM *>, PairHash>;
+
+static std::pair<const AtoM *, const AtoM *> pair_of(const AtoM *a, const AtoM *b)
+{
+    return a < b ? std::make_pair(a, b) : std::make_pair(b, a);
+}
+
 static void do_connections(int key)
 {
     Mol *mol = actualmol;
+    JoinedPairs joined;
+    for (const Bond *bond = mol->firstbond; bond; bond = bond->next)
+        joined.insert(pair_of(bond->a, bond->b));
     CovalentNeighbours neighbours;
     const float h_reach2 = surely_beyond(max_h_bond);
     AtoM *starts_ahead = mol->firstatom, *atoms_ahead = mol->firstatom;
@@ -283,6 +302,8 @@ static void do_connections(int key)
                             continue;
                         if (saturated(b) || !(dist(a->coord, e->coord) <= reach))
                             continue;
+                        if (!joined.empty() && joined.count(pair_of(a, b)))
+                            continue;
                         mol->nbonds++;
                         add_bond(a, b);
                         // A hydrogen's one bond or a carbon's fourth ends its scan.
@@ -300,6 +321,8 @@ static void do_connections(int key)
                     AtoM *h = a->ord <= 1 ? a : b;
                     AtoM *other = h == a ? b : a;
                     if (!h_bond_angles_fit(&neighbours, h, other))
+                        continue;
+                    if (!joined.empty() && joined.count(pair_of(a, b)))
                         continue;
                     mol->nbonds++;
                     mol->n_h_bonds++;

@@ -71,8 +71,15 @@ float box_zoom(Box *b, float d)
         smallest = b->y2 - b->y1;
     if (b->z2 - b->z1 < smallest)
         smallest = b->z2 - b->z1;
-    if (d < 0.0f && smallest < 0.1f)
-        return 0.0f;
+    // Shrinking stops at the narrowest extent of 0.1: a larger step would turn the box
+    // inside out (x from 48.5 to -48.5) and every grid of it would be refused.
+    if (d < 0.0f) {
+        const float room = (smallest - BOX_MIN_EXTENT) / 2.0f;
+        if (!(room > 0.0f))
+            return 0.0f;
+        if (-d > room)
+            d = -room;
+    }
     b->x1 -= d;
     b->y1 -= d;
     b->z1 -= d;

@@ -15,7 +15,8 @@ float smooth_spacing(const Box *b);
 // The same, for the box dialog's reset button.
 void reset_box(void);
 // The box dialog's rules: a max at or below its min + 0.1 moves to min + 0.1 (every axis stays
-// at least 0.1 wide); a zoom by d widens every axis by d at both ends, and a shrinking zoom does
-// nothing once any extent is below 0.1. box_zoom returns the change made.
+// at least 0.1 wide); a zoom by d widens every axis by d at both ends, and a shrinking zoom
+// stops where the narrowest axis is 0.1 wide. box_zoom returns the change made.
+const float BOX_MIN_EXTENT = 0.1f;
 void box_keep_open(Box *b);
 float box_zoom(Box *b, float d);

@@ -222,12 +222,19 @@ enum {
     WF_SLATER = 1228,
     LOAD_DOTS_WITH_VALUE = 1229,
     SAVE_DOTS_WITH_VALUE = 1230,
+    LOAD_FCHK = 1231,
     LOAD_CIF = 1240,         // mmCIF / PDBx structure
     LOAD_OBABEL = 1241,      // any structure format Open Babel reads, by its extension
+    CALC_ESP = 1250,         // the exact electrostatic potential of the wave function
     FREQ_SPECTRUM = 1301,    // frequency dialog: "spectrum"
     FREQ_AMPLITUDE = 1302,   // frequency dialog: "amplitude (A)"
     FREQ_LINE_WIDTH = 1303,  // frequency dialog: "line width (1/cm)"
     PLAY_SPEED = 1304,       // play dialog: "ms per structure"
     BOND_ORDER_RULE = 1305,  // bond dialog: the "bond orders" radio group
     MENU_RECENT_FILE = 1310, // Load menu: recent file 1 (up to RECENT_FILES codes from here)
+    SNAPSHOT_PNG = 1350,
+    RENDER_PNG = 1351,
+    RENDER_FREQ_PNG = 1352,
+    RENDER_STRUCT_PNG = 1353,
+    PNG_FORMAT = 1354, // format value handed to the renderer for PNG
 };

@@ -31,3 +31,6 @@ const char *outside_program_directory(void);
 // Runs `path` in `dir` and waits for it. Standard input comes from `input` and standard output
 // and error go to `output` when they are given. 1 when the program ended with status 0.
 int run_outside_program(const char *path, const char *dir, const char *input, const char *output);
+// The exit status of the last run (128 + the signal for one a signal ended), -1 when it could
+// not be waited for.
+int outside_program_status(void);

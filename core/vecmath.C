@@ -109,6 +109,27 @@ float valence_angle(const float a[3], const float b[3], const float c[3])
     return (float)(acos(cosine) * 180.0 / PI);
 }
 
+// Sine of the angle below which three atoms count as on one line: float coordinates of atoms
+// placed on a line are off it by rounding only, far below this.
+static const float COLLINEAR_SINE = 1e-4f;
+
+static int spans_a_plane(const float u[3], const float v[3])
+{
+    float p[3];
+    cross_product(u, v, p);
+    const float lu = length(u), lv = length(v);
+    return lu > 0.0f && lv > 0.0f && length(p) > COLLINEAR_SINE * lu * lv;
+}
+
+int dihedral_defined(const float a[3], const float b[3], const float c[3], const float d[3])
+{
+    float u[3], v[3], w[3];
+    vsub(b, a, u);
+    vsub(c, b, v);
+    vsub(d, c, w);
+    return spans_a_plane(u, v) && spans_a_plane(v, w);
+}
+
 // Three collinear atoms leave a plane undefined: the dihedral is then 0.
 float dihedral_angle(const float a[3], const float b[3], const float c[3], const float d[3])
 {
@@ -332,4 +353,90 @@ void build_rotmatrix(Matrix m, const float q[4])
     m[2][3] = 0.0f;
     m[3][0] = m[3][1] = m[3][2] = 0.0f;
     m[3][3] = 1.0f;
+}
+
+// ---- superposition (Horn's closed form with unit quaternions) ----
+
+// Eigenvalues (into w) and eigenvectors (columns of v) of a symmetric 4x4 matrix by cyclic
+// Jacobi rotations; a is destroyed.
+static void symmetric_eigen4(double a[4][4], double w[4], double v[4][4])
+{
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++)
+            v[i][j] = i == j ? 1.0 : 0.0;
+    for (int sweep = 0; sweep < 100; sweep++) {
+        double off = 0.0, scale = 0.0;
+        for (int i = 0; i < 4; i++)
+            for (int j = 0; j < 4; j++)
+                (i == j ? scale : off) += a[i][j] * a[i][j];
+        if (off <= 1e-30 * scale || off == 0.0)
+            break;
+        for (int p = 0; p < 3; p++)
+            for (int q = p + 1; q < 4; q++) {
+                if (a[p][q] == 0.0)
+                    continue;
+                const double theta = (a[q][q] - a[p][p]) / (2.0 * a[p][q]);
+                const double t = (theta >= 0.0 ? 1.0 : -1.0) /
+                                 (std::fabs(theta) + std::sqrt(theta * theta + 1.0));
+                const double c = 1.0 / std::sqrt(t * t + 1.0), s = t * c;
+                for (int k = 0; k < 4; k++) {
+                    const double akp = a[k][p], akq = a[k][q];
+                    a[k][p] = c * akp - s * akq;
+                    a[k][q] = s * akp + c * akq;
+                }
+                for (int k = 0; k < 4; k++) {
+                    const double apk = a[p][k], aqk = a[q][k];
+                    a[p][k] = c * apk - s * aqk;
+                    a[q][k] = s * apk + c * aqk;
+                }
+                for (int k = 0; k < 4; k++) {
+                    const double vkp = v[k][p], vkq = v[k][q];
+                    v[k][p] = c * vkp - s * vkq;
+                    v[k][q] = s * vkp + c * vkq;
+                }
+            }
+    }
+    for (int i = 0; i < 4; i++)
+        w[i] = a[i][i];
+}
+
+int superpose_rotation(const double s[3][3], double r[3][3])
+{
+    for (int j = 0; j < 3; j++)
+        for (int k = 0; k < 3; k++)
+            if (!std::isfinite(s[j][k]))
+                return 0;
+    // Horn's symmetric matrix: its eigenvector of the largest eigenvalue is the quaternion of
+    // the rotation that maximises the sum of e . (R d); the result is always a proper rotation,
+    // for planar, linear and single points too.
+    const double sxx = s[0][0], sxy = s[0][1], sxz = s[0][2], syx = s[1][0], syy = s[1][1],
+                 syz = s[1][2], szx = s[2][0], szy = s[2][1], szz = s[2][2];
+    double n[4][4] = {{sxx + syy + szz, syz - szy, szx - sxz, sxy - syx},
+                      {syz - szy, sxx - syy - szz, sxy + syx, szx + sxz},
+                      {szx - sxz, sxy + syx, -sxx + syy - szz, syz + szy},
+                      {sxy - syx, szx + sxz, syz + szy, -sxx - syy + szz}};
+    double w[4], v[4][4];
+    symmetric_eigen4(n, w, v);
+    int best = 0;
+    for (int i = 1; i < 4; i++)
+        if (w[i] > w[best])
+            best = i;
+    double q0 = v[0][best], qx = v[1][best], qy = v[2][best], qz = v[3][best];
+    const double norm = std::sqrt(q0 * q0 + qx * qx + qy * qy + qz * qz);
+    if (!(norm > 0.0))
+        return 0;
+    q0 /= norm;
+    qx /= norm;
+    qy /= norm;
+    qz /= norm;
+    r[0][0] = q0 * q0 + qx * qx - qy * qy - qz * qz;
+    r[0][1] = 2.0 * (qx * qy - q0 * qz);
+    r[0][2] = 2.0 * (qx * qz + q0 * qy);
+    r[1][0] = 2.0 * (qy * qx + q0 * qz);
+    r[1][1] = q0 * q0 - qx * qx + qy * qy - qz * qz;
+    r[1][2] = 2.0 * (qy * qz - q0 * qx);
+    r[2][0] = 2.0 * (qz * qx - q0 * qy);
+    r[2][1] = 2.0 * (qz * qy + q0 * qx);
+    r[2][2] = q0 * q0 - qx * qx - qy * qy + qz * qz;
+    return 1;
 }

@@ -29,6 +29,11 @@ void cross_product(const float a[3], const float b[3], float c[3]);
 float triple_product(const float a[3], const float b[3], const float c[3]);
 float length(const float a[3]);
 void get_center(int n, float c[3], AtoM **atoms);
+// The rotation R (row by row) that best lays centred points d_i onto centred points e_i, from
+// s[j][k] = sum over i of d_i[j] e_i[k]: R maximises sum e_i . (R d_i), so it minimises the
+// root-mean-square distance. Closed form (a quaternion eigenvector), never a reflection. 0
+// when s holds a number that is not finite.
+int superpose_rotation(const double s[3][3], double r[3][3]);
 // Cube root of the determinant of the 3x3 part of m (the GL side passes the model-view).
 float scale_factor_of(Matrix m);
 void vcopy(const float a[3], float b[3]);
@@ -38,3 +43,5 @@ void vscale(float v[3], float s);
 void vnormal(float v[3]);
 float valence_angle(const float a[3], const float b[3], const float c[3]);
 float dihedral_angle(const float a[3], const float b[3], const float c[3], const float d[3]);
+// 0 when a, b, c or b, c, d lie on a line (within rounding): no dihedral angle exists.
+int dihedral_defined(const float a[3], const float b[3], const float c[3], const float d[3]);

@@ -22,7 +22,6 @@ int playback_step_ms = 100;
 static float step = 0.0f; // phase increment of the last vibration tick
 static int increment = 0; // step increment of the last playback tick
 static const float PI_F = 3.14159265358979f;
-static const int SUPERPOSE_MAX_ITERATIONS = 400;
 
 void reset_animation_globals(void)
 {
@@ -314,9 +313,8 @@ int superImposeTraj(long s, Matrix rt)
     float cm[3] = {0.0f, 0.0f, 0.0f}, cf[3] = {0.0f, 0.0f, 0.0f};
     get_center_traj(n, cm, coords);
     get_center_mol(n, cf, mol);
-    // a[j][k] correlates coordinate j of the step with coordinate k of the structure shown;
-    // r collects the plane rotations applied to the step's side (rows).
-    double a[3][3] = {}, r[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    // a[j][k] correlates coordinate j of the step with coordinate k of the structure shown.
+    double a[3][3] = {}, r[3][3];
     int i = 0;
     for (const AtoM *atom = mol->firstatom; atom && i < n; atom = atom->next, i++) {
         const double d[3] = {coords[i].x - cm[0], coords[i].y - cm[1], coords[i].z - cm[2]};
@@ -326,29 +324,8 @@ int superImposeTraj(long s, Matrix rt)
             for (int k = 0; k < 3; k++)
                 a[j][k] += d[j] * e[k];
     }
-    int iterations = 0;
-    for (int changed = 1; changed;) {
-        changed = 0;
-        for (int x = 0; x < 3; x++) {
-            if (++iterations > SUPERPOSE_MAX_ITERATIONS)
-                return 0;
-            const int y = (x + 1) % 3, z = 3 - x - y;
-            const double sigma = a[z][y] - a[y][z];
-            const double gamma = a[y][y] + a[z][z];
-            const double sg = std::sqrt(sigma * sigma + gamma * gamma);
-            if (sg > 0.001 && std::fabs(sigma) > 0.001 * std::fabs(gamma)) {
-                for (int k = 0; k < 3; k++) {
-                    const double ay = a[y][k], az = a[z][k];
-                    a[y][k] = (gamma * ay + sigma * az) / sg;
-                    a[z][k] = (gamma * az - sigma * ay) / sg;
-                    const double ry = r[y][k], rz = r[z][k];
-                    r[y][k] = (gamma * ry + sigma * rz) / sg;
-                    r[z][k] = (gamma * rz - sigma * ry) / sg;
-                }
-                changed = 1;
-            }
-        }
-    }
+    if (!superpose_rotation(a, r))
+        return 0;
     // OpenGL order: rt[column][row], so vecxmat gives R p + t with t = cf - R cm.
     for (int row = 0; row < 3; row++) {
         double t = cf[row];

@@ -13,12 +13,7 @@
 #include "core/vecmath.h"
 #include "core/view_hooks.h"
 #include "interact/view_math.h"
-
-static const int FIT_MAX_ROTATIONS = 400; // single plane rotations before the fit gives up
-// A plane counts as symmetric when its asymmetry is below this part of its trace. At 1e-3 the
-// fit of an exact copy stays off by up to a few milliradians; 1e-6 in double reaches float
-// precision well within the rotation limit.
-static const double FIT_SYMMETRY = 1e-6;
+#include "io/trajectory.h"
 
 static const char *symbol_of(const AtoM *ap)
 {
@@ -85,13 +80,18 @@ void measure_dihedral(AtoM *ap1, AtoM *ap2, AtoM *ap3, AtoM *ap4)
 {
     add_torsion(ap1, ap2, ap3, ap4);
     const float angle_deg = dihedral_angle(ap1->coord, ap2->coord, ap3->coord, ap4->coord);
-    printf("dihedral %2s%2d - %2s%2d - %2s%2d - %2s%2d = %8.3f\n", symbol_of(ap1), ap1->name,
-           symbol_of(ap2), ap2->name, symbol_of(ap3), ap3->name, symbol_of(ap4), ap4->name,
-           angle_deg);
+    // Three atoms on a line span no plane: the angle does not exist.
+    char value[16];
+    if (dihedral_defined(ap1->coord, ap2->coord, ap3->coord, ap4->coord))
+        snprintf(value, sizeof value, "%8.3f", angle_deg);
+    else
+        snprintf(value, sizeof value, "undefined");
+    printf("dihedral %2s%2d - %2s%2d - %2s%2d - %2s%2d = %s\n", symbol_of(ap1), ap1->name,
+           symbol_of(ap2), ap2->name, symbol_of(ap3), ap3->name, symbol_of(ap4), ap4->name, value);
     logprint("dihedral");
     log_printf("  %2s%2d - %2s%2d - %2s%2d - %2s%2d =", symbol_of(ap1), ap1->name, symbol_of(ap2),
                ap2->name, symbol_of(ap3), ap3->name, symbol_of(ap4), ap4->name);
-    log_printf("             %8.3f", angle_deg);
+    log_printf("             %s", value);
     update_logs();
     ap1->picked = ap2->picked = ap3->picked = ap4->picked = 0;
     post_redisplay();
@@ -230,6 +230,42 @@ static void remove_dummy_values(Mol *mol)
     }
 }
 
+// Per-atom arrays beside the atom list: each vibration's displacements (one per atom), the
+// trajectory steps and the coordinate backup of the vibration animation.
+static void remove_atom_entries(Mol *mol, int index)
+{
+    for (int v = 0; v < mol->n_frequencies && mol->vibration; v++) {
+        Vector *d = mol->vibration[v].coord;
+        for (int i = index; d && i + 1 < mol->natoms; i++)
+            d[i] = d[i + 1];
+    }
+    if (dynamics.molecule == mol)
+        remove_trajectory_atom(index);
+    if (coord_backup_mol == mol && coord_backup && index < coord_backup_natoms) {
+        for (int i = index; i + 1 < coord_backup_natoms; i++)
+            coord_backup[i] = coord_backup[i + 1];
+        coord_backup_natoms--;
+    }
+}
+
+int extend_atom_entries(Mol *mol)
+{
+    if (!mol || mol->natoms <= 0)
+        return 0;
+    // The new atom is the last: every vibration gets a zero displacement for it.
+    for (int v = 0; v < mol->n_frequencies && mol->vibration; v++) {
+        Vector *d = mol->vibration[v].coord;
+        if (!d)
+            continue;
+        Vector *grown = (Vector *)mem_realloc(d, (size_t)mol->natoms * sizeof(Vector));
+        if (!grown)
+            return 0;
+        grown[mol->natoms - 1] = Vector{0.0f, 0.0f, 0.0f};
+        mol->vibration[v].coord = grown;
+    }
+    return 1;
+}
+
 void remove_dummies(void)
 {
     Mol *mol = actualmol;
@@ -244,14 +280,17 @@ void remove_dummies(void)
     remove_dummy_values(mol);
     removeAtomType(0);
     AtoM *prev = nullptr;
+    int index = 0;
     for (AtoM *ap = mol->firstatom; ap;) {
         AtoM *next = ap->next;
         if (is_dummy(ap)) {
+            remove_atom_entries(mol, index);
             list_unlink(mol->firstatom, mol->lastatom, prev, ap);
             mem_free(ap);
             mol->natoms--;
         } else {
             prev = ap;
+            index++;
         }
         ap = next;
     }
@@ -260,39 +299,6 @@ void remove_dummies(void)
 
 // ---- matching ----
 
-// Plane rotations applied to the rows of aa and rt until aa is symmetric with a non-negative
-// trace in every coordinate plane, which maximises the trace of rt times the start aa. Counts
-// the rotations in *ict; 0 when they run out.
-static int symmetrise(double aa[3][3], double rt[3][3], int *ict)
-{
-    int flag;
-    do {
-        flag = 0;
-        for (int ix = 0; ix < 3; ix++) {
-            if (++*ict > FIT_MAX_ROTATIONS)
-                return 0;
-            const int iy = (ix + 1) % 3, iz = (ix + 2) % 3;
-            const double sig = aa[iz][iy] - aa[iy][iz];
-            const double gam = aa[iy][iy] + aa[iz][iz];
-            const double sg = sqrt(sig * sig + gam * gam);
-            // A symmetric plane with a negative trace is a saddle: half a turn improves it.
-            if (!(sg > 0.001 && (fabs(sig) > FIT_SYMMETRY * fabs(gam) || gam < 0.0)))
-                continue;
-            const double s = 1.0 / sg;
-            for (int k = 0; k < 3; k++) {
-                const double ay = aa[iy][k], az = aa[iz][k];
-                aa[iy][k] = (gam * ay + sig * az) * s;
-                aa[iz][k] = (gam * az - sig * ay) * s;
-                const double ry = rt[iy][k], rz = rt[iz][k];
-                rt[iy][k] = (gam * ry + sig * rz) * s;
-                rt[iz][k] = (gam * rz - sig * ry) * s;
-            }
-            flag = 1;
-        }
-    } while (flag);
-    return 1;
-}
-
 int fit_atoms(int nat, AtoM **a, AtoM **b, Matrix rt, Mol *molA, Mol *molB)
 {
     if (nat <= 0 || !a || !b)
@@ -300,43 +306,18 @@ int fit_atoms(int nat, AtoM **a, AtoM **b, Matrix rt, Mol *molA, Mol *molB)
     float cgm[3], cgf[3];
     get_center(nat, cgm, a);
     get_center(nat, cgf, b);
-    for (int i = 0; i < 3; i++) {
-        molA->centervec[i] = -cgm[i];
-        molB->centervec[i] = -cgf[i];
-    }
     double aa0[3][3] = {{0.0}};
     for (int i = 0; i < nat; i++)
         for (int j = 0; j < 3; j++)
             for (int k = 0; k < 3; k++)
                 aa0[j][k] += ((double)a[i]->coord[j] - cgm[j]) * ((double)b[i]->coord[k] - cgf[k]);
-
-    // The plane rotations can stop on a saddle that no single plane improves (a copy turned by
-    // half a turn about a principal axis); starting also from the three half turns about the
-    // axes and keeping the best result finds the true fit.
-    static const double starts[4][3] = {{1, 1, 1}, {1, -1, -1}, {-1, 1, -1}, {-1, -1, 1}};
-    double best[3][3] = {{0.0}}, best_trace = 0.0;
-    int found = 0;
-    for (const double *start : starts) {
-        double aa[3][3], r[3][3];
-        for (int j = 0; j < 3; j++)
-            for (int k = 0; k < 3; k++) {
-                r[j][k] = j == k ? start[j] : 0.0;
-                aa[j][k] = start[j] * aa0[j][k];
-            }
-        int ict = 0;
-        if (!symmetrise(aa, r, &ict))
-            continue;
-        const double trace = aa[0][0] + aa[1][1] + aa[2][2];
-        if (!found || trace > best_trace + 1e-6 * fabs(best_trace) + 1e-12) {
-            found = 1;
-            best_trace = trace;
-            for (int j = 0; j < 3; j++)
-                for (int k = 0; k < 3; k++)
-                    best[j][k] = r[j][k];
-        }
+    double best[3][3];
+    if (!superpose_rotation(aa0, best))
+        return 0; // both molecules stay where they were
+    for (int i = 0; i < 3; i++) {
+        molA->centervec[i] = -cgm[i];
+        molB->centervec[i] = -cgf[i];
     }
-    if (!found)
-        return 0;
 
     // best is R row by row; the matrix is stored in column order.
     for (int i = 0; i < 4; i++)

@@ -29,6 +29,9 @@ void remove_dummies(void);
 // Least-squares rotation turning the atoms a[0..nat-1] of molA onto b[0..nat-1] of molB; sets
 // both molecules' centres to their matched centroids. 1 and rt (column order: p of A goes to
 // R (p - centroid A) + centroid B) on success, 0 for no pairs or no convergence.
+// After an atom (a dummy) was appended to `mol`: every vibration gets a zero displacement for
+// it, so the per-atom arrays stay one for one with the atoms. 0 when memory runs out.
+int extend_atom_entries(Mol *mol);
 int fit_atoms(int nat, AtoM **a, AtoM **b, Matrix rt, Mol *molA, Mol *molB);
 // Shows mo turned by the fit m onto mp, both centred on their matched atoms, and switches to
 // moving all molecules together.

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -64,6 +65,18 @@ static int error_token(CifTokenizer *t, CifToken *token, const char *reason)
     return CIF_ERROR;
 }
 
+// A token of `kind` from start to end; the tokenizer goes on at next.
+static int found_token(CifTokenizer *t, CifToken *token, int kind, const char *start,
+                       const char *end, const char *next)
+{
+    token->kind = kind;
+    token->text = start;
+    token->length = (size_t)(end - start);
+    t->p = next;
+    t->at_line_start = 0;
+    return kind;
+}
+
 // A text field: from after the ';' that opens a line to the line break before the ';' that
 // opens a later line.
 static int text_field(CifTokenizer *t, CifToken *token, const char *p)
@@ -74,14 +87,8 @@ static int text_field(CifTokenizer *t, CifToken *token, const char *p)
         if (!q)
             break;
         t->line++;
-        if (q + 1 < end && q[1] == ';') {
-            token->kind = CIF_TEXT;
-            token->text = start;
-            token->length = (size_t)(q - start);
-            t->p = q + 2;
-            t->at_line_start = 0;
-            return CIF_TEXT;
-        }
+        if (q + 1 < end && q[1] == ';')
+            return found_token(t, token, CIF_TEXT, start, q, q + 2);
     }
     return error_token(t, token, "text field without its end");
 }
@@ -95,14 +102,8 @@ static int quoted_value(CifTokenizer *t, CifToken *token, const char *p)
     for (const char *q = start; q < end; q++) {
         if (*q == '\n' || *q == '\r')
             break;
-        if (*q == quote && (q + 1 == end || is_delimiter(q[1]))) {
-            token->kind = CIF_QUOTED;
-            token->text = start;
-            token->length = (size_t)(q - start);
-            t->p = q + 1;
-            t->at_line_start = 0;
-            return CIF_QUOTED;
-        }
+        if (*q == quote && (q + 1 == end || is_delimiter(q[1])))
+            return found_token(t, token, CIF_QUOTED, start, q, q + 1);
     }
     return error_token(t, token, "quote without its end");
 }
@@ -192,7 +193,9 @@ static bool absent(const Field &f)
            (f.kind == CIF_VALUE && f.length == 1 && (f.text[0] == '?' || f.text[0] == '.'));
 }
 
-static bool field_float(const Field &f, float *value)
+// A number filling the field, a leading '+' allowed; a real number may be followed by its
+// standard uncertainty in parentheses ("5.4321(12)").
+template <typename T> static bool field_number(const Field &f, T *value)
 {
     if (absent(f))
         return false;
@@ -200,20 +203,12 @@ static bool field_float(const Field &f, float *value)
     if (p < end && *p == '+')
         p++;
     auto result = std::from_chars(p, end, *value);
-    // A standard uncertainty may follow in parentheses: "5.4321(12)".
-    return result.ec == std::errc() && (result.ptr == end || *result.ptr == '(');
+    return result.ec == std::errc() &&
+           (result.ptr == end || (std::is_floating_point<T>::value && *result.ptr == '('));
 }
 
-static bool field_long(const Field &f, long *value)
-{
-    if (absent(f))
-        return false;
-    const char *p = f.text, *end = f.text + f.length;
-    if (p < end && *p == '+')
-        p++;
-    auto result = std::from_chars(p, end, *value);
-    return result.ec == std::errc() && result.ptr == end;
-}
+static bool field_float(const Field &f, float *value) { return field_number(f, value); }
+static bool field_long(const Field &f, long *value) { return field_number(f, value); }
 
 static bool field_is(const Field &f, const char *word)
 {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <vector>
 
 #include "core/alloc.h"
@@ -27,6 +28,7 @@ const char *out_ext[] = {".out", ".log", nullptr};
 const char *mos_ext[] = {".out", ".mos", nullptr};
 const char *ovl_ext[] = {".ovl", nullptr};
 const char *molden_ext[] = {".molf", nullptr};
+const char *fchk_ext[] = {".fchk", ".fch", ".FChk", nullptr};
 const char *gcube_ext[] = {".cube", ".dat", nullptr};
 const char *nboorb_ext[] = {".orb", nullptr};
 const char *macu_ext[] = {".macu", nullptr};
@@ -39,6 +41,7 @@ const char *dotval_ext[] = {".dtv", nullptr};
 const char *rgb_ext[] = {".rgb", ".bw", nullptr};
 const char *tif_ext[] = {".tif", nullptr};
 const char *jpeg_ext[] = {".jpg", nullptr};
+const char *png_ext[] = {".png", nullptr};
 const char *ppm_ext[] = {".ppm", nullptr};
 const char *cif_ext[] = {".cif", ".mmcif", nullptr};
 
@@ -67,6 +70,7 @@ static const FileOperation other_operations[] = {
     {CALC_DENSITY, OP_GRID, macu_ext, nullptr},
     {CALC_SPIN, OP_GRID, macu_ext, nullptr},
     {CALC_MEP, OP_GRID, macu_ext, nullptr},
+    {CALC_ESP, OP_GRID, macu_ext, nullptr},
     {LOAD_TEXTURE, OP_READ, rgb_ext, "Loading texture"},
     {SAVE_PDB_ORIG, OP_WRITE, pdb_ext, "Saving PDB (orig. orient.)"},
     {SAVE_PDB_CURRENT, OP_WRITE, pdb_ext, "Saving PDB (current orient.)"},
@@ -97,6 +101,10 @@ static const FileOperation other_operations[] = {
     {RENDER_STRUCT_JPEG, OP_SERIES, jpeg_ext, "Rendering structure images"},
     {LOAD_DOTS_WITH_VALUE, OP_READ, dotval_ext, "Loading dots with values"},
     {SAVE_DOTS_WITH_VALUE, OP_WRITE, dotval_ext, "Saving dots with value"},
+    {SNAPSHOT_PNG, OP_WRITE, png_ext, "Saving PNG"},
+    {RENDER_PNG, OP_RENDER, png_ext, "Rendering image"},
+    {RENDER_FREQ_PNG, OP_SERIES, png_ext, "Rendering freq images"},
+    {RENDER_STRUCT_PNG, OP_SERIES, png_ext, "Rendering structure images"},
 };
 
 // Both tables merged by code on first use, and each operation's handler. Built once and kept for
@@ -167,11 +175,9 @@ int is_molecule_reader(int code)
 
 int file_exists(const char *path)
 {
-    FILE *fp = path ? fopen(path, "r") : nullptr;
-    if (!fp)
-        return 0;
-    fclose(fp);
-    return 1;
+    // stat, not an open: opening a pipe would wait for a writer.
+    struct stat st;
+    return path && stat(path, &st) == 0;
 }
 
 const char *adjstr(const char *directory)

@@ -11,6 +11,7 @@ extern const char *out_ext[];
 extern const char *mos_ext[];
 extern const char *ovl_ext[];
 extern const char *molden_ext[];
+extern const char *fchk_ext[];
 extern const char *gcube_ext[];
 extern const char *nboorb_ext[];
 extern const char *macu_ext[];
@@ -23,6 +24,7 @@ extern const char *dotval_ext[];
 extern const char *rgb_ext[];
 extern const char *tif_ext[];
 extern const char *jpeg_ext[];
+extern const char *png_ext[];
 extern const char *ppm_ext[];
 extern const char *cif_ext[];
 
@@ -85,7 +87,7 @@ void timer_cb(int code);
 void update_interf_wread(void);
 // Whether `code` reads a molecule (the panels that show molecule data are refreshed after it).
 int is_molecule_reader(int code);
-// 1 when `path` can be opened for reading, else 0.
+// 1 when something exists under `path` (a file to confirm overwriting), else 0.
 int file_exists(const char *path);
 // `directory` for a 51-character label: longer ones become "....." and their last 47
 // characters. Points to a static buffer.

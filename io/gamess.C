@@ -291,8 +291,31 @@ static int addGMTrajectoryStep(void)
     return keep_trajectory_step(stored, natoms);
 }
 
+// Whether the run visits geometries of its own (optimisations, IRCs, scans): only then are its
+// Angstrom tables a trajectory. Other runs print displaced geometries there (a numerical
+// gradient or hessian), and their geometry is the input one. 1 too when no RUNTYP is printed.
+static int run_visits_geometries(void)
+{
+    static const char *const visiting[] = {"OPTIMIZE", "SADPOINT", "IRC",     "SURFACE",
+                                           "TRUDGE",   "MEX",      "CONICAL", "GLOBOP"};
+    seek(0);
+    while (find_string("RUNTYP=")) {
+        if (strstr(in.line, "INPUT CARD>"))
+            continue; // an echoed input line, maybe a comment
+        char word[32];
+        if (sscanf(strstr(in.line, "RUNTYP=") + 7, "%31[A-Z]", word) != 1)
+            return 1;
+        for (const char *v : visiting)
+            if (strcmp(word, v) == 0)
+                return 1;
+        return 0;
+    }
+    return 1;
+}
+
 static int read_atomic_coordinates(Mol *mol)
 {
+    const int visiting = run_visits_geometries();
     begin_trajectory();
     seek(0);
     long bohr = -1, bohr_header = 0;
@@ -305,7 +328,7 @@ static int read_atomic_coordinates(Mol *mol)
     seek(bohr >= 0 ? bohr : 0);
     long angs = -1;
     int adding = 1;
-    while (find_string("COORDINATES OF ALL ATOMS ARE (ANGS)")) {
+    while ((visiting || bohr < 0) && find_string("COORDINATES OF ALL ATOMS ARE (ANGS)")) {
         angs = position();
         geometry_at = in.previous_line;
         if (adding && !addGMTrajectoryStep())

@@ -790,7 +790,12 @@ static int read_coefficients(void)
         return 0;
     log_printf("%3d basis functions", nbasis);
     log_printf("  and %3d primitive gaussians", n_primitive_gaussians);
-    if (next_line() && sscanf(in.line, "%d %*s %*s %d", &mol->nAlpha, &mol->nBeta) == 2) {
+    long long n_alpha = 0, n_beta = 0;
+    // Counts beyond any molecule's (their sum must fit an int) are not taken.
+    if (next_line() && sscanf(in.line, "%lld %*s %*s %lld", &n_alpha, &n_beta) == 2 &&
+        n_alpha >= 0 && n_beta >= 0 && n_alpha + n_beta <= INT_MAX) {
+        mol->nAlpha = (int)n_alpha;
+        mol->nBeta = (int)n_beta;
         mol->nElectrons = mol->nAlpha + mol->nBeta;
         log_printf("%d alpha, %d beta electrons", mol->nAlpha, mol->nBeta);
     }

@@ -1,11 +1,12 @@
 // io/images.C: the image writers on the RGB buffer `pixels` and the SGI image reader of the
-// textures. `pixels` holds rows bottom first (GL order); SGI files keep that order, TIFF, JPEG
-// and PPM files start at the top row. SGI files come from outside: every size in their header
-// and tables is checked against the file before anything is allocated or read.
+// textures. `pixels` holds rows bottom first (GL order); SGI files keep that order, TIFF,
+// JPEG, PNG and PPM files start at the top row. SGI files come from outside: every size in their
+// header and tables is checked against the file before anything is allocated or read.
 #include "io/images.h"
 
 #include "core/alloc.h"
 #include "core/log.h"
+#include "core/safewrite.h"
 #include "core/view_hooks.h"
 #include "io/linereader.h"
 
@@ -14,6 +15,9 @@
 #include <cstdint>
 #include <cstring>
 #include <jpeglib.h>
+#include <png.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 #include <vector>
@@ -40,23 +44,13 @@ int image_bytes(long width, long height, size_t *bytes)
     return 1;
 }
 
-// "<what><name><after>" in the info box.
-static void open_failed(const char *what, const char *name, const char *after)
+// "Can't open NAME: REASON<after>" or "Can't write ..." in the info box.
+static void write_failed(const SafeFile *f, int opened, const char *after)
 {
-    char text[300];
-    snprintf(text, sizeof text, "%s%s%s", what, name, after);
+    char text[4200];
+    snprintf(text, sizeof text, "%s %s: %s%s", opened ? "Can't write" : "Can't open", f->target,
+             strerror(f->error ? f->error : EIO), after);
     showinfobox(text);
-}
-
-// A snapshot writer's output: 1 when `handle` opened; otherwise the message, and the snapshot's
-// pixels are released.
-static int snapshot_opened(const void *handle, const char *filename)
-{
-    if (handle)
-        return 1;
-    open_failed("Can't open ", filename, "\n");
-    release_pixels();
-    return 0;
 }
 
 // ---- SGI RGB ----
@@ -93,9 +87,12 @@ int writergb(const char *filename, const char *description, int width, int heigh
 {
     if (!pixels || width <= 0 || height <= 0 || width > 65535 || height > 65535)
         return 0;
-    FILE *fp = fopen(filename, "wb");
-    if (!fp)
+    SafeFile out;
+    if (!safe_open(&out, filename, "wb")) {
+        write_failed(&out, 0, "\n");
         return 0;
+    }
+    FILE *fp = out.fp;
     int ok = write_sgi_header(fp, description, width, height);
     std::vector<unsigned char> row((size_t)width);
     for (int channel = 0; channel < 3 && ok; channel++) {
@@ -106,29 +103,47 @@ int writergb(const char *filename, const char *description, int width, int heigh
             ok = fwrite(row.data(), 1, row.size(), fp) == row.size();
         }
     }
-    if (fclose(fp) != 0)
-        ok = 0;
-    return ok;
+    if (!ok)
+        safe_fail(&out, errno);
+    if (!safe_close(&out)) {
+        write_failed(&out, 1, "\n");
+        return 0;
+    }
+    return 1;
 }
 
-void writergb_rle(const char *filename, const char *description, int width, int height)
+int writergb_rle(const char *filename, const char *description, int width, int height)
 {
-    writergb(filename, description, width, height);
+    const int ok = writergb(filename, description, width, height);
     release_pixels();
     update_logs();
+    return ok;
 }
 
 // ---- TIFF ----
 
-void writetiff(const char *filename, const char *description, int width, int height,
-               int compression)
+int writetiff(const char *filename, const char *description, int width, int height, int compression)
 {
     if (!pixels)
-        return;
+        return 0;
+    // libtiff writes the temporary file by its name; the empty stream is closed at once.
+    SafeFile out;
+    if (!safe_open(&out, filename, "wb")) {
+        write_failed(&out, 0, "\n");
+        release_pixels();
+        return 0;
+    }
+    const int in_place = out.temp[0] == '\0';
+    fclose(out.fp);
+    out.fp = nullptr;
     // "b": big-endian, the file starts with MM.
-    TIFF *tif = TIFFOpen(filename, "wb");
-    if (!snapshot_opened(tif, filename))
-        return;
+    TIFF *tif = TIFFOpen(in_place ? out.target : out.temp, "wb");
+    if (!tif) {
+        safe_commit(&out, 0);
+        write_failed(&out, 0, "\n");
+        release_pixels();
+        return 0;
+    }
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, (uint32_t)width);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, (uint32_t)height);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
@@ -140,14 +155,27 @@ void writetiff(const char *filename, const char *description, int width, int hei
     TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, description);
     // The codec may change the scanline in place: hand it a copy of each row.
     std::vector<unsigned char> row((size_t)width * 3);
-    for (int y = 0; y < height; y++) {
+    int ok = 1;
+    for (int y = 0; y < height && ok; y++) {
         memcpy(row.data(), pixels + (size_t)y * row.size(), row.size());
-        if (TIFFWriteScanline(tif, row.data(), (uint32_t)(height - 1 - y), 0) < 0)
-            break;
+        errno = 0;
+        if (TIFFWriteScanline(tif, row.data(), (uint32_t)(height - 1 - y), 0) < 0) {
+            safe_fail(&out, errno);
+            ok = 0;
+        }
+    }
+    errno = 0;
+    if (ok && TIFFFlush(tif) != 1) {
+        safe_fail(&out, errno);
+        ok = 0;
     }
     release_pixels();
     TIFFClose(tif);
+    ok = safe_commit(&out, ok);
+    if (!ok)
+        write_failed(&out, 1, "\n");
     update_logs();
+    return ok;
 }
 
 // ---- JPEG ----
@@ -155,21 +183,25 @@ void writetiff(const char *filename, const char *description, int width, int hei
 struct JpegError {
     jpeg_error_mgr manager;
     jmp_buf back;
+    int saved_errno; // errno when libjpeg gave up (a failed fwrite sets it)
 };
 
 // libjpeg's own handler ends the program; a failed write only stops this image.
 static void jpeg_failed(j_common_ptr info)
 {
+    JpegError *error = (JpegError *)info->err;
+    error->saved_errno = errno;
     (*info->err->output_message)(info);
     longjmp(((JpegError *)info->err)->back, 1);
 }
 
 // The compression itself, apart so that the longjmp leaves no object of this frame behind.
-static void compress_rows(jpeg_compress_struct *cinfo, JpegError *error, FILE *fp, int width,
-                          int height, int quality)
+// 1 when libjpeg saw no error.
+static int compress_rows(jpeg_compress_struct *cinfo, JpegError *error, FILE *fp, int width,
+                         int height, int quality)
 {
     if (setjmp(error->back))
-        return;
+        return 0;
     jpeg_create_compress(cinfo);
     jpeg_stdio_dest(cinfo, fp);
     cinfo->image_width = (JDIMENSION)width;
@@ -185,44 +217,177 @@ static void compress_rows(jpeg_compress_struct *cinfo, JpegError *error, FILE *f
         jpeg_write_scanlines(cinfo, &row, 1);
     }
     jpeg_finish_compress(cinfo);
+    return 1;
 }
 
-void writejpeg(const char *filename, int width, int height, int compression)
+int writejpeg(const char *filename, int width, int height, int compression)
 {
     if (!pixels)
-        return;
-    FILE *fp = fopen(filename, "wb");
-    if (!snapshot_opened(fp, filename))
-        return;
+        return 0;
+    SafeFile out;
+    if (!safe_open(&out, filename, "wb")) {
+        write_failed(&out, 0, "\n");
+        release_pixels();
+        return 0;
+    }
     jpeg_compress_struct cinfo;
     JpegError error;
     memset(&cinfo, 0, sizeof cinfo);
     cinfo.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = jpeg_failed;
-    compress_rows(&cinfo, &error, fp, width, height, compression);
+    error.saved_errno = 0;
+    if (!compress_rows(&cinfo, &error, out.fp, width, height, compression))
+        safe_fail(&out, error.saved_errno);
     jpeg_destroy_compress(&cinfo);
     release_pixels();
-    fclose(fp);
+    const int ok = safe_close(&out);
+    if (!ok)
+        write_failed(&out, 1, "\n");
     update_logs();
+    return ok;
+}
+
+// ---- PNG ----
+
+int png_file_name(const char *filename)
+{
+    const size_t n = filename ? strlen(filename) : 0;
+    return n > 4 && strcasecmp(filename + n - 4, ".png") == 0;
+}
+
+struct PngWrite {
+    jmp_buf back;
+    char message[200];
+};
+
+// libpng's errors come back here instead of ending the program.
+static void png_failed(png_structp png, png_const_charp text)
+{
+    PngWrite *state = (PngWrite *)png_get_error_ptr(png);
+    copy_text(state->message, sizeof state->message, text);
+    longjmp(state->back, 1);
+}
+
+static void png_warned(png_structp, png_const_charp) {}
+
+// The rows through libpng, apart so that the longjmp leaves no object of this frame behind;
+// 0 with the reason in state->message.
+static int png_rows(FILE *fp, PngWrite *state, const unsigned char *rgb, int width, int height)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, state, png_failed, png_warned);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        copy_text(state->message, sizeof state->message, "out of memory");
+        return 0;
+    }
+    if (setjmp(state->back)) {
+        png_destroy_write_struct(&png, &info);
+        return 0;
+    }
+    png_init_io(png, fp);
+    png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_text text;
+    memset(&text, 0, sizeof text);
+    text.compression = PNG_TEXT_COMPRESSION_NONE;
+    text.key = (png_charp) "Software";
+    text.text = (png_charp)IMAGE_DESCRIPTION;
+    png_set_text(png, info, &text, 1);
+    png_write_info(png, info);
+    const size_t stride = (size_t)width * 3;
+    for (int y = height - 1; y >= 0; y--)
+        png_write_row(png, (png_const_bytep)(rgb + (size_t)y * stride));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return 1;
+}
+
+static int png_refused(const char *filename, const char *why)
+{
+    char text[600];
+    snprintf(text, sizeof text, "Can't write %s: %s", filename, why);
+    showinfobox(text);
+    return 0;
+}
+
+int write_png(const char *filename, const unsigned char *rgb, int width, int height)
+{
+    size_t bytes = 0;
+    if (!rgb || !image_bytes(width, height, &bytes) || width > 1000000 || height > 1000000)
+        return png_refused(filename, "no picture to write");
+    // The new file is made beside the old one (same file system) and renamed over it.
+    char temporary[4096];
+    if (snprintf(temporary, sizeof temporary, "%s.XXXXXX", filename) >= (int)sizeof temporary)
+        return png_refused(filename, "name too long");
+    const int fd = mkstemp(temporary);
+    if (fd < 0)
+        return png_refused(filename, strerror(errno));
+    // mkstemp makes the file private; give it the mode a new file of the user gets.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    FILE *fp = fdopen(fd, "wb");
+    if (!fp) {
+        const int error = errno;
+        close(fd);
+        unlink(temporary);
+        return png_refused(filename, strerror(error));
+    }
+    PngWrite state;
+    state.message[0] = '\0';
+    errno = 0;
+    int ok = png_rows(fp, &state, rgb, width, height);
+    int error = errno;
+    if (ok && (fflush(fp) != 0 || fsync(fileno(fp)) != 0)) {
+        ok = 0;
+        error = errno;
+    }
+    if (ok && ferror(fp)) {
+        ok = 0;
+        error = errno ? errno : EIO;
+    }
+    if (fclose(fp) != 0 && ok) {
+        ok = 0;
+        error = errno;
+    }
+    if (ok && rename(temporary, filename) != 0) {
+        ok = 0;
+        error = errno;
+    }
+    if (ok)
+        return 1;
+    unlink(temporary);
+    // A failed write of the stream tells errno; libpng's own complaints are texts.
+    if (error)
+        return png_refused(filename, strerror(error));
+    return png_refused(filename, state.message[0] ? state.message : "write failed");
+}
+
+int writepng(const char *filename, int width, int height)
+{
+    const int ok = pixels ? write_png(filename, pixels, width, height) : 0;
+    release_pixels();
+    update_logs();
+    return ok;
 }
 
 // ---- PPM ----
 
+// The PPM file being streamed: one at a time.
+static SafeFile ppm_out;
+
 FILE *ppm_begin(const char *filename, int width, int height)
 {
-    FILE *fp = fopen(filename, "w");
-    if (!fp) {
-        open_failed("Can't open ", filename, "");
+    if (!safe_open(&ppm_out, filename, "wb")) {
+        write_failed(&ppm_out, 0, "");
         return nullptr;
     }
+    FILE *fp = ppm_out.fp;
     fprintf(fp, "P6\n");
     fprintf(fp, "# ppm-file created by %s\n", "ORVALIS");
     fprintf(fp, "%i %i\n", width, height);
     fprintf(fp, "255\n");
-    const int written = fclose(fp) == 0;
-    fp = written ? fopen(filename, "ab") : nullptr;
-    if (!fp)
-        open_failed("Couldn't append to image file: ", filename, "");
     return fp;
 }
 
@@ -232,6 +397,19 @@ int ppm_write_band(FILE *fp, const unsigned char *band, int width, int rows)
     for (int y = rows - 1; y >= 0; y--)
         if (fwrite(band + (size_t)y * stride, 1, stride, fp) != stride)
             return 0;
+    return 1;
+}
+
+int ppm_end(FILE *fp, int ok)
+{
+    if (!fp || fp != ppm_out.fp)
+        return 0;
+    if (!ok)
+        safe_fail(&ppm_out, errno);
+    if (!safe_close(&ppm_out)) {
+        write_failed(&ppm_out, 1, "");
+        return 0;
+    }
     return 1;
 }
 

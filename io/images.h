@@ -1,4 +1,4 @@
-// io/images.h: image files written from the RGB buffer `pixels` (SGI RGB, TIFF, JPEG, PPM
+// io/images.h: image files written from the RGB buffer `pixels` (SGI RGB, TIFF, JPEG, PNG, PPM
 // rows) and SGI images read for textures. Buffers hold rows from the bottom of the image
 // upwards, as GL reads them back; every writer turns the image upright in its file.
 #pragma once
@@ -22,19 +22,34 @@ void release_pixels(void);
 // overflows, or it is more than the machine's memory.
 int image_bytes(long width, long height, size_t *bytes);
 
-// SGI RGB, verbatim, of `pixels`: 1, or 0 when the file does not open or a write fails.
+// Every writer writes a temporary file beside the target and renames it over the target only
+// when all of it was written: a failed write leaves the old file as it was. Failures show in
+// the info box as "Can't open NAME: REASON\n" or "Can't write NAME: REASON\n"; each writer
+// returns 1 on success.
+// SGI RGB, verbatim, of `pixels` (keeps `pixels`).
 int writergb(const char *filename, const char *description, int width, int height);
 // writergb, then releases `pixels` and redraws the log.
-void writergb_rle(const char *filename, const char *description, int width, int height);
+int writergb_rle(const char *filename, const char *description, int width, int height);
 // TIFF (big-endian, one row a strip) with libtiff's compression code; releases `pixels`.
-void writetiff(const char *filename, const char *description, int width, int height,
-               int compression);
+int writetiff(const char *filename, const char *description, int width, int height,
+              int compression);
 // Baseline JPEG of the given quality; releases `pixels`.
-void writejpeg(const char *filename, int width, int height, int compression);
+int writejpeg(const char *filename, int width, int height, int compression);
+// PNG (8-bit RGB) of the bottom-first rows `rgb`, written into a new file beside `filename`
+// that replaces it only once every byte is written and the file closed: 1, or 0 with the
+// file's name and the reason in the info box, the old file untouched.
+int write_png(const char *filename, const unsigned char *rgb, int width, int height);
+// write_png of `pixels`, then releases them and redraws the log: 1 when written.
+int writepng(const char *filename, int width, int height);
+// Whether a file name ends in ".png" (any case).
+int png_file_name(const char *filename);
 
-// PPM streamed by rows: the header written as text, then the file reopened for binary
-// appending. Null after the info-box message when either step fails.
+// PPM streamed by rows: the header, then the bands, then ppm_end. Null after the info-box
+// message when the file does not open.
 FILE *ppm_begin(const char *filename, int width, int height);
+// Closes the PPM stream and puts the file in place when `ok` and every write succeeded: 1, or
+// 0 after the info-box message.
+int ppm_end(FILE *fp, int ok);
 // A band of `rows` rows of width*3 bytes, bottom row first, written top row first: 1, or 0
 // when a write fails.
 int ppm_write_band(FILE *fp, const unsigned char *band, int width, int rows);

@@ -2,17 +2,21 @@
 // input served from memory and the message naming a file.
 #include "io/linereader.h"
 
+#include "core/log.h"
 #include "core/orvalis.h"
 #include "core/view_hooks.h"
 #include "io/gzip.h"
 
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 // The one buffer served in place of a file, by name; none while served_path is empty.
 static std::string served_path;
@@ -26,12 +30,25 @@ void serve_from_memory(const char *path, const void *data, size_t size)
     served_size = path ? size : 0;
 }
 
+// Larger than any file a reader takes (the longest trajectories are a few GB).
+static const long long INPUT_MAX_BYTES = 64LL << 30;
+
 FILE *open_input(const char *path, const char *mode)
 {
     if (!path)
         return nullptr;
     FILE *fp;
     if (served_path.empty() || served_path != path) {
+        // Devices never end (/dev/zero, /dev/urandom) and a pipe blocks the open: only regular
+        // files are read, checked before anything is opened.
+        struct stat st;
+        if (stat(path, &st) == 0 && (!S_ISREG(st.st_mode) || st.st_size > INPUT_MAX_BYTES)) {
+            logprint(S_ISREG(st.st_mode) ? "file too large to read" : "not a regular file");
+            fprintf(stderr, "%s: %s\n", path,
+                    S_ISREG(st.st_mode) ? "too large to read" : "not a regular file");
+            errno = S_ISREG(st.st_mode) ? EFBIG : EINVAL;
+            return nullptr;
+        }
         fp = fopen(path, mode);
     } else {
         // fmemopen reads only; an empty buffer still opens (and ends at once).
@@ -188,13 +205,16 @@ char *read_text_line(LineReader *in)
 {
     char *text = read_line(in);
     if (text) {
+        // Every CR before the end: a CR LF copy of a file that already held CR CR LF lines
+        // (some programs write them) ends those in CR CR CR LF.
         size_t n = strlen(text);
-        if (n >= 2 && text[n - 2] == '\r' && text[n - 1] == '\n') {
-            text[n - 2] = '\n';
-            text[n - 1] = '\0';
-        } else if (n >= 1 && text[n - 1] == '\r') {
-            text[n - 1] = '\0';
-        }
+        const int newline = n >= 1 && text[n - 1] == '\n';
+        size_t end = newline ? n - 1 : n;
+        while (end > 0 && text[end - 1] == '\r')
+            end--;
+        if (newline)
+            text[end++] = '\n';
+        text[end] = '\0';
     }
     return text;
 }

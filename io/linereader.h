@@ -38,8 +38,8 @@ int read_with(LineReader *in, const char *path, const char *cant_open, void (*bo
 // Next line into in->line; nullptr at the end of the file. Characters past the buffer are
 // dropped, so an over-long line never scans as a second line. The newline is kept.
 char *read_line(LineReader *in);
-// read_line for files written on other systems: a line ending in CR LF ends in LF, and a CR
-// at the end of the text is dropped.
+// read_line for files written on other systems: a line ending in CR LF (or several CRs and
+// LF) ends in LF, and CRs at the end of the text are dropped.
 char *read_text_line(LineReader *in);
 // Reads on until a line contains `pattern`; nullptr at the end of the file.
 char *find_line(LineReader *in, const char *pattern);

@@ -509,7 +509,8 @@ static SectionCount count_section(long start)
 // Reads the orbitals of the [MO] section at `start` into alpha (at most n_alpha) and beta (at
 // most n_beta); counts in *next_alpha and *next_beta what it filled.
 static void read_section(long start, int default_spin, MolecularOrbital *alpha, int n_alpha,
-                         MolecularOrbital *beta, int n_beta, int *next_alpha, int *next_beta)
+                         MolecularOrbital *beta, int n_beta, int *next_alpha, int *next_beta,
+                         int *incomplete)
 {
     Mol *mol = actualmol;
     seek_reader(&in, start);
@@ -539,18 +540,34 @@ static void read_section(long start, int default_spin, MolecularOrbital *alpha, 
             line = next_line();
         }
         std::fill(coeff.begin(), coeff.end(), 0.0);
+        int given = 0, malformed = 0;
         while (line && !strchr(line, '=') && !section_end(line)) {
             int number;
             double c;
             subst(line);
             const char *rest = quick_int(line, &number);
             int got = rest && quick_double(rest, &c) ? 2 : sscanf(line, "%d %lf", &number, &c);
-            if (got == 2 && number >= 1 && number <= basis_map_size && std::isfinite(c))
+            if (got == 2 && number >= 1 && number <= basis_map_size && std::isfinite(c)) {
                 coeff[(size_t)basis_map[number - 1]] = c;
+                given++;
+            } else {
+                malformed++;
+            }
             line = next_line();
         }
         if (!header)
             break; // coefficients without a header: not an orbital of this section
+        // A file cut inside an orbital: its coefficients are missing, the orbital is dropped
+        // (writers may leave out zero coefficients, so only a cut or a broken line tells).
+        if (given < mol->nBasisFunctions && (malformed || !line)) {
+            char text[120];
+            snprintf(text, sizeof text, "orbital %d has %d of %d coefficients",
+                     (spin == SPIN_BETA ? *next_beta : *next_alpha) + 1, given,
+                     mol->nBasisFunctions);
+            showinfobox(text);
+            *incomplete = 1;
+            break;
+        }
         MolecularOrbital *orbital = nullptr;
         if (spin == SPIN_ALPHA && *next_alpha < n_alpha)
             orbital = &alpha[(*next_alpha)++];
@@ -607,7 +624,7 @@ static int read_coefficients(const char *file)
     if (n_alpha <= 0)
         return 0;
     // Files that list fewer beta than alpha orbitals (or more) get the missing ones empty.
-    const int n = std::max(n_alpha, n_beta);
+    int n = std::max(n_alpha, n_beta);
     MolecularOrbital *alpha = allocOrbital(n, mol->nBasisFunctions, orbtype);
     MolecularOrbital *beta =
         mol->alphaBeta ? allocOrbital(n, mol->nBasisFunctions, orbtype) : nullptr;
@@ -622,10 +639,31 @@ static int read_coefficients(const char *file)
     mol->nMolecularOrbitals = n;
     mol->lastOrbital = mol->firstOrbital + n;
 
-    int next_alpha = 0, next_beta = 0;
-    read_section(start, default_spin, alpha, n_alpha, beta, n_beta, &next_alpha, &next_beta);
-    if (beta_start >= 0)
-        read_section(beta_start, SPIN_BETA, alpha, 0, beta, n_beta, &next_alpha, &next_beta);
+    int next_alpha = 0, next_beta = 0, incomplete = 0;
+    read_section(start, default_spin, alpha, n_alpha, beta, n_beta, &next_alpha, &next_beta,
+                 &incomplete);
+    if (beta_start >= 0 && !incomplete)
+        read_section(beta_start, SPIN_BETA, alpha, 0, beta, n_beta, &next_alpha, &next_beta,
+                     &incomplete);
+    if (incomplete) {
+        // The orbitals before the cut are kept.
+        n_alpha = next_alpha;
+        n_beta = beta ? next_beta : 0;
+        const int held = std::max(n_alpha, n_beta);
+        if (held <= 0)
+            return 0;
+        for (int i = held; i < n; i++) {
+            mem_free(alpha[i].coefficient);
+            alpha[i].coefficient = nullptr;
+            if (beta) {
+                mem_free(beta[i].coefficient);
+                beta[i].coefficient = nullptr;
+            }
+        }
+        n = held;
+        mol->nMolecularOrbitals = n;
+        mol->lastOrbital = mol->firstOrbital + n;
+    }
     if (next_alpha != n_alpha || (beta && next_beta != n_beta))
         return 0; // orbitals counted but not found: a broken section
     if (n_alpha != n_beta && beta)

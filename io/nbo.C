@@ -77,6 +77,29 @@ static void log_title(void)
     logprint(in.line);
 }
 
+// The number of basis functions of the file's first orbital, from where the first line with
+// fewer than five numbers ends it; 0 when no line tells (every line full, or one without
+// numbers first). The file is left where it was.
+static int functions_in_file(void)
+{
+    const long start = ftell(in.fp);
+    int count = 0, lines = 0;
+    while (read_line(&in) && lines < 1000000) {
+        double v[NBO_PER_LINE];
+        const int got = sscanf(in.line, "%lf %lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3], &v[4]);
+        if (got <= 0 || got == EOF)
+            break;
+        lines++;
+        if (got < NBO_PER_LINE) {
+            count = NBO_PER_LINE * (lines - 1) + got;
+            break;
+        }
+    }
+    clearerr(in.fp);
+    fseek(in.fp, start, SEEK_SET);
+    return count;
+}
+
 static void read_nbo_body(Mol *mol)
 {
     int alpha_heading = find_string("ALPHA SPIN") != nullptr;
@@ -96,6 +119,17 @@ static void read_nbo_body(Mol *mol)
     read_line(&in);
     if (mol->alphaBeta)
         read_line(&in);
+    // Orbitals of another basis would be read as garbage over every orbital.
+    const int in_file = functions_in_file();
+    if (in_file > 0 && in_file != mol->nBasisFunctions) {
+        char text[160];
+        snprintf(text, sizeof text,
+                 "nbo orbitals to not macht to the actual molecule:\n"
+                 "%d basis functions in the file, %d in the molecule",
+                 in_file, mol->nBasisFunctions);
+        showinfobox(text);
+        return;
+    }
     int ok = read_alpha_orb();
     if (ok && mol->alphaBeta) {
         read_line(&in);

@@ -9,6 +9,7 @@
 #include "io/adf.h"
 #include "io/cif.h"
 #include "io/dispatch.h"
+#include "io/fchk.h"
 #include "io/gamess.h"
 #include "io/gaussian.h"
 #include "io/gcubecoor.h"
@@ -82,6 +83,15 @@ static const FileType types[] = {
      read_gcubecoor,
      NEW_MOLECULE,
      "fuzz_gcubecoor"},
+    {LOAD_FCHK,
+     MENU_GAUSSIAN,
+     "fchk",
+     {{"-fchk", -1, "gaussian formatted checkpoint file"}},
+     fchk_ext,
+     "Loading GAUSSIAN FCHK",
+     read_fchk,
+     NEW_MOLECULE,
+     "fuzz_fchk"},
     {LOAD_NBO, 2, "nbo orb", {}, nboorb_ext, "Loading nbo orbitals", read_nbo, 0, "fuzz_nbo"},
     {LOAD_GAMESS,
      MENU_AB_INITIO,

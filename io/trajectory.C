@@ -92,3 +92,15 @@ int attach_trajectory(Mol *mol)
     dynamics.current = dynamics.ntotalsteps - 1;
     return 1;
 }
+
+void remove_trajectory_atom(int index)
+{
+    if (dynamics.ntotalsteps <= 0 || !dynamics.trajectory || index < 0 || index >= step_atoms)
+        return;
+    for (long s = 0; s < dynamics.ntotalsteps; s++) {
+        Vector *step = dynamics.trajectory[s];
+        for (int i = index; step && i + 1 < step_atoms; i++)
+            step[i] = step[i + 1];
+    }
+    step_atoms--;
+}

@@ -19,6 +19,9 @@ void drop_trajectory_step(void);
 int keep_trajectory_step(int stored, int natoms);
 // Atoms per step, 0 while there is no step.
 int trajectory_step_atoms(void);
+// Takes atom `index` out of every step (the atom left the molecule); the steps keep their
+// order and the count drops by one.
+void remove_trajectory_atom(int index);
 // Gives the steps to `mol`, showing the last one (dynamics.current = ntotalsteps - 1). 1 on
 // success; 0 when there is no step or when the counts differ (the steps are then discarded,
 // since the molecule's atoms and every step's entries must stay one for one).

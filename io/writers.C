@@ -4,11 +4,14 @@
 #include "io/writers.h"
 
 #include "core/log.h"
+#include "core/safewrite.h"
 #include "core/view_hooks.h"
 #include "interact/view_math.h"
 #include "io/linereader.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 void matmul(const float p[3], Matrix m, float out[3])
 {
@@ -40,6 +43,18 @@ static void position_of(const AtoM *a, int orient, Matrix m, float out[3])
         out[i] = a->coord[i];
 }
 
+// The file being written: a temporary file renamed over the target once it is complete.
+static SafeFile output;
+
+// "<what> NAME: REASON" in the information box.
+static void show_write_failure(const SafeFile *f, const char *what)
+{
+    char text[4200];
+    snprintf(text, sizeof text, "%s %s: %s\n", what, f->target[0] ? f->target : "(no name)",
+             strerror(f->error ? f->error : EIO));
+    showinfobox(text);
+}
+
 // The current molecule and its open file, or null after the failure has been reported.
 static FILE *open_output(const char *fname, int orient, Matrix m)
 {
@@ -48,11 +63,11 @@ static FILE *open_output(const char *fname, int orient, Matrix m)
         update_logs();
         return nullptr;
     }
-    FILE *fp = fname ? fopen(fname, "w") : nullptr;
-    if (!fp) {
-        show_with_path("Can't open %s\n", fname ? fname : "");
+    if (!safe_open(&output, fname, "w")) {
+        show_write_failure(&output, "Can't open");
         return nullptr;
     }
+    FILE *fp = output.fp;
     if (orient)
         individual_move_matrix(actualmol, m);
     else
@@ -61,11 +76,10 @@ static FILE *open_output(const char *fname, int orient, Matrix m)
 }
 
 // A full disk or a failing device shows only when the data is flushed.
-static void close_output(FILE *fp, const char *fname)
+static void close_output(FILE *, const char *)
 {
-    int failed = ferror(fp);
-    if (fclose(fp) != 0 || failed)
-        show_with_path("Can't write %s\n", fname);
+    if (!safe_close(&output))
+        show_write_failure(&output, "Can't write");
 }
 
 void write_xyz(const char *fname, int orient)

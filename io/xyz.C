@@ -218,7 +218,9 @@ static int read_first_frame(long *frames)
             ;
         if (reader_at_end(&in) && is_blank(in.line))
             break;
-        if (!scan_integer(in.line, &next, &rest) || !is_blank(rest) || next <= 0)
+        // A count no file of this size holds ends the frames (and keeps next + 1 in range).
+        if (!scan_integer(in.line, &next, &rest) || !is_blank(rest) || next <= 0 ||
+            next > (file_size(&in) + 1) / MIN_ATOM_LINE)
             break;
         long lines = 0;
         while (lines < next + 1 && read_line(&in))

@@ -18,6 +18,7 @@
 #include "core/log.h"
 #include "core/orvalis.h"
 #include "core/outside.h"
+#include "core/safewrite.h"
 #include "core/units.h"
 #include "core/view_hooks.h"
 #include "qc/evaluate.h"
@@ -117,13 +118,14 @@ static int write_input(const float *extent, const int *counts, const char *task)
     return ok;
 }
 
+// A copy of `from` replaces `to` only when all of it was written.
 static int copy_file(const char *from, const char *to)
 {
     FILE *in = fopen(from, "rb");
     if (!in)
         return 0;
-    FILE *out = fopen(to, "wb");
-    if (!out) {
+    SafeFile out;
+    if (!safe_open(&out, to, "wb")) {
         fclose(in);
         return 0;
     }
@@ -131,89 +133,80 @@ static int copy_file(const char *from, const char *to)
     size_t n;
     int ok = 1;
     while (ok && (n = fread(buffer, 1, sizeof buffer, in)) > 0)
-        ok = fwrite(buffer, 1, n, out) == n;
+        ok = fwrite(buffer, 1, n, out.fp) == n;
     if (ferror(in))
         ok = 0;
     fclose(in);
-    if (fclose(out) != 0)
-        ok = 0;
-    if (!ok)
-        unlink(to);
-    return ok;
-}
-
-// `file` with its extension (if any) replaced by ".t41".
-static int result_path(const char *file, char *out, size_t size)
-{
-    const char *base = strrchr(file, '/');
-    base = base ? base + 1 : file;
-    const char *dot = strrchr(base, '.');
-    size_t stem = dot && dot != base ? (size_t)(dot - file) : strlen(file);
-    int n = snprintf(out, size, "%.*s.t41", (int)stem, file);
-    return n > 0 && (size_t)n < size;
-}
-
-// Runs densf on the selected TAPE21 file when it is installed; its grid goes beside `file`.
-static void run_densf(const char *file)
-{
-    char program[ORVALIS_PATH_MAX];
-    if (!outside_program_path(program, sizeof program, "densf") || access(program, X_OK) != 0) {
-        logprint("run densf on it");
-        return;
+    if (!ok) {
+        safe_abandon(&out);
+        return 0;
     }
+    return safe_close(&out);
+}
+
+// Runs densf on the selected TAPE21 file; its grid replaces `file` only once it is complete.
+// 1 when the grid was saved there.
+static int run_densf(const char *program, const char *file)
+{
     char tape21[PATH_MAX];
     if (!tape21file[0] || !realpath(tape21file, tape21)) {
         logprint("no tape21 file selected:");
         logprint("   densf not run");
-        return;
+        return 0;
     }
     unlink(tape21_name);
     unlink(tape41_name);
     if (symlink(tape21, tape21_name) != 0) {
         fprintf(stderr, "can't link %s to %s\n", tape21_name, tape21);
-        return;
+        return 0;
     }
     logprint("running densf");
     update_logs();
     int ran = run_outside_program(program, work_dir, input_name, output_name);
     unlink(tape21_name);
-    char result[ORVALIS_PATH_MAX];
     if (!ran || access(tape41_name, R_OK) != 0) {
         logprint("densf made no grid; see");
         log_long(output_name);
-        return;
+        return 0;
     }
-    if (!result_path(file, result, sizeof result) || !copy_file(tape41_name, result)) {
+    if (!copy_file(tape41_name, file)) {
         logprint("can't save the densf grid");
-        return;
+        return 0;
     }
     unlink(tape41_name);
-    snprintf(result_name, sizeof result_name, "%s", result);
+    snprintf(result_name, sizeof result_name, "%s", file);
     logprint("densf grid saved in");
     log_long(result_name);
+    return 1;
 }
 
-void executeAdfUtilities(const char *file, const float *extent, const int *counts, int key)
+int executeAdfUtilities(const char *file, const float *extent, const int *counts, int key)
 {
     result_name[0] = '\0';
-    // The grid file is not written here; a stale one would be taken for the new grid.
-    if (file)
-        remove(file);
     char task[160];
     if (!task_text(key, task, sizeof task)) {
         showinfobox("densf can't compute this\nfor an ADF molecule");
-        return;
+        return 0;
     }
     if (!adf_directory()) {
         fprintf(stderr, "can't open input file for densf %s\n", "(no temporary directory)");
-        return;
+        return 0;
     }
     if (!write_input(extent, counts, task))
-        return;
+        return 0;
     logprint("");
     logprint("the input has been saved in");
     log_long(input_name);
-    if (file)
-        run_densf(file);
+    // The utility is looked for before anything is done to the grid file the user chose: the
+    // file stays as it is unless a new grid replaces it whole.
+    int saved = 0;
+    char program[ORVALIS_PATH_MAX];
+    if (file) {
+        if (!outside_program_path(program, sizeof program, "densf") || access(program, X_OK) != 0)
+            logprint("run densf on it");
+        else
+            saved = run_densf(program, file);
+    }
     update_logs();
+    return saved;
 }

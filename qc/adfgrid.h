@@ -6,10 +6,11 @@
 extern char tape21file[256]; // path of the selected result file (TAPE21); empty when none
 
 // The grid calculation `key` (CALC_ORBITAL for molOrb, CALC_DENSITY, CALC_SPIN, CALC_MEP) on the
-// lattice of `extent` (x1, x2, y1, y2, z1, z2, Angstrom) with `counts` nodes. The grid file
-// `file` is deleted; the utility's grid, when it made one, is saved beside it with the
-// extension ".t41" for the surface panel. Called by process_calc (qc/calc.h).
-void executeAdfUtilities(const char *file, const float *extent, const int *counts, int key);
+// lattice of `extent` (x1, x2, y1, y2, z1, z2, Angstrom) with `counts` nodes. The input is
+// written; when the utility is installed and a TAPE21 file selected, its grid (a TAPE41 dump,
+// for the surface panel) replaces `file`, which is otherwise left as it was. 1 when the grid was
+// saved in `file`. Called by process_calc (qc/calc.h).
+int executeAdfUtilities(const char *file, const float *extent, const int *counts, int key);
 
 // The input file written by the last call; empty before the first.
 const char *adf_input_path(void);

@@ -309,6 +309,62 @@ double dszeta(int n, double c1, double zeta1, double c2, double zeta2)
     return golden(lo, (lo + hi) / 2, hi, 0.0001);
 }
 
+// ---- numbers no real wave function holds ----
+
+// Beyond these a product of two of them, or the normalised primitive, leaves the range of
+// double: no basis set or orbital of a real file comes near.
+static const double WAVEFUNCTION_MAX_EXPONENT = 1e15;
+static const double WAVEFUNCTION_MAX_COEFFICIENT = 1e15;
+
+static int sane_exponent(double zeta)
+{
+    return std::isfinite(zeta) && zeta > 0.0 && zeta <= WAVEFUNCTION_MAX_EXPONENT;
+}
+
+static int sane_coefficient(double c)
+{
+    return std::isfinite(c) && std::fabs(c) <= WAVEFUNCTION_MAX_COEFFICIENT;
+}
+
+static int sane_shells(const Shell *shell)
+{
+    for (; shell; shell = shell->next)
+        for (const Gauss *g = shell->firstgauss; g; g = g->next)
+            if (!sane_exponent(g->exponent) || !sane_coefficient(g->coeff) ||
+                !sane_coefficient(g->coeff2))
+                return 0;
+    return 1;
+}
+
+static int sane_orbitals(const Mol *mol, const MolecularOrbital *orbitals)
+{
+    if (!orbitals)
+        return 1;
+    for (int i = 0; i < mol->nMolecularOrbitals; i++) {
+        const double *c = orbitals[i].coefficient;
+        for (int k = 0; c && k < mol->nBasisFunctions; k++)
+            if (!sane_coefficient(c[k]))
+                return 0;
+    }
+    return 1;
+}
+
+const char *wavefunction_problem(const Mol *mol)
+{
+    if (!mol)
+        return nullptr;
+    for (const AtoM *a = mol->firstatom; a; a = a->next) {
+        if (!sane_shells(a->firstshell))
+            return "the basis set has exponents or coefficients that are not finite numbers";
+        for (const Slater *s = a->firstslater; s; s = s->next)
+            if (!std::isfinite(s->exponent) || s->exponent < 0.0f)
+                return "the basis set has exponents that are not finite numbers";
+    }
+    if (!sane_orbitals(mol, mol->alphaOrbital) || !sane_orbitals(mol, mol->betaOrbital))
+        return "the orbitals have coefficients that are not finite numbers";
+    return nullptr;
+}
+
 // ---- frontier orbitals ----
 
 static int occupied(const MolecularOrbital &o) { return o.occ > 1.0e-6f; }

@@ -27,6 +27,9 @@ Slater *add_slater(AtoM *atom); // n 0, type " ", exponent 0, norm 1.0
 // Normalises every shell of every atom of actualmol (the contracted s, x, xy, xyz components,
 // and their like above f).
 void normalize_gaussians(void);
+// Why the molecule's basis set or orbitals cannot give finite values (an exponent or a
+// coefficient that is not a finite number, or so large that a product overflows), or null.
+const char *wavefunction_problem(const Mol *mol);
 // Occupations from nAlpha, nBeta, alphaBeta and firstOrbital (orbitals numbered from 1).
 void computeOccupations(Mol *mol);
 // Normalisation constants of the semi-empirical Slater functions of actualmol.

@@ -4,17 +4,21 @@
 // the same points. The .macu writer emits Fortran-style records: the header, then one per plane.
 #include "qc/calc.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "core/alloc.h"
 #include "core/box.h"
 #include "core/log.h"
+#include "core/safewrite.h"
 #include "core/view_hooks.h"
 #include "qc/adfgrid.h"
+#include "qc/esp.h"
 #include "qc/evaluate.h"
 #include "qc/fastgrid.h"
 #include "surface/cubes.h"
@@ -31,6 +35,8 @@ void reset_calc_globals(void)
     child_action_key = 0;
     grid_threads = 0;
     grid_fast = 1;
+    esp_integrals_only = 0;
+    free_esp();
 }
 
 // ---- the lattice ----
@@ -66,6 +72,13 @@ int define_box(float *extent, int *counts)
         // A box narrower than one spacing still spans one cell.
         counts[a] = n < GRID_MIN_COUNT ? GRID_MIN_COUNT : (int)n;
     }
+    const long long nodes[3] = {counts[0], counts[1], counts[2]};
+    if (const char *why = grid_size_refusal(nodes, 0)) {
+        char text[200];
+        snprintf(text, sizeof text, "%s\nuse a wider spacing", why);
+        showinfobox(text);
+        return 0;
+    }
     for (int i = 0; i < 6; i++)
         extent[i] = ext[i];
     return 1;
@@ -93,6 +106,16 @@ int mep_possible(void)
 {
     if (!actualmol || !actualmol->charges) {
         showinfobox("no atomic charges: the MEP is zero");
+        return 0;
+    }
+    return 1;
+}
+
+int esp_possible(void)
+{
+    const char *why = nullptr;
+    if (!prepare_esp(&why)) {
+        showinfobox(why ? why : "no basis set: the exact potential needs a wave function");
         return 0;
     }
     return 1;
@@ -134,6 +157,11 @@ int evaluate_grid(const float *extent, const int *counts, int key, int order, co
             fprintf(stderr, "bad lattice %d x %d x %d\n", n[0], n[1], n[2]);
             return 0;
         }
+    const long long nodes[3] = {n[0], n[1], n[2]};
+    if (const char *why = grid_size_refusal(nodes, 0)) {
+        fprintf(stderr, "bad lattice %d x %d x %d: %s\n", n[0], n[1], n[2], why);
+        return 0;
+    }
     // fast, middle and slow axes of the walk
     const int fast = order == GRID_Z_FASTEST ? 2 : 0, slow = order == GRID_Z_FASTEST ? 0 : 2;
     const int nfast = n[fast], nmid = n[1], nslow = n[slow];
@@ -151,7 +179,10 @@ int evaluate_grid(const float *extent, const int *counts, int key, int order, co
     Evaluation evaluation = prepare_plain(key);
     PointEvaluator evaluate = evaluation.point;
     int ok = evaluate && (!sink->begin || sink->begin(sink->user));
-    if (ok && grid_fast && fastgrid_applies(evaluation)) {
+    if (ok && key == CALC_ESP) {
+        ok = esp_grid_run(axis[fast], nfast, axis[1], nmid, axis[slow], nslow, order, grid_threads,
+                          sink);
+    } else if (ok && grid_fast && fastgrid_applies(evaluation)) {
         ok = fastgrid_run(evaluation, key, axis[fast], nfast, axis[1], nmid, axis[slow], nslow,
                           order, grid_threads, sink);
     } else if (ok) {
@@ -174,6 +205,7 @@ int evaluate_grid(const float *extent, const int *counts, int key, int order, co
     mem_free(coord);
     free_density();
     free_chi();
+    free_esp();
     return ok;
 }
 
@@ -191,6 +223,7 @@ void grid_progress(int k, int nplanes)
 // ---- the .macu writer ----
 
 struct MacuWriter {
+    SafeFile *out;
     FILE *fp;
     int32_t plane_bytes;
     const float *extent;
@@ -205,7 +238,7 @@ static int macu_begin(void *user)
     int ok = fwrite(&word, 4, 1, w->fp) == 1 && fwrite(w->extent, 4, 6, w->fp) == 6 &&
              fwrite(n, 4, 3, w->fp) == 3 && fwrite(&word, 4, 1, w->fp) == 1;
     if (!ok)
-        fprintf(stderr, "can't write the .macu file\n");
+        safe_fail(w->out, errno);
     return ok;
 }
 
@@ -217,8 +250,16 @@ static int macu_plane(void *user, int, const float *values)
              fwrite(values, sizeof(float), count, w->fp) == count &&
              fwrite(&w->plane_bytes, 4, 1, w->fp) == 1 && fflush(w->fp) == 0;
     if (!ok)
-        fprintf(stderr, "can't write the .macu file\n");
+        safe_fail(w->out, errno);
     return ok;
+}
+
+// ADF orbitals carry no coefficients: their grids come from the program's own utility.
+static int on_adf_road(const Mol *mol)
+{
+    const int kind = wavefunction_kind();
+    return (kind == WF_ADF_ALPHA || kind == WF_ADF_BETA) && mol->alphaOrbital &&
+           !mol->alphaOrbital[0].coefficient;
 }
 
 int process_calc(const char *file, const float *extent, const int *counts, int key)
@@ -226,30 +267,41 @@ int process_calc(const char *file, const float *extent, const int *counts, int k
     Mol *mol = actualmol;
     if (!mol)
         return 0;
-    int kind = wavefunction_kind();
-    if ((kind == WF_ADF_ALPHA || kind == WF_ADF_BETA) && !mol->alphaOrbital[0].coefficient) {
+    if (on_adf_road(mol)) {
         executeAdfUtilities(file, extent, counts, key);
         return 1;
     }
     if (key == CALC_MEP && !mep_possible())
         return 0;
-    FILE *fp = fopen(file, "wb");
-    if (!fp) {
-        fprintf(stderr, "can't open .macu file\n");
+    if (key == CALC_ESP && !esp_possible())
         return 0;
-    }
     long long bytes = 4LL * counts[0] * counts[1];
     if (bytes > INT32_MAX) {
-        fclose(fp);
         fprintf(stderr, "can't allocate slice\n");
         return 0;
     }
-    MacuWriter writer = {fp, (int32_t)bytes, extent, counts};
+    // A temporary file beside the target, renamed over it once complete: a failed write
+    // leaves the grid file that was there.
+    SafeFile out;
+    if (!safe_open(&out, file, "wb")) {
+        fprintf(stderr, "can't open .macu file %s: %s\n", out.target, strerror(out.error));
+        return 0;
+    }
+    MacuWriter writer = {&out, out.fp, (int32_t)bytes, extent, counts};
     GridSink sink = {macu_begin, macu_plane, &writer};
     int ok = evaluate_grid(extent, counts, key, GRID_X_FASTEST, &sink);
-    if (fclose(fp) != 0)
-        ok = 0;
-    return ok;
+    if (!ok) {
+        const int error = out.error;
+        safe_abandon(&out);
+        if (error)
+            fprintf(stderr, "can't write the .macu file %s: %s\n", out.target, strerror(error));
+        return 0;
+    }
+    if (!safe_close(&out)) {
+        fprintf(stderr, "can't write the .macu file %s: %s\n", out.target, strerror(out.error));
+        return 0;
+    }
+    return 1;
 }
 
 void calcdens(int key)
@@ -261,7 +313,18 @@ void calcdens(int key)
         return;
     green_note("calculating");
     int ok = process_calc(filename, extent, counts, key);
-    if (key != CALC_MEP) {
+    // The utility's grid (or the file that was there when it did not run) is no .macu file:
+    // the surface panel loads the TAPE41 dump.
+    if (actualmol && on_adf_road(actualmol))
+        return;
+    // A failed write left the file that was there: it is not this calculation's grid.
+    if (!ok && (key == CALC_MEP || key == CALC_ESP || access(filename, F_OK) == 0))
+        return;
+    if (key == CALC_ESP) {
+        logprint("");
+        logprint("ESP: 3D-grid generation done");
+        update_logs();
+    } else if (key != CALC_MEP) {
         defaultSurfaces(filename);
     } else if (ok) {
         logprint("");
@@ -281,6 +344,8 @@ void select_job_priority(void)
 }
 
 // ---- the potential on a surface ----
+
+static void show_surface_values(Surface *surf);
 
 void mep_dot_surface(Surface *surf)
 {
@@ -303,6 +368,12 @@ void mep_dot_surface(Surface *surf)
         const float *v = surf->dot[i].v;
         surf->val[i] = (float)calc_mep(v[0], v[1], v[2]);
     }
+    show_surface_values(surf);
+}
+
+// The values of `surf` coloured through the range dialog, with its legend.
+static void show_surface_values(Surface *surf)
+{
     float low = surf->val[0], high = surf->val[0];
     for (int i = 1; i < surf->npts; i++) {
         if (surf->val[i] < low)
@@ -325,4 +396,49 @@ void mep_dot_surface(Surface *surf)
     surf->textype = TEXTYPE_OBJECT_LINEAR;
     if (surface_view_hooks.set_vmin_vmax)
         surface_view_hooks.set_vmin_vmax(surf);
+}
+
+static void esp_progress(double fraction)
+{
+    char note[48];
+    snprintf(note, sizeof note, "exact potential %d%%", (int)(fraction * 100.0));
+    green_note(note);
+}
+
+void esp_dot_surface(Surface *surf)
+{
+    if (!surf || !actualmol)
+        return;
+    if (surf->npts <= 0 || !surf->dot) {
+        showinfobox("no surface points");
+        return;
+    }
+    if (!esp_possible())
+        return;
+    float *points = (float *)mem_alloc(sizeof(float) * 3 * (size_t)surf->npts);
+    double *values = (double *)mem_alloc(sizeof(double) * (size_t)surf->npts);
+    float *val = surf->val ? surf->val : (float *)mem_calloc((size_t)surf->npts, sizeof(float));
+    if (!points || !values || !val) {
+        mem_free(points);
+        mem_free(values);
+        if (val != surf->val)
+            mem_free(val);
+        free_esp();
+        showinfobox("can't allocate memory for the quality");
+        return;
+    }
+    for (int i = 0; i < surf->npts; i++)
+        for (int x = 0; x < 3; x++)
+            points[3 * (size_t)i + x] = surf->dot[i].v[x];
+    green_note("exact potential");
+    esp_values(points, surf->npts, values, grid_threads, esp_progress);
+    for (int i = 0; i < surf->npts; i++)
+        val[i] = (float)values[i];
+    surf->val = val;
+    mem_free(points);
+    mem_free(values);
+    free_esp();
+    logprint("ESP: mapped to the surface");
+    update_logs();
+    show_surface_values(surf);
 }

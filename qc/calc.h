@@ -53,8 +53,15 @@ void grid_progress(int k, int nplanes);
 // The electrostatic potential at every point of `surf` becomes its values; then the range
 // dialog.
 void mep_dot_surface(Surface *surf);
+// The exact potential of the wave function (qc/esp.h) at every point of `surf`, evaluated at
+// each point, becomes its values; then the range dialog. The green note shows the progress.
+void esp_dot_surface(Surface *surf);
 // 1 when the current molecule's atomic charges allow a potential; else 0 after the message
 // "no atomic charges: the MEP is zero".
 int mep_possible(void);
+// 1 when the exact potential can be computed for the current molecule (its tables are then
+// built); else 0 after the message "no basis set: the exact potential needs a wave function"
+// or why the density matrix cannot be built.
+int esp_possible(void);
 
 void reset_calc_globals(void);

@@ -12,6 +12,7 @@
 #include "core/element.h"
 #include "core/view_hooks.h"
 #include "qc/basis.h"
+#include "qc/esp.h"
 
 MolecularOrbital *molOrb = nullptr;
 double *chi = nullptr;
@@ -469,11 +470,16 @@ Evaluation prepare_evaluation(int key, const char **why)
     Evaluation result = {nullptr, QUANTITY_NONE, nullptr};
     int kind = wavefunction_kind();
     Mol *mol = actualmol;
-    if (key == CALC_MEP) {
+    if (key != CALC_MEP && (reason = wavefunction_problem(mol)) != nullptr) {
+        // nothing: the values would be infinite or not numbers
+    } else if (key == CALC_MEP) {
         if (mol)
             result = {calc_mep, QUANTITY_POTENTIAL, nullptr};
         else
             reason = "no molecule";
+    } else if (key == CALC_ESP) {
+        if (esp_ready() || prepare_esp(&reason))
+            result = {calc_esp, QUANTITY_EXACT_POTENTIAL, nullptr};
     } else if (!kind) {
         reason = "no orbitals";
     } else if (is_gaussian_kind(kind)) {

@@ -27,6 +27,7 @@ enum EvaluationQuantity {
     QUANTITY_SINGLY_OCCUPIED, // the sum of the squares of the singly occupied orbitals
     QUANTITY_POTENTIAL,       // the potential of the atomic point charges
     QUANTITY_SLATER,          // the Slater kinds: point evaluators only
+    QUANTITY_EXACT_POTENTIAL, // the potential of the wave function (qc/esp.h)
 };
 
 struct Evaluation {

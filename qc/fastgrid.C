@@ -541,6 +541,8 @@ static void separable_plane_setup(const Plan &plan, Work &w, int k)
     w.plane_shells.clear();
     w.plane_primitives.clear();
     w.plane_sums.clear();
+    if (columns == 0)
+        return; // no orbital with a weight (a closed shell's spin, no occupied orbital): zero
     for (const ShellRef &s : plan.shells) {
         const float ds = plan.offset[2][(size_t)s.atom * nslow + k];
         const double rest = (double)ds * ds + plan.nearest_fast[s.atom];

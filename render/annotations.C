@@ -15,9 +15,9 @@
 #include "render/scene.h"
 #include "render/surfaces.h"
 #include "render/tiles.h"
+#include "render/windowing.h"
 
 #include <GL/gl.h>
-#include <GL/glut.h>
 
 #include <cstdio>
 
@@ -50,20 +50,6 @@ void smoothing_off(void)
     glBlendFunc(GL_ONE, GL_ZERO);
 }
 
-static void *bitmap_font(int size)
-{
-    switch (size) {
-        case 1:
-            return GLUT_BITMAP_9_BY_15;
-        case 2:
-            return GLUT_BITMAP_HELVETICA_18;
-        case 3:
-            return GLUT_BITMAP_TIMES_ROMAN_24;
-        default:
-            return GLUT_BITMAP_HELVETICA_12;
-    }
-}
-
 static void stroke_string(float x, float y, float z, const char *string)
 {
     line_style(LINE_STROKE_TEXT);
@@ -74,8 +60,7 @@ static void stroke_string(float x, float y, float z, const char *string)
     glTranslatef(x, y, z);
     glMultMatrixf(&facing[0][0]);
     glScalef(0.01f, 0.01f, 0.01f);
-    for (const char *c = string; *c; c++)
-        glutStrokeCharacter(GLUT_STROKE_ROMAN, (unsigned char)*c);
+    window_stroke_text(string);
     glPopMatrix();
     line_style(LINE_MEASURE);
 }
@@ -93,9 +78,7 @@ void draw_string(float x, float y, float z, const char *string)
         trRasterPos3f(tr, x, y, z);
     else
         glRasterPos3f(x, y, z);
-    void *font = bitmap_font(label_size);
-    for (const char *c = string; *c; c++)
-        glutBitmapCharacter(font, (unsigned char)*c);
+    window_bitmap_text(label_size, string);
 }
 
 // A text of a measurement or label, in front of everything when labels are on top.

@@ -287,12 +287,8 @@ void tile_render(int compression)
     ysize = window_h;
 
     tiles_written = count > 0;
-    if (ppm && (fclose(ppm) != 0 || count < 0)) {
-        char text[300];
-        snprintf(text, sizeof text, "Couldn't append to image file: %s", filename);
-        showinfobox(text);
+    if (ppm && !ppm_end(ppm, count >= 0))
         tiles_written = 0;
-    }
     if (count < 0)
         count = -count;
     log_printf("%d tiles [%dx%d] drawn\n", count, tile_w, tile_h);
@@ -316,14 +312,18 @@ void render(int compression)
     release_pixels();
     tile_render(compression);
     if (tiles_written) {
+        int written = 1;
         if (compression == IMAGE_FORMAT_RGB)
-            writergb_rle(filename, IMAGE_DESCRIPTION, (int)width, (int)height);
+            written = writergb_rle(filename, IMAGE_DESCRIPTION, (int)width, (int)height);
         else if (compression == IMAGE_FORMAT_TIFF || compression == IMAGE_FORMAT_TIFF_LZW ||
                  compression == IMAGE_FORMAT_TIFF_PACKBITS)
-            writetiff(filename, IMAGE_DESCRIPTION, (int)width, (int)height, compression);
+            written = writetiff(filename, IMAGE_DESCRIPTION, (int)width, (int)height, compression);
+        else if (compression == PNG_FORMAT)
+            written = writepng(filename, (int)width, (int)height);
         else if (compression != PPM_FORMAT)
-            writejpeg(filename, (int)width, (int)height, compression);
-        log_printf("image [%dx%d] written", width, height);
+            written = writejpeg(filename, (int)width, (int)height, compression);
+        if (written)
+            log_printf("image [%dx%d] written", width, height);
     }
     update_logs();
     if (mainwin > 0)
@@ -438,6 +438,9 @@ void write_snapshot(int code, const char *path)
 {
     if (!pixels)
         return;
+    // A name typed with ".png" asks for PNG whatever entry chose the format.
+    if (png_file_name(path))
+        code = SNAPSHOT_PNG;
     switch (code) {
         case SNAPSHOT_RGB:
             writergb_rle(path, IMAGE_DESCRIPTION, imgx, imgy);
@@ -453,6 +456,9 @@ void write_snapshot(int code, const char *path)
             break;
         case SNAPSHOT_JPEG:
             writejpeg(path, imgx, imgy, jpeg_qual);
+            break;
+        case SNAPSHOT_PNG:
+            writepng(path, imgx, imgy);
             break;
         default:
             break;
@@ -472,9 +478,13 @@ void render_operation(int code, const char *)
          IMAGE_FORMAT_TIFF_PACKBITS},
         {RENDER_PPM, RENDER_FREQ_PPM, RENDER_STRUCT_PPM, PPM_FORMAT},
         {RENDER_JPEG, RENDER_FREQ_JPEG, RENDER_STRUCT_JPEG, -1},
+        {RENDER_PNG, RENDER_FREQ_PNG, RENDER_STRUCT_PNG, PNG_FORMAT},
     };
     for (const Row &row : rows) {
-        const int compression = row.compression < 0 ? jpeg_qual : row.compression;
+        int compression = row.compression < 0 ? jpeg_qual : row.compression;
+        // A name typed with ".png" asks for PNG whatever format is chosen.
+        if (png_file_name(filename) && row.compression != PPM_FORMAT)
+            compression = PNG_FORMAT;
         if (code == row.image)
             render(compression);
         else if (code == row.freq)

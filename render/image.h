@@ -13,7 +13,7 @@ void getpixels(int xx, int yy, int width, int height);
 void snapshot(void);
 
 // The scene at output_width x output_height into `filename`: compression 0 SGI RGB, 1, 5 or
-// 32773 TIFF, PPM_FORMAT streamed PPM, anything else JPEG of that quality.
+// 32773 TIFF, PPM_FORMAT streamed PPM, PNG_FORMAT PNG, anything else JPEG of that quality.
 void render(int compression);
 void tile_render(int compression);
 void tile_persp(TRcontext *ctx);

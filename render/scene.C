@@ -4,7 +4,6 @@
 #include "render/scene.h"
 
 #include <GL/gl.h>
-#include <GL/glut.h>
 
 #include "core/vecmath.h"
 #include "core/view_hooks.h"
@@ -17,6 +16,7 @@
 #include "render/surfaces.h"
 #include "render/textures.h"
 #include "render/window.h"
+#include "render/windowing.h"
 #include "surface/cutplane.h"
 #include "surface/surflist.h"
 
@@ -199,8 +199,8 @@ void draw_frame(void)
 
 void drawit(void)
 {
-    const int start = glutGet(GLUT_ELAPSED_TIME);
+    const int start = window_elapsed_ms();
     draw_frame();
-    glutSwapBuffers();
-    drawingtime = glutGet(GLUT_ELAPSED_TIME) - start;
+    window_swap_buffers();
+    drawingtime = window_elapsed_ms() - start;
 }

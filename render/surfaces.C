@@ -9,7 +9,6 @@
 #include <cstdio>
 
 #include <GL/gl.h>
-#include <GL/glut.h>
 
 #include "core/alloc.h"
 #include "core/vecmath.h"

@@ -1,6 +1,6 @@
 // render/textures.C: the texture list, made lazily: the default contour texture on first use,
 // the other three when the editor first opens, then images and copies. Textures are never
-// removed; a copy shares the pixels of the texture it copies. The list arithmetic and the
+// removed; a copy has pixels of its own (copy_texture_image). The list arithmetic and the
 // contour images are GL-free (surface/texmath.C).
 #include "render/textures.h"
 

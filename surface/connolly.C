@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,11 +48,36 @@ const char *connolly_directory(void)
 
 void remove_connolly_files(void) { remove_scratch_dir(work_dir, connolly_files, 3); }
 
+int connolly_field(float value, char field[11])
+{
+    if (!std::isfinite(value))
+        return 0;
+    for (int decimals = 5; decimals >= 0; decimals--) {
+        const int n = snprintf(field, 11, "%10.*f", decimals, value);
+        if (n == 10)
+            return 1;
+    }
+    return 0;
+}
+
 int connolly_params(Mol *mp)
 {
     if (!mp || !connolly_directory()) {
         showinfobox("Can't create fort.1");
         return 0;
+    }
+    if (!(dot_density >= CONNOLLY_MIN_DOT_DENSITY && dot_density <= CONNOLLY_MAX_DOT_DENSITY) ||
+        !(probe_radius >= CONNOLLY_MIN_PROBE_RADIUS && probe_radius <= CONNOLLY_MAX_PROBE_RADIUS)) {
+        showinfobox("dot density 0.1 to 100,\nprobe radius 0 to 10 A");
+        return 0;
+    }
+    for (const AtoM *a = mp->firstatom; a; a = a->next) {
+        char field[11];
+        for (int k = 0; k < 3; k++)
+            if (!connolly_field(a->coord[k], field)) {
+                showinfobox("Coordinates too large\nfor the surface program");
+                return 0;
+            }
     }
     int types[CONNOLLY_MAX_TYPES];
     int ntypes = 0;
@@ -85,9 +111,14 @@ int connolly_params(Mol *mp)
         int ord = types[i] < N_ELEMENTS ? types[i] : 0;
         fprintf(f, "%5d%10.5f\n", types[i], element[ord].rvdw + radius_increment);
     }
-    for (const AtoM *a = mp->firstatom; a; a = a->next)
-        fprintf(f, "%10.5f%10.5f%10.5f%5d%5d%5d\n", a->coord[0], a->coord[1], a->coord[2], a->ord,
-                2, 1);
+    // Fixed fields of ten characters: beyond 1000 A fewer decimals, never a wider field.
+    for (const AtoM *a = mp->firstatom; a; a = a->next) {
+        char x[11], y[11], z[11];
+        connolly_field(a->coord[0], x);
+        connolly_field(a->coord[1], y);
+        connolly_field(a->coord[2], z);
+        fprintf(f, "%s%s%s%5d%5d%5d\n", x, y, z, a->ord, 2, 1);
+    }
     int ok = ferror(f) == 0;
     if (fclose(f) != 0)
         ok = 0;
@@ -176,7 +207,15 @@ void connolly(void)
     logprint("generating connolly surface");
     update_logs();
     printf("%s\n", path);
-    run_outside_program(path, work_dir, nullptr, nullptr); // its status is not looked at
+    if (!run_outside_program(path, work_dir, nullptr, nullptr)) {
+        // Whatever it wrote is not a surface to trust: the molecule keeps the surfaces it has.
+        char text[64];
+        snprintf(text, sizeof text, "the surface program failed (exit %d)",
+                 outside_program_status());
+        showinfobox(text);
+        post_redisplay();
+        return;
+    }
     to_molcad_format();
     default_read_dots();
     post_redisplay();

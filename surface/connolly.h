@@ -17,6 +17,13 @@ extern Conflag conflag;        // "burried surf", "long output", output bits (al
 void connolly(void);
 // Writes the parameter file "fort.1" for mp into the working directory; 1 on success.
 int connolly_params(Mol *mp);
+// What the program is given: a dot density and a probe radius in these ranges (the dialog's
+// spinners keep to them), coordinates that fit its ten-character fields.
+const float CONNOLLY_MIN_DOT_DENSITY = 0.1f, CONNOLLY_MAX_DOT_DENSITY = 100.0f;
+const float CONNOLLY_MIN_PROBE_RADIUS = 0.0f, CONNOLLY_MAX_PROBE_RADIUS = 10.0f;
+// `value` in ten characters with as many of five decimals as fit, into field (11 bytes); 0
+// when no number of ten characters holds it.
+int connolly_field(float value, char field[11]);
 // Converts the program's "SURFACE" into the dot file; 1 on success.
 int to_molcad_format(void);
 // read_dots of the converted dot file.

@@ -5,13 +5,16 @@
 // changes nothing: the molecule's most recent surface is replaced only by a surface read.
 #include "surface/dotfiles.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "core/alloc.h"
 #include "core/box.h"
 #include "core/log.h"
+#include "core/safewrite.h"
 #include "core/view_hooks.h"
 #include "io/linereader.h"
 #include "surface/cubes.h"
@@ -122,7 +125,7 @@ static void make_dot_surface(Surfdot *dot, long n, float area, float *val, int n
 static void show_no_dots(const char *fname) { show_with_path("No surface points in %s\n", fname); }
 
 // Point lines of a .ms file: an atom record has an 'A' in column 41; a point line holds, after
-// 13 characters, x y z, a type word, the area of the point and optionally its normal.
+// 12 characters, x y z, a type word, the area of the point and optionally its normal.
 static void read_ms_body(const char *fname)
 {
     long room = DOTS_CHUNK, n = 0;
@@ -142,7 +145,9 @@ static void read_ms_body(const char *fname)
         Surfdot p;
         memset(&p, 0, sizeof p);
         float a = 0.0f;
-        int got = sscanf(in.line + 13, "%f%f%f%*s%f%f%f%f", &p.v[0], &p.v[1], &p.v[2], &a, &p.n[0],
+        // The nine-character x field starts in column 13: a coordinate of -1000 or below
+        // fills it, and its sign is there.
+        int got = sscanf(in.line + 12, "%f%f%f%*s%f%f%f%f", &p.v[0], &p.v[1], &p.v[2], &a, &p.n[0],
                          &p.n[1], &p.n[2]);
         if (got < 3 || !finite3(p.v))
             continue; // no position: not a point
@@ -676,8 +681,24 @@ Surface *readnewfile(FILE *file, int prop1, int prop2)
         printf(" loading %s\n", (const char *)name);
         l.choice = 0;
     } else if (l.nqual >= 2) {
-        // Several properties: only a caller that chose one gets a surface.
-        if (!skip_bytes(&sld, (long long)l.nqual * SLD_NAME_LENGTH) || prop1 <= 0)
+        // Several properties: only a caller that chose one gets a surface; the others are told
+        // what there is to choose from.
+        if (prop1 <= 0) {
+            std::string text = "choose one of the " + std::to_string(l.nqual) + " properties:";
+            for (int q = 0; q < l.nqual; q++) {
+                unsigned char name[SLD_NAME_LENGTH];
+                if (!get_bytes(&sld, name, sizeof name))
+                    return nullptr;
+                name[SLD_NAME_LENGTH - 1] = 0;
+                for (unsigned char &ch : name)
+                    if (ch && (ch < ' ' || ch > '~'))
+                        ch = '?';
+                text += (q ? ", " : "\n") + std::to_string(q + 1) + " " + (const char *)name;
+            }
+            showinfobox(text.c_str());
+            return nullptr;
+        }
+        if (!skip_bytes(&sld, (long long)l.nqual * SLD_NAME_LENGTH))
             return nullptr;
         if (prop1 > l.nqual) {
             log_printf("no property %d in the file", prop1);
@@ -772,11 +793,31 @@ static void put_float(FILE *fp, float f)
     put_int32(fp, v);
 }
 
-static void close_written(FILE *fp, const char *path)
+// The dot or SLD file being written: a temporary file beside the target, renamed over it
+// only when all of it was written, so a failed write leaves the old file as it was.
+static SafeFile output;
+
+static void show_write_failure(const char *what)
 {
-    const bool failed = ferror(fp) != 0;
-    if (fclose(fp) != 0 || failed)
-        show_with_path("Can't write %s\n", path);
+    char text[4200];
+    snprintf(text, sizeof text, "%s %s: %s\n", what, output.target,
+             strerror(output.error ? output.error : EIO));
+    showinfobox(text);
+}
+
+static FILE *open_written(const char *path, const char *mode)
+{
+    if (!safe_open(&output, path, mode)) {
+        show_write_failure("Can't open");
+        return nullptr;
+    }
+    return output.fp;
+}
+
+static void close_written(FILE *, const char *)
+{
+    if (!safe_close(&output))
+        show_write_failure("Can't write");
 }
 
 static void put_triangles(FILE *fp, const Surface *sp, unsigned int offset)
@@ -802,6 +843,12 @@ static void put_points(FILE *fp, const Surface *sp, int tagged, int16_t tag, int
     }
 }
 
+// A surface drawn in the bank of negative partners' colours.
+static int partner_coloured(const Surface *s)
+{
+    return s->matindex - (int)surface_view_hooks.surface_mat_base >= SURFACE_MATERIAL_BANK;
+}
+
 void write_sld(char *sldname)
 {
     Surface *s = actualsurf;
@@ -809,12 +856,16 @@ void write_sld(char *sldname)
         showinfobox("No surface to save!");
         return;
     }
-    FILE *fp = fopen(sldname, "wb");
-    if (!fp) {
-        show_with_path("Can't open %s\n", sldname);
+    FILE *fp = open_written(sldname, "wb");
+    if (!fp)
         return;
-    }
     Surface *p = s->second && surface_owner(s->second) ? s->second : nullptr;
+    // The lobe of the first colour goes first: the reader gives the first part that colour.
+    if (p && partner_coloured(s) && !partner_coloured(p)) {
+        Surface *first = p;
+        p = s;
+        s = first;
+    }
     Mol *owner = surface_owner(s);
     const int natm = owner ? owner->natoms : (actualmol ? actualmol->natoms : 0);
     const int nqual = s->val && !p ? 1 : 0;
@@ -859,14 +910,14 @@ void write_ms(char *msname)
         showinfobox("No surface to save!");
         return;
     }
-    FILE *fp = fopen(msname, "w");
-    if (!fp) {
-        show_with_path("Can't open %s\n", msname);
+    FILE *fp = open_written(msname, "w");
+    if (!fp)
         return;
-    }
     const float area = dots_area_per_point();
     for (int i = 0; i < sp->npts; i++)
-        fprintf(fp, "XXX    1   H%9.3f%9.3f%9.3f SC%7.3f\n", sp->dot[i].v[0], sp->dot[i].v[1],
+        // " %8.3f" is "%9.3f" wherever that fits; a wider number keeps a blank before it,
+        // so no two coordinates run together.
+        fprintf(fp, "XXX    1   H %8.3f %8.3f %8.3f SC%7.3f\n", sp->dot[i].v[0], sp->dot[i].v[1],
                 sp->dot[i].v[2], area);
     close_written(fp, msname);
 }
@@ -882,11 +933,9 @@ void write_dots_with_value(char *fn)
         showinfobox("No values on surface points!\nUse \"save ms");
         return;
     }
-    FILE *fp = fopen(fn, "w");
-    if (!fp) {
-        show_with_path("Can't open %s\n", fn);
+    FILE *fp = open_written(fn, "w");
+    if (!fp)
         return;
-    }
     const float area = dots_area_per_point();
     for (int i = 0; i < sp->npts; i++)
         fprintf(fp, "%12.6f %12.6f %12.6f %7.3f %12.6f\n", sp->dot[i].v[0], sp->dot[i].v[1],

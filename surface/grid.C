@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "core/alloc.h"
 #include "core/log.h"
@@ -63,6 +64,24 @@ static long long values_left(FILE *fp)
     if (end < 0 || fseek(fp, here, SEEK_SET) != 0)
         return -1;
     return (end - here + 1) / 2;
+}
+
+const char *grid_size_refusal(const long long n[3], int in_memory)
+{
+    static char text[160];
+    const long long nodes = n[0] * n[1] * n[2];
+    if (nodes > GRID_MAX_NODES) {
+        snprintf(text, sizeof text, "grid of %lld nodes:\nat most %lld are taken", nodes,
+                 GRID_MAX_NODES);
+        return text;
+    }
+    const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
+    if (in_memory && pages > 0 && page_size > 0 &&
+        (double)nodes * sizeof(float) >= (double)pages * (double)page_size) {
+        snprintf(text, sizeof text, "grid of %lld nodes:\nmore than the memory holds", nodes);
+        return text;
+    }
+    return nullptr;
 }
 
 // Counts outside 2 ... 32767 would divide by zero or not fit the box; refused before anything
@@ -147,6 +166,11 @@ static void log_header(const char *fname, const GridHeader *h)
 // A zero-filled grid of the header's size; null after the message.
 static float ***new_grid(const GridHeader *h, int mode)
 {
+    // Only now: a file too short for its counts is told so first.
+    if (const char *why = grid_size_refusal(h->n, 1)) {
+        showinfobox(why);
+        return nullptr;
+    }
     float ***values = (float ***)alloc_3D((int)h->n[0], (int)h->n[1], (int)h->n[2], sizeof(float));
     if (!values) {
         showinfobox(mode == GRID_LOAD ? " can't allocate enough memory for the cube-values\n"
@@ -542,9 +566,15 @@ static int getIntValue(const char *label, long long *value)
         return 0;
     }
     char *end;
+    errno = 0;
     *value = strtoll(in.line, &end, 10);
     if (end == in.line) {
         fprintf(stderr, "can't find %s\n", label);
+        return 0;
+    }
+    // A count of points: beyond these no grid is held, and n - 1 stays in range.
+    if (errno == ERANGE || *value < 1 || *value > INT32_MAX) {
+        fprintf(stderr, "%s out of range\n", label);
         return 0;
     }
     return 1;

@@ -4,6 +4,7 @@
 #include "surface/texmath.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/alloc.h"
 
@@ -124,6 +125,17 @@ void reset_texture_images(void)
 }
 
 int texel_bytes(const Texture *t) { return t->idepth == 4 ? 4 : 2; }
+
+unsigned char *copy_texture_image(const Texture *t)
+{
+    if (!t || !t->image || t->iwidth <= 0 || t->iheight <= 0)
+        return nullptr;
+    const size_t bytes = (size_t)t->iwidth * (size_t)t->iheight * (size_t)texel_bytes(t);
+    unsigned char *copy = (unsigned char *)mem_alloc(bytes);
+    if (copy)
+        memcpy(copy, t->image, bytes);
+    return copy;
+}
 
 void append_texture(Texture **first, Texture *t)
 {

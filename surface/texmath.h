@@ -23,6 +23,9 @@ unsigned char *contour_image(int which);
 
 // Bytes per texel of `t` as it is uploaded: 4 for idepth 4, else 2.
 int texel_bytes(const Texture *t);
+// A pixel array of its own for a copy of `t` (mem_alloc); null when `t` has none or memory
+// runs out. A copy that shared the original's pixels changed with it.
+unsigned char *copy_texture_image(const Texture *t);
 // Appends `t` (its `next` cleared) at the end of the list at *first.
 void append_texture(Texture **first, Texture *t);
 // What becomes current after "up" (the predecessor; `current` itself at the head or when it

@@ -12,6 +12,7 @@
 #include "io/dispatch.h"
 #include "platform/glui/glui.h"
 #include "platform/mui/mui.h"
+#include "qc/adfgrid.h"
 #include "qc/calc.h"
 #include "qc/evaluate.h"
 #include "surface/connolly.h"
@@ -35,6 +36,8 @@ GLUI *vmin_vmaxglui = nullptr;
 GLUI *t41contentglui = nullptr;
 int coef_or_mat_live_var = 0;
 int grid_or_dot_live_var = 0;
+int mep_source_live_var = 0;
+static int esp_on_grid = 0; // the exact potential goes onto a grid file (else onto a surface)
 DialogHooks dialog_hooks = {nullptr, nullptr, nullptr};
 
 static GLUI_Control *overwrite_name = nullptr;
@@ -222,6 +225,17 @@ void coef_or_mat_cb(int code)
         spin_on_atoms();
         post_redisplay();
     }
+    if (code == DIALOG_OK && action == CALC_ESP) {
+        if (esp_on_grid) {
+            file_select(CALC_ESP, macu_ext);
+        } else {
+            action_key = 0;
+            set_main_panel_enabled(1);
+            pick_surface(CALC_ESP);
+            post_redisplay();
+        }
+        return;
+    }
     action_key = 0;
     set_main_panel_enabled(1);
 }
@@ -248,6 +262,10 @@ void select_grid_or_dot(void)
     grid_or_dotglui->add_statictext_to_panel(panel, "Calculate the MEP");
     GLUI_RadioGroup *group = grid_or_dotglui->add_radiogroup(&grid_or_dot_live_var);
     add_radio_buttons(grid_or_dotglui, group, {"map to surface", "3D-grid"});
+    GLUI_Panel *source = grid_or_dotglui->add_panel("");
+    grid_or_dotglui->add_statictext_to_panel(source, "The potential of");
+    GLUI_RadioGroup *of = grid_or_dotglui->add_radiogroup_to_panel(source, &mep_source_live_var);
+    add_radio_buttons(grid_or_dotglui, of, {"the atomic charges", "the wave function"});
     ok_cancel(grid_or_dotglui, grid_or_dot_cb);
     grid_or_dotglui->set_close_callback(grid_or_dot_cb, DIALOG_CANCEL);
 }
@@ -261,6 +279,13 @@ void grid_or_dot_cb(int code)
         set_main_panel_enabled(1);
         return;
     }
+    if (mep_source_live_var == 1) {
+        // The exact potential: the density source first (at once without density matrices).
+        esp_on_grid = grid_or_dot_live_var == 1;
+        action_key = CALC_ESP;
+        select_coeff_or_matrix();
+        return;
+    }
     if (grid_or_dot_live_var == 1)
         file_select(CALC_MEP, macu_ext);
     else
@@ -269,19 +294,12 @@ void grid_or_dot_cb(int code)
 
 // ---- quit ----
 
-// The scratch files of the surface program, in $TMPDIR (or /tmp).
+// The scratch directories this run made for the outside programs, with what is in them;
+// nothing else in $TMPDIR is ours to delete.
 static void remove_temporary_files(void)
 {
     remove_connolly_files();
-    static const char *const names[] = {"input"};
-    const char *dir = getenv("TMPDIR");
-    if (!dir || !*dir)
-        dir = "/tmp";
-    for (const char *name : names) {
-        char path[ORVALIS_PATH_MAX];
-        if (build_path(path, sizeof path, dir, name))
-            unlink(path); // a missing file is no error
-    }
+    remove_adf_files();
 }
 
 // Destroys a window without its close callback, which would end the program or cancel.

@@ -18,6 +18,7 @@ extern GLUI *t41contentglui;    // "t41 content", null while closed
 
 extern int coef_or_mat_live_var; // 0 orbital coefficients, 1 density matrices
 extern int grid_or_dot_live_var; // 0 map the potential onto a surface, 1 a 3-D grid
+extern int mep_source_live_var;  // 0 the potential of the atomic charges, 1 of the wave function
 
 // Parts of other windows the dialogs and selectors reach; each is null until its owner
 // installs it, and then it is called.
@@ -49,11 +50,13 @@ void xyzformatglui_cb(int code);
 void select_overwrite_file(const char *name);
 void overwrite_file_cb(int code);
 
-// Where a density comes from (`action_key` CALC_DENSITY, CALC_SPIN or CALC_SPIN_ON_ATOM): a
+// Where a density comes from (`action_key` CALC_DENSITY, CALC_SPIN, CALC_SPIN_ON_ATOM or
+// CALC_ESP): a
 // molecule without density matrices goes on with the coefficients at once.
 void select_coeff_or_matrix(void);
 void coef_or_mat_cb(int code);
-// The potential (CALC_MEP) on the molecule's surface or on a grid file.
+// The potential (CALC_MEP) on the molecule's surface or on a grid file, of the atomic charges
+// or of the wave function (CALC_ESP, after the density source).
 void select_grid_or_dot(void);
 void grid_or_dot_cb(int code);
 // "Are you sure you want to quit?"; "ok" removes the temporary files and ends the program.

@@ -152,6 +152,7 @@ static const MenuEntry snap_entries[] = {
     {"TIFF LZW compressed", SNAPSHOT_TIFF_LZW},
     {"TIFF Packbits", SNAPSHOT_TIFF_PACKBITS},
     {"JPEG", SNAPSHOT_JPEG},
+    {"PNG", SNAPSHOT_PNG},
 };
 
 void attach_menu(int menu_id)

@@ -147,6 +147,7 @@ static void finish_picking(void)
         actualmol = mpsame;
         AtoM *dummy =
             add_atom(0, xcoor / (float)divisor, ycoor / (float)divisor, zcoor / (float)divisor);
+        extend_atom_entries(mpsame);
         updateAtomList(dummy);
     }
     if (divisor_center > 0 && mpsame)
@@ -421,10 +422,14 @@ static int pick_and_finish(int key, int x, int y)
             }
             return 1;
         case CALC_MEP:
+        case CALC_ESP:
             if (Surface *sp = surface_at(x, y)) {
                 set_main_panel_enabled(1);
                 make_main_window_current();
-                mep_dot_surface(sp);
+                if (key == CALC_ESP)
+                    esp_dot_surface(sp);
+                else
+                    mep_dot_surface(sp);
                 finish_picking();
             }
             return 1;
@@ -576,10 +581,13 @@ void pick_surface(int key)
         return;
     }
     Surface *only = mol->firstsurf;
-    if (key == CALC_MEP) {
+    if (key == CALC_MEP || key == CALC_ESP) {
         set_main_panel_enabled(1);
         make_main_window_current();
-        mep_dot_surface(only);
+        if (key == CALC_ESP)
+            esp_dot_surface(only);
+        else
+            mep_dot_surface(only);
     } else {
         gridValues(only);
     }

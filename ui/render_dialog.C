@@ -26,15 +26,16 @@ static const int MIN_SIDE = 16, MAX_SIDE = 32000;
 
 int render_action_code(int format, int action)
 {
-    static const int codes[6][3] = {
+    static const int codes[7][3] = {
         {RENDER_RGB, RENDER_FREQ_RGB, RENDER_STRUCT_RGB},
         {RENDER_TIFF, RENDER_FREQ_TIFF, RENDER_STRUCT_TIFF},
         {RENDER_TIFF_LZW, RENDER_FREQ_TIFF_LZW, RENDER_STRUCT_TIFF_LZW},
         {RENDER_TIFF_PACKBITS, RENDER_FREQ_TIFF_PACKBITS, RENDER_STRUCT_TIFF_PACKBITS},
         {RENDER_JPEG, RENDER_FREQ_JPEG, RENDER_STRUCT_JPEG},
         {RENDER_PPM, RENDER_FREQ_PPM, RENDER_STRUCT_PPM},
+        {RENDER_PNG, RENDER_FREQ_PNG, RENDER_STRUCT_PNG},
     };
-    if (format < 0 || format > 5 || action < 0 || action > 2)
+    if (format < 0 || format > 6 || action < 0 || action > 2)
         return 0;
     return codes[format][action];
 }
@@ -48,6 +49,8 @@ static const char **render_extensions(int format)
             return jpeg_ext;
         case 5:
             return ppm_ext;
+        case 6:
+            return png_ext;
         default:
             return tif_ext;
     }
@@ -155,8 +158,8 @@ void render_interf(void)
     GLUI_Panel *format = g->add_panel_to_panel(choices, "file format");
     GLUI_RadioGroup *formats =
         g->add_radiogroup_to_panel(format, &img_ff_live_var, RENDER_CHOICE, render_cb);
-    const char *format_names[] = {"rgb",           "tiff", "tiff lzw",
-                                  "tiff packbits", "jpeg", "ppm (low memory!)"};
+    const char *format_names[] = {
+        "rgb", "tiff", "tiff lzw", "tiff packbits", "jpeg", "ppm (low memory!)", "png"};
     for (const char *name : format_names)
         g->add_radiobutton_to_group(formats, name);
     jpegqual_spinner =
@@ -180,11 +183,11 @@ void render_interf(void)
 
 void install_image_output(void)
 {
-    const int snapshots[] = {SNAPSHOT_RGB, SNAPSHOT_TIFF, SNAPSHOT_TIFF_LZW, SNAPSHOT_TIFF_PACKBITS,
-                             SNAPSHOT_JPEG};
+    const int snapshots[] = {SNAPSHOT_RGB,           SNAPSHOT_TIFF, SNAPSHOT_TIFF_LZW,
+                             SNAPSHOT_TIFF_PACKBITS, SNAPSHOT_JPEG, SNAPSHOT_PNG};
     for (int code : snapshots)
         set_file_operation_handler(code, write_snapshot);
-    for (int format = 0; format < 6; format++)
+    for (int format = 0; format < 7; format++)
         for (int action = 0; action < 3; action++)
             set_file_operation_handler(render_action_code(format, action), render_operation);
     menu_hooks.snapshot = snapshot;

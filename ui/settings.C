@@ -361,8 +361,10 @@ void connolly_interf(void)
         return;
     GLUI *g = GLUI_Master.create_glui("connolly", 0, winposition[0], winposition[1]);
     connollyglui = g;
-    g->add_spinner("dot density", GLUI_SPINNER_FLOAT, &dot_density);
-    g->add_spinner("probe radius", GLUI_SPINNER_FLOAT, &probe_radius);
+    g->add_spinner("dot density", GLUI_SPINNER_FLOAT, &dot_density)
+        ->set_float_limits(CONNOLLY_MIN_DOT_DENSITY, CONNOLLY_MAX_DOT_DENSITY);
+    g->add_spinner("probe radius", GLUI_SPINNER_FLOAT, &probe_radius)
+        ->set_float_limits(CONNOLLY_MIN_PROBE_RADIUS, CONNOLLY_MAX_PROBE_RADIUS);
     g->add_spinner("R increment", GLUI_SPINNER_FLOAT, &radius_increment);
     g->add_checkbox("burried surf", &conflag.bury);
     g->add_checkbox("long output", &conflag.lon);

@@ -5,6 +5,7 @@
 // when it is assigned.
 #include "ui/texture_editor.h"
 
+#include "core/alloc.h"
 #include "core/codes.h"
 #include "core/log.h"
 #include "core/orvalis.h"
@@ -13,6 +14,7 @@
 #include "platform/glui/glui.h"
 #include "render/textures.h"
 #include "surface/surflist.h"
+#include "surface/texmath.h"
 #include "ui/browser.h"
 #include "ui/mainwin.h"
 #include "ui/menu.h"
@@ -147,9 +149,16 @@ static void duplicate_current(void)
     Texture *t = actual_texture;
     if (!t)
         return;
-    Texture *copy = add_texture(t->image, t->idepth, t->iwidth, t->iheight, t->texprop);
+    unsigned char *image = copy_texture_image(t);
+    if (!image) {
+        showinfobox("can't allocate memory for new texture-struct\n");
+        return;
+    }
+    Texture *copy = add_texture(image, t->idepth, t->iwidth, t->iheight, t->texprop);
     if (copy)
         actual_texture = copy;
+    else
+        mem_free(image);
 }
 
 void textureinterfglui_cb(int code)

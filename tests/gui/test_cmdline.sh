@@ -81,6 +81,7 @@ recognized file types:
   -mpdb         multiple structure PDB file
   -gau          gaussian log file
   -gcb          gaussian cube file (reads coordinates only at start up)
+  -fchk         gaussian formatted checkpoint file
   -gam          gamess log file
   -hon          hondo log file
   -adf          adf log file

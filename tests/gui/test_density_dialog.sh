@@ -63,8 +63,8 @@ check "cancel closes the question" wait_gone quit
 check "cancel: the program goes on" kill -0 "$ORVALIS_PID"
 quit_ok
 check "ok ends the program with status 0 (status $ORVALIS_STATUS)" [ "$ORVALIS_STATUS" = 0 ]
-check "the temporary files are removed" bash -c "[ ! -e '$TMPDIR/input' ] && ! ls -d '$TMPDIR'/orvalis-* > /dev/null 2>&1"
-check "other files stay" [ -e "$TMPDIR/other" ]
+check "the run's scratch directories are removed" bash -c "! ls -d '$TMPDIR'/orvalis-* > /dev/null 2>&1"
+check "files the run did not make stay" bash -c "[ -e '$TMPDIR/input' ] && [ -e '$TMPDIR/other' ]"
 mv "$OUT/stdout" "$OUT/stdout.molden"
 mv "$OUT/stderr" "$OUT/stderr.molden"
 

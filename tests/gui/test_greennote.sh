@@ -159,7 +159,7 @@ check "the window's picture at rest" window_kept "$OUT/idle.xwd"
 rm -f "$OUT/idle.xwd"
 
 # Reading: Load > molden format, the name typed, then Accept while the window is captured.
-submenu_choose "$M_LOAD" 17
+submenu_choose "$M_LOAD" 18
 window_appears 'file browser' || fail "browser for the lattice file"
 browser_type lattice.molf
 accept_and_capture 'Beta Electrons: 5'

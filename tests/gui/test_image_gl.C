@@ -456,6 +456,32 @@ TEST_F(ImageTest, AThinImageIsTiledWithoutBorder)
     EXPECT_EQ(recorded('l').front(), "4 tiles [20x300] drawn\n");
 }
 
+TEST_F(ImageTest, ARenderingThatCannotBeWrittenIsNotLoggedAsWritten)
+{
+    // "image ... written" came whatever the writer met, and an RGB failure said nothing.
+    water();
+    struct Case {
+        int format;
+        const char *name;
+    } cases[] = {
+        {IMAGE_FORMAT_RGB, "rgb"}, {IMAGE_FORMAT_TIFF, "tiff"}, {95, "jpeg"}, {PPM_FORMAT, "ppm"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_recorded_messages();
+        copy_text(filename, sizeof filename, "/nonexistent-dir/picture.img");
+        output_width = output_height = 64;
+        render(c.format);
+        for (const std::string &line : recorded('l'))
+            EXPECT_EQ(line.find("written"), std::string::npos) << line;
+        ASSERT_FALSE(recorded('i').empty());
+        EXPECT_EQ(recorded('i').back().rfind(
+                      "Can't open /nonexistent-dir/picture.img: No such file or directory", 0),
+                  0u)
+            << recorded('i').back();
+        EXPECT_EQ(pixels, nullptr);
+    }
+}
+
 TEST_F(ImageTest, RenderingWithoutMemoryWritesNothing)
 {
     water();
@@ -665,7 +691,8 @@ TEST_F(ImageTest, RenderDialogEnablesItsSpinnersAndOkChoosesTheOperation)
     action_key = 0;
     EXPECT_EQ(render_action_code(5, 0), RENDER_PPM);
     EXPECT_EQ(render_action_code(1, 1), RENDER_FREQ_TIFF);
-    EXPECT_EQ(render_action_code(6, 0), 0);
+    EXPECT_EQ(render_action_code(6, 2), RENDER_STRUCT_PNG);
+    EXPECT_EQ(render_action_code(7, 0), 0);
 }
 
 TEST_F(ImageTest, InstalledOperationsSnapshotAndReleaseThroughTheHooks)

@@ -48,7 +48,7 @@ check "Compute without a molecule" [ "$(log_count 'No molecule loaded')" = 2 ]
 menu_choose "$M_WARRANTY"
 check "Warranty prints its text on the console" grep -q 'MERCHANTABILITY' "$OUT/stdout"
 
-load_file 17 water_mp2.molf # molden format
+load_file 18 water_mp2.molf # molden format
 check "closed-shell result loaded" wait_log 'water_mp2.molf'
 
 submenu_choose "$M_GEOMETRY" 8 # Match
@@ -100,7 +100,7 @@ check "Fast surface extracts a surface at 1" wait_log 'surface at 1.000000:'
 check "XYZ molecule: no selector" bash -c "! xdotool search --onlyvisible --name '^select orbital\$' > /dev/null"
 
 # Separate alpha and beta orbitals: two lines per orbital, odd lines beta.
-load_file 17 dvb_un_sp.molf
+load_file 18 dvb_un_sp.molf
 check "open-shell result loaded" wait_log 'dvb_un_sp.molf' 30
 submenu_choose "$M_COMPUTE" 0
 window_appears 'select orbital'

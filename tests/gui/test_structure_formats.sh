@@ -6,8 +6,8 @@
 . "$(dirname "$0")/test_browser_common.inc"
 
 CLI="$(dirname "$ORVALIS")/orvalis-cli"
-L_MMCIF=23
-L_OBABEL=24
+L_MMCIF=24
+L_OBABEL=25
 gzip -c "$SRCDIR/tests/data/cif/4oz7.cif" > "$OUT/4oz7.cif.gz"
 gzip -c "$SRCDIR/tests/data/cif/2hkb_cut.cif" > "$OUT/2hkb_cut.cif.gz"
 cp "$SRCDIR/tests/data/obabel/HEM.sdf" "$OUT/HEM.sdf"

@@ -62,7 +62,8 @@ same_coordinates() {
 atoms=$(grep -c '^ATOM\|^HETATM' "$protein")
 start_orvalis 60000 -pdb "$protein"
 wait_window 'orvalis main window' > /dev/null || fail "main window appears"
-check "the protein is read with all its $atoms atoms" wait_log "$atoms atoms and 2423 bonds"
+# 2414 bonds, each pair once (its nine CONECT pairs were also perceived again: 2423).
+check "the protein is read with all its $atoms atoms" wait_log "$atoms atoms and 2414 bonds"
 sleep 1
 view sticks
 xdotool mousemove 368 368
@@ -121,9 +122,15 @@ window_appears 'select frequency' || fail "choose lists the modes"
 browser_line_double_click 20
 check "the chosen mode is logged" wait_log 'freq  21   980/cm selected'
 press frequencies animate
-sleep 0.7
-view moving
-check "animate moves the atoms" [ "$(differing rest moving)" -gt 50 ]
+# The most mobile atom swings 0.25 A: a few looks, so that one falls away from the rest pose
+# even on a loaded machine.
+moved=0
+for i in 1 2 3 4 5 6; do
+    sleep 0.25
+    view "moving$i"
+    [ "$(differing rest "moving$i")" -gt 50 ] && moved=1 && break
+done
+check "animate moves the atoms" [ "$moved" = 1 ]
 press frequencies stop
 press frequencies cancel
 write_xyz after.xyz

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -508,7 +509,11 @@ TEST_F(TexturesGlTest, TheRangeAndTheListSettingsReachATextureOnlyWhenItIsAssign
     textureinterfglui_cb(TEX_DUPLEX);
     Texture *copy = actual_texture;
     ASSERT_NE(copy, firsttexture);
-    EXPECT_EQ(copy->image, firsttexture->image); // shares the pixels
+    // Pixels of its own, the same as the original's: a shared array changed with it.
+    ASSERT_NE(copy->image, firsttexture->image);
+    EXPECT_EQ(memcmp(copy->image, firsttexture->image,
+                     (size_t)copy->iwidth * copy->iheight * texel_bytes(copy)),
+              0);
     EXPECT_NE(copy->texname, firsttexture->texname);
     const int n = list_length();
 

@@ -13,17 +13,26 @@ bool read_psi4_cube(const std::string &path, Psi4Cube *cube)
         return false;
     char line[512];
     bool ok = fgets(line, sizeof line, fp) && fgets(line, sizeof line, fp);
+    // Header lines are read whole: cubegen ends the origin line with a value count.
     int natoms = 0;
-    ok = ok && fscanf(fp, "%d %lf %lf %lf", &natoms, &cube->origin[0], &cube->origin[1],
-                      &cube->origin[2]) == 4;
+    ok = ok && fgets(line, sizeof line, fp) &&
+         sscanf(line, "%d %lf %lf %lf", &natoms, &cube->origin[0], &cube->origin[1],
+                &cube->origin[2]) == 4;
     for (int i = 0; ok && i < 3; i++)
-        ok = fscanf(fp, "%d %lf %lf %lf", &cube->n[i], &cube->axis[i][0], &cube->axis[i][1],
+        ok = fgets(line, sizeof line, fp) &&
+             sscanf(line, "%d %lf %lf %lf", &cube->n[i], &cube->axis[i][0], &cube->axis[i][1],
                     &cube->axis[i][2]) == 4;
     for (int i = 0; ok && i < abs(natoms); i++) {
         double skip[5];
         ok = fscanf(fp, "%lf %lf %lf %lf %lf", &skip[0], &skip[1], &skip[2], &skip[3], &skip[4]) ==
              5;
     }
+    // A negative atom count announces a line of orbital numbers (their count first).
+    int norbitals = 0, number;
+    if (ok && natoms < 0)
+        ok = fscanf(fp, "%d", &norbitals) == 1 && norbitals >= 0;
+    for (int i = 0; ok && i < norbitals; i++)
+        ok = fscanf(fp, "%d", &number) == 1;
     size_t total = ok ? (size_t)cube->n[0] * cube->n[1] * cube->n[2] : 0;
     double v;
     while (ok && cube->values.size() < total && fscanf(fp, "%lf", &v) == 1)

@@ -15,8 +15,8 @@ struct Psi4Cube {
     std::vector<double> values; // z fastest
 };
 
-// Reads any cube layout, the values as one stream of numbers; false when a header line or a
-// value is missing.
+// Reads any cube layout, the values as one stream of numbers (after the orbital numbers of a
+// cube with a negative atom count); false when a header line or a value is missing.
 bool read_psi4_cube(const std::string &path, Psi4Cube *cube);
 
 // 1 when the reader recognised psi4 1.3.2's Cartesian components, normalised like x^l (the

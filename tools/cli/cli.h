@@ -7,6 +7,8 @@ int cli_grid(int argc, char **argv);   // grid TYPE-OPTION FILE --what ... --out
 int cli_iso(int argc, char **argv);    // iso GRIDFILE --cutoff V [--both-signs]
 // surface TYPE-OPTION FILE [--probe R] [--density D] [--out FILE.ms] [--radii FILE]
 int cli_surface(int argc, char **argv);
+// render TYPE-OPTION FILE --model M --size W H [--orbital N --cutoff V] --out FILE.png
+int cli_render(int argc, char **argv);
 void cli_usage(void);
 // Prints "orvalis-cli COMMAND: TEXT" and the usage; returns 2.
 int cli_usage_error(const char *command, const char *text);

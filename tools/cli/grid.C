@@ -11,6 +11,7 @@
 #include "core/box.h"
 #include "core/element.h"
 #include "core/orvalis.h"
+#include "core/safewrite.h"
 #include "qc/calc.h"
 #include "qc/evaluate.h"
 #include "qc/fastgrid.h"
@@ -38,6 +39,7 @@ static int ends_with(const char *text, const char *tail)
 // ---- the cube writer ----
 
 struct CubeWriter {
+    SafeFile *out;
     FILE *fp;
     const float *extent;
     const int *counts;
@@ -63,7 +65,11 @@ static int cube_begin(void *user)
     for (const AtoM *a = actualmol->firstatom; a; a = a->next)
         fprintf(w->fp, "%5d%12.6f%12.6f%12.6f%12.6f\n", a->ord, (double)a->ord, a->coord[0] * b,
                 a->coord[1] * b, a->coord[2] * b);
-    return !ferror(w->fp);
+    if (ferror(w->fp)) {
+        safe_fail(w->out, errno);
+        return 0;
+    }
+    return 1;
 }
 
 // One x plane: ny rows of nz values, formatted into one buffer and written at once.
@@ -71,7 +77,11 @@ static int cube_plane(void *user, int, const float *values)
 {
     CubeWriter *w = (CubeWriter *)user;
     size_t bytes = format_cube_rows(values, w->counts[1], w->counts[2], w->text);
-    return fwrite(w->text, 1, bytes, w->fp) == bytes;
+    if (fwrite(w->text, 1, bytes, w->fp) != bytes) {
+        safe_fail(w->out, errno);
+        return 0;
+    }
+    return 1;
 }
 
 static int write_cube(const char *out, const float *extent, const int *counts, int key,
@@ -79,24 +89,37 @@ static int write_cube(const char *out, const float *extent, const int *counts, i
 {
     if (key == CALC_MEP && !mep_possible())
         return 0;
-    FILE *fp = fopen(out, "w");
-    if (!fp) {
-        fprintf(stderr, "orvalis-cli grid: can't open %s\n", out);
+    if (key == CALC_ESP && !esp_possible())
         return 0;
-    }
     char *text = (char *)mem_alloc(cube_rows_bytes(counts[1], counts[2]));
     if (!text) {
-        fclose(fp);
         fprintf(stderr, "can't allocate slice\n");
         return 0;
     }
-    CubeWriter writer = {fp, extent, counts, title, text};
+    // A temporary file beside the target, renamed over it once complete.
+    SafeFile file;
+    if (!safe_open(&file, out, "w")) {
+        fprintf(stderr, "orvalis-cli grid: can't open %s: %s\n", file.target, strerror(file.error));
+        mem_free(text);
+        return 0;
+    }
+    CubeWriter writer = {&file, file.fp, extent, counts, title, text};
     GridSink sink = {cube_begin, cube_plane, &writer};
     int ok = evaluate_grid(extent, counts, key, GRID_Z_FASTEST, &sink);
-    if (fclose(fp) != 0)
-        ok = 0;
     mem_free(text);
-    return ok;
+    if (!ok) {
+        const int error = file.error;
+        safe_abandon(&file);
+        if (error)
+            fprintf(stderr, "orvalis-cli grid: can't write %s: %s\n", file.target, strerror(error));
+        return 0;
+    }
+    if (!safe_close(&file)) {
+        fprintf(stderr, "orvalis-cli grid: can't write %s: %s\n", file.target,
+                strerror(file.error));
+        return 0;
+    }
+    return 1;
 }
 
 // ---- the command ----

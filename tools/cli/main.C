@@ -14,15 +14,19 @@
 
 void cli_usage(void)
 {
-    fprintf(stderr, "usage: orvalis-cli info TYPE-OPTION FILE\n"
-                    "       orvalis-cli values TYPE-OPTION FILE --what orbital N|density|spin|mep"
-                    " [--beta] [--datasource coefficients|matrix]  (points on standard input)\n"
-                    "       orvalis-cli grid TYPE-OPTION FILE --what ... [--box X1 X2 Y1 Y2 Z1 Z2]"
-                    " [--spacing S | --points NX NY NZ] [--threads N] --out FILE\n"
-                    "       orvalis-cli iso GRIDFILE --cutoff V [--both-signs]\n"
-                    "       orvalis-cli surface TYPE-OPTION FILE [--probe R] [--density D]"
-                    " [--out FILE.ms] [--radii FILE]\n"
-                    "TYPE-OPTION is a file-type option of orvalis, such as -xyz or -gau:\n");
+    fprintf(stderr,
+            "usage: orvalis-cli info TYPE-OPTION FILE\n"
+            "       orvalis-cli values TYPE-OPTION FILE --what orbital N|density|spin|mep|esp"
+            " [--beta] [--datasource coefficients|matrix]  (points on standard input)\n"
+            "       orvalis-cli grid TYPE-OPTION FILE --what ... [--box X1 X2 Y1 Y2 Z1 Z2]"
+            " [--spacing S | --points NX NY NZ] [--threads N] --out FILE\n"
+            "       orvalis-cli iso GRIDFILE --cutoff V [--both-signs]\n"
+            "       orvalis-cli surface TYPE-OPTION FILE [--probe R] [--density D]"
+            " [--out FILE.ms] [--radii FILE]\n"
+            "       orvalis-cli render TYPE-OPTION FILE --model wire|sticks|ball|spacefill"
+            " --size W H [--orbital N --cutoff V] [--quality high|medium|low]"
+            " --out FILE.png\n"
+            "TYPE-OPTION is a file-type option of orvalis, such as -xyz or -gau:\n");
     print_file_type_help(stderr);
 }
 
@@ -59,8 +63,10 @@ int cli_calculation(const char *command, const char *what, int beta, const char 
         *key = CALC_SPIN;
     else if (strcmp(what, "mep") == 0)
         *key = CALC_MEP;
+    else if (strcmp(what, "esp") == 0)
+        *key = CALC_ESP;
     else
-        return cli_usage_error(command, "--what takes orbital N, density, spin or mep");
+        return cli_usage_error(command, "--what takes orbital N, density, spin, mep or esp");
     if (beta && *key != CALC_ORBITAL)
         return cli_usage_error(command, "--beta applies to orbitals only");
     if (!source || strcmp(source, "coefficients") == 0)
@@ -95,6 +101,20 @@ int cli_load(const char *option, const char *path)
     return actualmol ? 0 : 1;
 }
 
+// Standard output buffers what a command prints: a full disk or a closed pipe shows only when
+// it is flushed, and a command whose output was lost has failed.
+static int finish_output(int status)
+{
+    errno = 0;
+    const int flush_failed = fflush(stdout) != 0;
+    if (flush_failed || ferror(stdout)) {
+        const int error = flush_failed && errno ? errno : EIO;
+        fprintf(stderr, "orvalis-cli: can't write the standard output: %s\n", strerror(error));
+        return status ? status : 1;
+    }
+    return status;
+}
+
 int cli_load_for(const char *command, const char *option, const char *path, int key,
                  const char *orbital_text, int beta, long *number)
 {
@@ -102,7 +122,8 @@ int cli_load_for(const char *command, const char *option, const char *path, int 
     if (status)
         return status;
     Mol *mol = actualmol;
-    if (key != CALC_MEP &&
+    // the exact potential says itself what it misses (prepare_esp)
+    if (key != CALC_MEP && key != CALC_ESP &&
         (mol->nBasisFunctions <= 0 || !mol->alphaOrbital || mol->nMolecularOrbitals <= 0))
         return cli_fail(command, "the file gives no basis set and orbitals");
     if (key != CALC_ORBITAL)
@@ -134,15 +155,17 @@ int main(int argc, char **argv)
     }
     const char *command = argv[1];
     if (strcmp(command, "info") == 0)
-        return cli_info(argc - 2, argv + 2);
+        return finish_output(cli_info(argc - 2, argv + 2));
     if (strcmp(command, "values") == 0)
-        return cli_values(argc - 2, argv + 2);
+        return finish_output(cli_values(argc - 2, argv + 2));
     if (strcmp(command, "grid") == 0)
-        return cli_grid(argc - 2, argv + 2);
+        return finish_output(cli_grid(argc - 2, argv + 2));
     if (strcmp(command, "iso") == 0)
-        return cli_iso(argc - 2, argv + 2);
+        return finish_output(cli_iso(argc - 2, argv + 2));
     if (strcmp(command, "surface") == 0)
-        return cli_surface(argc - 2, argv + 2);
+        return finish_output(cli_surface(argc - 2, argv + 2));
+    if (strcmp(command, "render") == 0)
+        return finish_output(cli_render(argc - 2, argv + 2));
     cli_usage();
     return 2;
 }

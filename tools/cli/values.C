@@ -1,11 +1,13 @@
 // tools/cli/values.C: orvalis-cli values: the value of an orbital, the electron density, the
 // spin density or the electrostatic potential at points read from standard input ("x y z" in
 // Angstrom, one point a line), one value in atomic units a line.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/orvalis.h"
+#include "qc/esp.h"
 #include "qc/evaluate.h"
 #include "tools/cli/cli.h"
 
@@ -30,6 +32,10 @@ static int evaluate_points(PointEvaluator evaluate)
             continue; // an empty line
         if (n != 3) {
             fprintf(stderr, "orvalis-cli values: line %ld is not a point \"x y z\"\n", number);
+            return 1;
+        }
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+            fprintf(stderr, "orvalis-cli values: line %ld is not a finite point\n", number);
             return 1;
         }
         printf("%.10g\n", evaluate(x, y, z));
@@ -70,6 +76,8 @@ int cli_values(int argc, char **argv)
     int status = cli_load_for("values", option, path, key, orbital_text, beta, &number);
     if (status)
         return status;
+    if (key == CALC_MEP && !actualmol->charges)
+        return fail("no atomic charges: the MEP is zero");
     const char *why = nullptr;
     PointEvaluator evaluate = prepare_evaluator(key, &why);
     if (!evaluate)
@@ -77,5 +85,6 @@ int cli_values(int argc, char **argv)
     status = evaluate_points(evaluate);
     free_chi();
     free_density();
+    free_esp();
     return status;
 }

@@ -118,7 +118,9 @@ TEST_F(ModelTest, BondOrdersOfRealStructures)
     reset_all_globals();
     read_pdb(test_data("real/pdb/1bcu.pdb").c_str());
     ASSERT_NE(actualmol, nullptr);
-    EXPECT_EQ(count_type(actualmol, BOND_DOUBLE), 479);
+    // 485 with each CONECT pair joined once (479 while nine pairs were joined twice and took
+    // valence twice).
+    EXPECT_EQ(count_type(actualmol, BOND_DOUBLE), 485);
     EXPECT_EQ(count_type(actualmol, BOND_TRIPLE), 0);
     int carbons_over_four = 0;
     for (const AtoM *a = actualmol->firstatom; a; a = a->next)

@@ -9,6 +9,7 @@
 #include "core/alloc.h"
 #include "core/codes.h"
 #include "interact/animate_math.h"
+#include "interact/measure.h"
 #include "io/gaussian.h"
 #include "io/molden.h"
 #include "io/trajectory.h"
@@ -536,6 +537,45 @@ TEST_F(AnimateTest, SuperpositionUndoesARigidRotationAndShift)
     }
 }
 
+TEST_F(AnimateTest, SuperpositionFindsAHalfTurnOfASymmetricTop)
+{
+    // Principal axes along x, y and z: a frame turned by half a turn about one of them is a
+    // saddle for plane-by-plane rotations, which stopped 4.16 A away and called it a success.
+    const double p[6][3] = {{2, 0, 0},  {-2, 0, 0},  {0, 1, 0},
+                            {0, -1, 0}, {0, 0, 0.5}, {0, 0, -0.5}};
+    const double half_turns[3][3] = {{1, -1, -1}, {-1, 1, -1}, {-1, -1, 1}};
+    for (const double *turn : half_turns) {
+        SCOPED_TRACE(testing::Message() << turn[0] << " " << turn[1] << " " << turn[2]);
+        reset_all_globals();
+        reset_animation_globals();
+        begin_trajectory();
+        Vector *first = add_trajectory_step(6);
+        Vector *turned = add_trajectory_step(6);
+        for (int i = 0; i < 6; i++) {
+            first[i] = {(float)p[i][0], (float)p[i][1], (float)p[i][2]};
+            turned[i] = {(float)(turn[0] * p[i][0]) + 1.0f, (float)(turn[1] * p[i][1]),
+                         (float)(turn[2] * p[i][2]) - 2.0f};
+        }
+        Mol *mol = add_mol("top");
+        for (int i = 0; i < 6; i++)
+            add_atom(6, first[i].x, first[i].y, first[i].z);
+        attach_trajectory(mol);
+        bit.superimpose = 0;
+        dynamicsGoto(0);
+        const std::vector<Vector> reference = positions(mol);
+        bit.superimpose = 1;
+        dynamicsGoto(1);
+        double sum = 0;
+        const std::vector<Vector> now = positions(mol);
+        for (size_t i = 0; i < now.size(); i++) {
+            const double dx = now[i].x - reference[i].x, dy = now[i].y - reference[i].y,
+                         dz = now[i].z - reference[i].z;
+            sum += dx * dx + dy * dy + dz * dz;
+        }
+        EXPECT_LT(std::sqrt(sum / now.size()), 1e-4);
+    }
+}
+
 TEST_F(AnimateTest, CentresAreMeansOfTheFirstPoints)
 {
     const Vector v[3] = {{1, 2, 3}, {3, 2, 1}, {100, 100, 100}};
@@ -556,3 +596,68 @@ TEST_F(AnimateTest, CentresAreMeansOfTheFirstPoints)
 }
 
 } // namespace
+
+TEST_F(AnimateTest, AnAddedDummyStaysStillWhileTheMoleculeVibrates)
+{
+    // "Add dummy" appends an atom the vibration's displacements did not cover: the animation
+    // and the arrows read one displacement past their end.
+    Mol *mol = water_with_mode();
+    AtoM *dummy = add_atom(0, 1.0f, 2.0f, 3.0f);
+    ASSERT_EQ(extend_atom_entries(mol), 1);
+    actualvib = &mol->vibration[0];
+    ASSERT_EQ(start_vibration(), 1);
+    for (int tick = 0; tick < 10; tick++)
+        ASSERT_EQ(vibration_tick(), 1);
+    EXPECT_EQ(dummy->coord[0], 1.0f);
+    EXPECT_EQ(dummy->coord[1], 2.0f);
+    EXPECT_EQ(dummy->coord[2], 3.0f);
+    EXPECT_NE(mol->firstatom->coord[2], 0.1173f); // the oxygen does move
+    const Vector d = mol->vibration[0].coord[3];
+    EXPECT_EQ(d.x, 0.0f);
+    EXPECT_EQ(d.y, 0.0f);
+    EXPECT_EQ(d.z, 0.0f);
+    stop_vibration();
+}
+
+TEST_F(AnimateTest, RemovingADummyKeepsEveryPerAtomArrayInStep)
+{
+    // O, a dummy, H, H: two trajectory steps, a vibration and the coordinate backup, each
+    // entry marked by its atom (x = atom number, y = step or array).
+    const int ords[4] = {8, 0, 1, 1};
+    begin_trajectory();
+    for (int s = 0; s < 2; s++) {
+        Vector *step = add_trajectory_step(4);
+        ASSERT_NE(step, nullptr);
+        for (int i = 0; i < 4; i++)
+            step[i] = {(float)(i + 1), (float)s, 0.0f};
+    }
+    Mol *mol = add_mol("with dummy");
+    for (int i = 0; i < 4; i++)
+        add_atom(ords[i], (float)(i + 1), 1.0f, 0.0f);
+    ASSERT_EQ(attach_trajectory(mol), 1);
+    mol->vibration = (Vibration *)mem_calloc(1, sizeof(Vibration));
+    mol->n_frequencies = 1;
+    mol->vibration[0].coord = (Vector *)mem_calloc(4, sizeof(Vector));
+    for (int i = 0; i < 4; i++)
+        mol->vibration[0].coord[i] = {(float)(i + 1), 10.0f, 0.0f};
+    ASSERT_EQ(save_coords(mol), 1);
+    remove_dummies();
+    ASSERT_EQ(mol->natoms, 3);
+    const float kept[3] = {1.0f, 3.0f, 4.0f}; // the atoms left, by their old numbers
+    EXPECT_EQ(trajectory_step_atoms(), 3);
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(mol->vibration[0].coord[i].x, kept[i]);
+        EXPECT_EQ(dynamics.trajectory[1][i].x, kept[i]);
+        EXPECT_EQ(dynamics.trajectory[0][i].x, kept[i]);
+    }
+    ASSERT_EQ(coord_backup_natoms, 3);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(coord_backup[i].x, kept[i]);
+    // Step 2 shown: every hydrogen where its own entry says, none at the dummy's.
+    bit.superimpose = 0;
+    dynamicsGoto(1);
+    int i = 0;
+    for (AtoM *a = mol->firstatom; a; a = a->next, i++)
+        EXPECT_EQ(a->coord[0], kept[i]);
+}

@@ -102,6 +102,46 @@ TEST_F(MeasureTest, DihedralSignFollowsTheClockwiseConvention)
     }
 }
 
+TEST_F(MeasureTest, DihedralOfThreeAtomsOnALineIsUndefined)
+{
+    // Atoms placed on a line in float are off it by rounding; the angle between planes that do
+    // not exist came out as 180.000.
+    struct Case {
+        const char *what;
+        float p[4][3];
+        bool defined;
+    } cases[] = {
+        {"b, c, d on the z axis", {{1, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0, 0, 2.5f}}, false},
+        {"a, b, c on a slanted line",
+         {{0.1f, 0.2f, 0.3f}, {1.1f, 1.2f, 1.3f}, {2.1f, 2.2f, 2.3f}, {2.1f, 3.2f, 2.3f}},
+         false},
+        {"a on b", {{0, 0, 0}, {0, 0, 0}, {0, 0, 1}, {1, 0, 1}}, false},
+        {"nearly straight, 0.1 degree off",
+         {{-1, 0.00175f, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}},
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_all_globals();
+        add_mol("line");
+        AtoM *atoms[4];
+        for (int i = 0; i < 4; i++)
+            atoms[i] = add_atom(6, c.p[i][0], c.p[i][1], c.p[i][2]);
+        testing::internal::CaptureStdout();
+        measure_dihedral(atoms[0], atoms[1], atoms[2], atoms[3]);
+        fflush(stdout);
+        const std::string out = testing::internal::GetCapturedStdout();
+        const std::vector<std::string> lines = log_lines();
+        ASSERT_EQ(lines.size(), 3u);
+        if (c.defined) {
+            EXPECT_EQ(out.find("undefined"), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(out, "dihedral  C 1 -  C 2 -  C 3 -  C 4 = undefined\n");
+            EXPECT_EQ(lines[2], "             undefined");
+        }
+    }
+}
+
 TEST_F(MeasureTest, DistanceAcrossMoleculesIsKeptForTheSceneOnly)
 {
     water();
@@ -401,6 +441,77 @@ TEST_F(MeasureTest, FitTurnsACopyBackOntoTheOriginal)
                         << "atom " << k << " axis " << i << " turned " << turned;
             }
         }
+    }
+}
+
+TEST_F(MeasureTest, FitLaysNearlyLinearAndPlanarCopiesOnTheirOriginals)
+{
+    // Exact copies, turned and shifted at random: every fit must succeed with an RMSD at float
+    // precision, however degenerate the set (975 of 1000 nearly linear triples failed).
+    unsigned long seed = 12345;
+    auto uniform = [&seed]() {
+        seed = seed * 6364136223846793005UL + 1442695040888963407UL;
+        return (double)(seed >> 11) / 9007199254740992.0;
+    };
+    struct Shape {
+        const char *name;
+        int n;
+        double spread[3]; // of the points about a line or plane along x (and y)
+    } shapes[] = {{"nearly linear triples", 3, {3.0, 1e-3, 1e-3}},
+                  {"exactly linear pairs", 2, {3.0, 0.0, 0.0}},
+                  {"planar quadruples", 4, {3.0, 2.0, 0.0}},
+                  {"nearly planar sextets", 6, {3.0, 2.0, 1e-3}}};
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        int failed = 0, off = 0;
+        for (int trial = 0; trial < 1000; trial++) {
+            reset_all_globals();
+            std::vector<std::array<double, 3>> points;
+            for (int i = 0; i < shape.n; i++)
+                points.push_back({shape.spread[0] * (uniform() - 0.5),
+                                  shape.spread[1] * (uniform() - 0.5),
+                                  shape.spread[2] * (uniform() - 0.5)});
+            const double axis[3] = {uniform() - 0.5, uniform() - 0.5, uniform() - 0.5};
+            double r[3][3];
+            rodrigues(axis, uniform() * PI, r);
+            const double shift[3] = {10 * uniform(), -5 * uniform(), uniform()};
+            Mol *ma, *mb;
+            two_copies(points, r, shift, &ma, &mb);
+            std::vector<AtoM *> a = atoms_of(ma), b = atoms_of(mb);
+            Matrix rt;
+            if (!fit_atoms(shape.n, a.data(), b.data(), rt, ma, mb)) {
+                failed++;
+                continue;
+            }
+            double sum = 0.0;
+            for (int k = 0; k < shape.n; k++) {
+                float moved[4];
+                mat_apply(rt, a[(size_t)k]->coord, moved);
+                for (int i = 0; i < 3; i++)
+                    sum +=
+                        (moved[i] - b[(size_t)k]->coord[i]) * (moved[i] - b[(size_t)k]->coord[i]);
+            }
+            if (!(std::sqrt(sum / shape.n) < 1e-4))
+                off++;
+        }
+        EXPECT_EQ(failed, 0);
+        EXPECT_EQ(off, 0);
+    }
+}
+
+TEST_F(MeasureTest, AFailedFitMovesNeitherMolecule)
+{
+    Mol *ma = add_mol("a");
+    AtoM *a[2] = {add_atom(6, 1.0f, 2.0f, 3.0f), add_atom(6, NAN, 0.0f, 0.0f)};
+    Mol *mb = add_mol("b");
+    AtoM *b[2] = {add_atom(6, -1.0f, 0.5f, 0.0f), add_atom(6, 0.0f, 1.0f, 0.0f)};
+    for (int i = 0; i < 3; i++)
+        ma->centervec[i] = mb->centervec[i] = 7.0f;
+    Matrix rt;
+    EXPECT_EQ(fit_atoms(2, a, b, rt, ma, mb), 0);
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(ma->centervec[i], 7.0f);
+        EXPECT_EQ(mb->centervec[i], 7.0f);
     }
 }
 

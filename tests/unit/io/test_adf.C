@@ -603,9 +603,10 @@ TEST_F(AdfTest, DensfInputNamesTheTaskAndTheGridInBohr)
             molOrb = &beta_copy;
         }
         OutFile grid(".macu");
-        TempFile stale("old grid", ".macu");
-        executeAdfUtilities(stale.path(), EXTENT, COUNTS, c.key);
-        EXPECT_FALSE(file_present(stale.path())); // the grid file is deleted
+        TempFile kept("old grid", ".macu");
+        EXPECT_EQ(executeAdfUtilities(kept.path(), EXTENT, COUNTS, c.key), 0);
+        // No utility: the grid file the user chose is left as it was.
+        EXPECT_EQ(read_file(kept.path()), "old grid");
         ASSERT_STRNE(adf_input_path(), "");
         EXPECT_EQ(read_file(adf_input_path()), c.expect);
         EXPECT_TRUE(logged("the input has been saved in"));
@@ -652,19 +653,30 @@ TEST_F(AdfTest, DensfRunsOnTheSelectedTape21AndItsGridReadsBack)
     load_adf_molecule();
     setenv("ORVALIS", program.substr(0, program.rfind('/')).c_str(), 1);
     OutFile grid(".macu");
-    std::string result = grid.path.substr(0, grid.path.size() - 5) + ".t41";
-    // Without a TAPE21 file the utility is not run.
-    executeAdfUtilities(grid.path.c_str(), EXTENT, COUNTS, CALC_DENSITY);
+    // The grid goes where the user chose, not beside it as NAME.t41.
+    const std::string result = grid.path;
+    const std::string beside = grid.path.substr(0, grid.path.size() - 5) + ".t41";
+    {
+        FILE *fp = fopen(result.c_str(), "w");
+        ASSERT_NE(fp, nullptr);
+        fputs("old grid", fp);
+        fclose(fp);
+    }
+    // Without a TAPE21 file the utility is not run, and the file stays.
+    EXPECT_EQ(executeAdfUtilities(grid.path.c_str(), EXTENT, COUNTS, CALC_DENSITY), 0);
     EXPECT_TRUE(logged("no tape21 file selected:"));
     EXPECT_STREQ(adf_result_path(), "");
+    EXPECT_EQ(read_file(result), "old grid");
 
     TempFile tape21("binary result", ".t21");
     select_t21_file(tape21.path());
     clear_recorded_messages();
-    executeAdfUtilities(grid.path.c_str(), EXTENT, COUNTS, CALC_DENSITY);
+    EXPECT_EQ(executeAdfUtilities(grid.path.c_str(), EXTENT, COUNTS, CALC_DENSITY), 1);
     EXPECT_TRUE(logged("densf grid saved in"));
     ASSERT_EQ(std::string(adf_result_path()), result);
     ASSERT_TRUE(file_present(result));
+    EXPECT_NE(read_file(result), "old grid");
+    EXPECT_FALSE(file_present(beside));
     // The utility saw the input on its standard input, in its own directory.
     std::string input = adf_input_path();
     std::string seen = input.substr(0, input.rfind('/')) + "/input.seen";

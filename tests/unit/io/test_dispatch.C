@@ -122,6 +122,7 @@ TEST(DispatchTable, EveryCodeHasItsListAndMessage)
         {SAVE_SLD, OP_WRITE, sld_ext, "Saving SLD"},
         {LOAD_GAUSSIAN, OP_READ, out_ext, "Loading GAUSSIAN LOG"},
         {CALC_MEP, OP_GRID, macu_ext, nullptr},
+        {CALC_ESP, OP_GRID, macu_ext, nullptr},
         {LOAD_MOS, OP_READ, mos_ext, "Loading MOS"},
         {LOAD_GCUBE_COORDS, OP_READ, gcube_ext, "Loading GAUSSIAN CUBE"},
         {SNAPSHOT_TIFF_PACKBITS, OP_WRITE, tif_ext, "Saving TIFF packbits"},
@@ -135,6 +136,7 @@ TEST(DispatchTable, EveryCodeHasItsListAndMessage)
         {RENDER_STRUCT_TIFF_LZW, OP_SERIES, tif_ext, "Rendering structure images"},
         {LOAD_MOLDEN_GEOM, OP_READ, molden_ext, "Loading MOLDEN GEOM FILE"},
         {SAVE_DOTS_WITH_VALUE, OP_WRITE, dotval_ext, "Saving dots with value"},
+        {LOAD_FCHK, OP_READ, fchk_ext, "Loading GAUSSIAN FCHK"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
@@ -155,11 +157,11 @@ TEST(DispatchTable, SortedWithoutDuplicatesAndEveryReaderListed)
 {
     int n = 0;
     const FileOperation *ops = file_operations(&n);
-    EXPECT_EQ(n, 62); // 3 grid reads, 4 grid computations, 24 renderings and the rest
+    EXPECT_EQ(n, 68); // 3 grid reads, 5 grid computations, 28 renderings and the rest
     for (int i = 1; i < n; i++)
         EXPECT_LT(ops[i - 1].code, ops[i].code);
-    const int readers[] = {1047, 1058, 1086, 1106, 1108, 1111, 1118, 1140, 1168, 1169,
-                           1172, 1173, 1174, 1187, 1188, 1225, 1226, 1227, 1240, 1241};
+    const int readers[] = {1047, 1058, 1086, 1106, 1108, 1111, 1118, 1140, 1168, 1169, 1172,
+                           1173, 1174, 1187, 1188, 1225, 1226, 1227, 1231, 1240, 1241};
     std::set<int> reader_set(std::begin(readers), std::end(readers));
     for (int i = 0; i < n; i++)
         EXPECT_EQ(is_molecule_reader(ops[i].code), reader_set.count(ops[i].code) ? 1 : 0)
@@ -171,7 +173,7 @@ TEST(DispatchTable, ExtensionListsEndWithNull)
     const char **lists[] = {pdb_ext,   xyz_ext,    out_ext,    mos_ext, ovl_ext, molden_ext,
                             gcube_ext, nboorb_ext, macu_ext,   t21_ext, t41_ext, pun_ext,
                             ms_ext,    sld_ext,    dotval_ext, rgb_ext, tif_ext, jpeg_ext,
-                            ppm_ext,   cif_ext,    obabel_ext};
+                            ppm_ext,   cif_ext,    obabel_ext, fchk_ext};
     for (const char **l : lists) {
         int n = 0;
         while (l[n])

@@ -1111,3 +1111,40 @@ TEST_F(GamessTest, CliInfoReadsGamessOutputs)
     EXPECT_NE(out.find("\"nBasisFunctions\": 10"), std::string::npos);
     EXPECT_NE(out.find("\"frequency\": 2980.06"), std::string::npos);
 }
+
+TEST_F(ModelTest, GamessNumericalGradientKeepsItsInputGeometry)
+{
+    // RUNTYP=GRADIENT with a numerical gradient prints each displaced geometry in Angstrom:
+    // those are no trajectory, and the run's geometry is the input one (C-N 2.2143809 bohr).
+    read_gamess(test_data("gamess/gamess2009_exam42_head.log").c_str());
+    Mol *mol = actualmol;
+    ASSERT_NE(mol, nullptr);
+    ASSERT_EQ(mol->natoms, 2);
+    EXPECT_EQ(mol->lastatom->ord, 7);
+    EXPECT_NEAR(mol->firstatom->coord[2], 0.0f, 1e-6f);
+    EXPECT_NEAR(mol->lastatom->coord[2], 2.2143809124 * 0.529177249, 1e-5);
+    EXPECT_EQ(dynamics.ntotalsteps, 0);
+}
+
+TEST_F(ModelTest, GamessCrLfCopyKeepsItsOrbitals)
+{
+    // The file already ends some lines in CR LF; its CR LF copy ends them in CR CR LF, and
+    // "MOLECULAR ORBITALS" was no longer found ("can't read the eigenvalues!").
+    std::string crlf;
+    for (char ch : read_file(test_data("gamess/firefly8_h2o_opt.log"))) {
+        if (ch == '\n')
+            crlf += '\r';
+        crlf += ch;
+    }
+    for (const std::string &text : {read_file(test_data("gamess/firefly8_h2o_opt.log")), crlf}) {
+        SCOPED_TRACE(text.size());
+        reset_all_globals();
+        TempFile file(text, ".log");
+        read_gamess(file.path());
+        ASSERT_NE(actualmol, nullptr);
+        EXPECT_EQ(actualmol->nMolecularOrbitals, 7);
+        EXPECT_TRUE(actualmol->alphaOrbital && actualmol->alphaOrbital[0].coefficient);
+        for (const std::string &line : recorded('l'))
+            EXPECT_NE(line, "can't read the eigenvalues!");
+    }
+}

@@ -723,3 +723,29 @@ TEST_F(ModelTest, ReadGaussFallsBackToTheZMatrixOrientation)
     EXPECT_NEAR(mol->dipole->absolute, sqrtf(1.3364f * 1.3364f + 1.0071f * 1.0071f), 1e-5);
     EXPECT_TRUE(logged("dipole moment present"));
 }
+
+TEST_F(ModelTest, ReadGaussTakesNoElectronCountsWhoseSumOverflows)
+{
+    const std::string text = read_file(test_data("gaussian/g09_qp2_h2o_ccpvdz_gfprint.log"));
+    const std::string line = "     5 alpha electrons        5 beta electrons";
+    ASSERT_NE(text.find(line), std::string::npos);
+    struct Case {
+        const char *counts;
+        int alpha, beta;
+    } cases[] = {{"  2147483647 alpha electrons        5 beta electrons", 0, 0},
+                 {"     5 alpha electrons  99999999999 beta electrons", 0, 0},
+                 {"    -3 alpha electrons        5 beta electrons", 0, 0},
+                 {"     7 alpha electrons        6 beta electrons", 7, 6}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.counts);
+        reset_all_globals();
+        std::string changed = text;
+        changed.replace(changed.find(line), line.size(), c.counts);
+        TempFile file(changed, ".log");
+        read_gauss(file.path());
+        ASSERT_NE(actualmol, nullptr);
+        EXPECT_EQ(actualmol->nAlpha, c.alpha);
+        EXPECT_EQ(actualmol->nBeta, c.beta);
+        EXPECT_EQ(actualmol->nElectrons, c.alpha + c.beta);
+    }
+}

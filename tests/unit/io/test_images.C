@@ -1,17 +1,21 @@
 // tests/unit/io/test_images.C: the image writers read back by readers of their own (libtiff,
-// libjpeg, a byte-level SGI and PPM parse here, PIL and ImageMagick where installed), and the
-// SGI reader on files written here, by ImageMagick, and on broken and hostile files.
+// libjpeg, libpng, a byte-level SGI and PPM parse here, PIL and ImageMagick where installed), and
+// the SGI reader on files written here, by ImageMagick, and on broken and hostile files.
 #include "core/alloc.h"
 #include "core/codes.h"
 #include "io/images.h"
 #include "tests/support/model_test.h"
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <jpeglib.h>
+#include <png.h>
 #include <string>
+#include <sys/resource.h>
 #include <tiffio.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -328,7 +332,7 @@ TEST_F(ImagesTest, PilSeesTheWrittenFilesUpright)
     FILE *fp = ppm_begin(ppm.path.c_str(), W, H);
     ASSERT_NE(fp, nullptr);
     ASSERT_EQ(ppm_write_band(fp, picture.data(), W, H), 1);
-    fclose(fp);
+    EXPECT_EQ(ppm_end(fp, 1), 1);
     // PIL counts rows from the top: its row 0 is the last buffer row.
     for (const std::string &path : {rgb.path, tif.path, ppm.path}) {
         SCOPED_TRACE(path);
@@ -348,7 +352,7 @@ TEST_F(ImagesTest, PpmBandsFollowTheHeaderTopRowFirst)
     const int lower = 10, upper = H - lower;
     EXPECT_EQ(ppm_write_band(fp, picture.data() + (size_t)lower * W * 3, W, upper), 1);
     EXPECT_EQ(ppm_write_band(fp, picture.data(), W, lower), 1);
-    fclose(fp);
+    EXPECT_EQ(ppm_end(fp, 1), 1);
     const std::string header = "P6\n# ppm-file created by ORVALIS\n37 23\n255\n";
     const std::string raw = read_file(out.path);
     ASSERT_EQ(raw.size(), header.size() + picture.size());
@@ -370,12 +374,12 @@ TEST_F(ImagesTest, UnopenableFilesAreReportedAndReleaseThePixels)
     writejpeg(bad, 8, 8, 75);
     EXPECT_EQ(pixels, nullptr);
     load_pixels(test_picture(8, 8));
-    writergb_rle(bad, IMAGE_DESCRIPTION, 8, 8); // no message for RGB
+    writergb_rle(bad, IMAGE_DESCRIPTION, 8, 8);
     EXPECT_EQ(pixels, nullptr);
     EXPECT_EQ(ppm_begin(bad, 8, 8), nullptr);
-    EXPECT_EQ(recorded('i'), (std::vector<std::string>{"Can't open /nonexistent-dir/x.img\n",
-                                                       "Can't open /nonexistent-dir/x.img\n",
-                                                       "Can't open /nonexistent-dir/x.img"}));
+    const std::string cannot = "Can't open /nonexistent-dir/x.img: No such file or directory";
+    EXPECT_EQ(recorded('i'),
+              (std::vector<std::string>{cannot + "\n", cannot + "\n", cannot + "\n", cannot}));
 }
 
 TEST_F(ImagesTest, WritersWithoutPixelsWriteNothing)
@@ -485,7 +489,7 @@ TEST_F(ImagesTest, SgiFromImageMagickReadsAsItsPixels)
     FILE *fp = ppm_begin(ppm.path.c_str(), W, H);
     ASSERT_NE(fp, nullptr);
     ppm_write_band(fp, picture.data(), W, H);
-    fclose(fp);
+    EXPECT_EQ(ppm_end(fp, 1), 1);
     for (const char *compress : {"None", "RLE"}) {
         SCOPED_TRACE(compress);
         std::string out;
@@ -589,3 +593,135 @@ TEST_F(ImagesTest, SgiReadFailsCleanlyWhenMemoryRunsOut)
 }
 
 } // namespace
+
+// ---- PNG ----
+
+// A PNG read with libpng's own reader as 8-bit RGB, turned bottom row first like `pixels`.
+Bytes read_png_bottom_first(const std::string &path, int *w, int *h)
+{
+    png_image image;
+    memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return Bytes();
+    image.format = PNG_FORMAT_RGB;
+    Bytes top_first(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, top_first.data(), 0, nullptr))
+        return Bytes();
+    *w = (int)image.width;
+    *h = (int)image.height;
+    const size_t stride = (size_t)*w * 3;
+    Bytes out(top_first.size());
+    for (int y = 0; y < *h; y++)
+        memcpy(&out[(size_t)y * stride], &top_first[(size_t)(*h - 1 - y) * stride], stride);
+    return out;
+}
+
+// Files left in a directory besides `keep` (a failed write must leave no temporary behind).
+int other_files(const std::string &dir, const std::string &keep)
+{
+    std::string out;
+    run_command("ls -A '" + dir + "'", &out);
+    int n = 0;
+    size_t start = 0;
+    while (start < out.size()) {
+        size_t end = out.find('\n', start);
+        if (end == std::string::npos)
+            end = out.size();
+        if (end > start && out.substr(start, end - start) != keep)
+            n++;
+        start = end + 1;
+    }
+    return n;
+}
+
+TEST_F(ImagesTest, PngReadsBackAsThePixelsWritten)
+{
+    OutFile out(".png");
+    const Bytes picture = test_picture(W, H);
+    load_pixels(picture);
+    ASSERT_EQ(writepng(out.path.c_str(), W, H), 1);
+    EXPECT_EQ(pixels, nullptr);
+    int w = 0, h = 0;
+    EXPECT_EQ(read_png_bottom_first(out.path, &w, &h), picture);
+    EXPECT_EQ(w, W);
+    EXPECT_EQ(h, H);
+    // ImageMagick, a reader of its own, sees the same top-left and bottom-right pixels.
+    std::string text;
+    if (run_command("convert '" + out.path + "' -format '%[pixel:p{0,0}] %[pixel:p{36,22}]' " +
+                        "info: 2>/dev/null",
+                    &text) == 0) {
+        const unsigned char *tl = at(picture, W, 0, H - 1), *br = at(picture, W, W - 1, 0);
+        char expected[100];
+        snprintf(expected, sizeof expected, "srgb(%d,%d,%d) srgb(%d,%d,%d)", tl[0], tl[1], tl[2],
+                 br[0], br[1], br[2]);
+        EXPECT_EQ(text, expected);
+    }
+}
+
+TEST_F(ImagesTest, FailedPngWritesKeepTheOldFileAndSaySo)
+{
+    char dir_template[] = "/tmp/orvalis-png-XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string dir = dir_template, target = dir + "/old.png";
+    const std::string old_content = "the picture that was there";
+    FILE *fp = fopen(target.c_str(), "w");
+    ASSERT_NE(fp, nullptr);
+    fputs(old_content.c_str(), fp);
+    fclose(fp);
+    // Noise compresses badly: the file needs far more than the 4 KiB a file may have here.
+    const int w = 100, h = 100;
+    Bytes noise((size_t)w * h * 3);
+    unsigned int seed = 12345;
+    for (unsigned char &b : noise)
+        b = (unsigned char)((seed = seed * 1103515245u + 12345u) >> 24);
+    struct Case {
+        const char *what;
+        bool limit_size;
+        std::string path;
+    } cases[] = {
+        {"the file size limit is reached", true, target},
+        {"the directory does not exist", false, dir + "/missing/new.png"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        clear_recorded_messages();
+        rlimit saved;
+        getrlimit(RLIMIT_FSIZE, &saved);
+        void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+        if (c.limit_size) {
+            rlimit small = saved;
+            small.rlim_cur = 4096;
+            setrlimit(RLIMIT_FSIZE, &small);
+        }
+        const int ok = write_png(c.path.c_str(), noise.data(), w, h);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, old_handler);
+        EXPECT_EQ(ok, 0);
+        const std::vector<std::string> box = recorded('i');
+        ASSERT_EQ(box.size(), 1u);
+        EXPECT_EQ(box[0].rfind("Can't write " + c.path + ": ", 0), 0u) << box[0];
+        EXPECT_NE(box[0].find(c.limit_size ? strerror(EFBIG) : strerror(ENOENT)), std::string::npos)
+            << box[0];
+        EXPECT_EQ(read_file(target), old_content);
+        EXPECT_EQ(other_files(dir, "old.png"), 0);
+    }
+    // Without the limit the same picture replaces the old file.
+    ASSERT_EQ(write_png(target.c_str(), noise.data(), w, h), 1);
+    int rw = 0, rh = 0;
+    EXPECT_EQ(read_png_bottom_first(target, &rw, &rh), noise);
+    EXPECT_EQ(other_files(dir, "old.png"), 0);
+    unlink(target.c_str());
+    rmdir(dir.c_str());
+}
+
+TEST_F(ImagesTest, PngIsChosenByTheNameEnding)
+{
+    const struct {
+        const char *name;
+        int png;
+    } cases[] = {{"a.png", 1}, {"dir/B.PNG", 1}, {".png", 0}, {"a.png.jpg", 0},
+                 {"apng", 0},  {"a.pn", 0},      {nullptr, 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(png_file_name(c.name), c.png) << (c.name ? c.name : "(null)");
+}

@@ -1,5 +1,14 @@
 // The line reader: over-long lines are cut, never read as a second line, NUL bytes included.
 #include "io/linereader.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "io/gamess.h"
+#include "io/gaussian.h"
+#include "io/molden.h"
+#include "io/pdb.h"
+#include "io/xyz.h"
 #include "tests/support/model_test.h"
 
 TEST_F(ModelTest, LineReaderDropsTheRestOfOverlongLines)
@@ -37,6 +46,32 @@ TEST_F(ModelTest, FindLastLineStandsAfterTheLastOccurrence)
     EXPECT_STREQ(in.line, "c\n");
     EXPECT_EQ(find_last_line(&in, "zzz"), nullptr);
     close_reader(&in);
+}
+
+TEST_F(ModelTest, TextLinesEndInOneNewlineWhateverCarriageReturnsPrecedeIt)
+{
+    struct Case {
+        const char *text, *first, *second;
+    } cases[] = {{"one\ntwo", "one\n", "two"},
+                 {"one\r\ntwo\r", "one\n", "two"},
+                 {"one\r\r\ntwo\r\r", "one\n", "two"},
+                 {"one\r\r\r\n\r\n", "one\n", "\n"},
+                 {"in\rside\r\n", "in\rside\n", nullptr}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.first);
+        TempFile file(c.text);
+        LineReader in;
+        ASSERT_TRUE(open_reader(&in, file.path()));
+        ASSERT_NE(read_text_line(&in), nullptr);
+        EXPECT_STREQ(in.line, c.first);
+        if (c.second) {
+            ASSERT_NE(read_text_line(&in), nullptr);
+            EXPECT_STREQ(in.line, c.second);
+        } else {
+            EXPECT_EQ(read_text_line(&in), nullptr);
+        }
+        close_reader(&in);
+    }
 }
 
 TEST_F(ModelTest, FindLastTextLineReadsCrLfLinesAndKeepsThePositionWhenAbsent)
@@ -106,6 +141,47 @@ TEST_F(ModelTest, ServedBytesReplaceOnlyTheFileOfTheirName)
 
     serve_from_memory(nullptr, nullptr, 0);
     EXPECT_FALSE(open_reader(&in, "empty.xyz")); // no such file once the serving ends
+}
+
+TEST_F(ModelTest, ReadersTakeOnlyRegularFiles)
+{
+    // A link to /dev/zero or /dev/urandom was read forever; a pipe blocked in the open.
+    char dir[] = "/tmp/orvalis-special-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string fifo = std::string(dir) + "/pipe.xyz", zero = std::string(dir) + "/zero.log",
+                      random = std::string(dir) + "/random.molden";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    ASSERT_EQ(symlink("/dev/urandom", random.c_str()), 0);
+    struct Reader {
+        const char *name;
+        void (*read)(const char *);
+    } readers[] = {{"xyz", read_xyz},
+                   {"gaussian", read_gauss},
+                   {"molden", read_molden},
+                   {"pdb", read_pdb},
+                   {"gamess", read_gamess}};
+    for (const std::string &path : {fifo, zero, random, std::string(dir)}) {
+        for (const Reader &r : readers) {
+            SCOPED_TRACE(path + " " + r.name);
+            reset_all_globals();
+            alarm(20); // a reader that still blocks ends the test instead of hanging it
+            testing::internal::CaptureStderr();
+            r.read(path.c_str());
+            const std::string err = testing::internal::GetCapturedStderr();
+            alarm(0);
+            EXPECT_EQ(firstmol, nullptr);
+            EXPECT_NE(err.find(path + ": not a regular file"), std::string::npos) << err;
+            bool logged = false;
+            for (const std::string &line : recorded('l'))
+                logged = logged || line == "not a regular file";
+            EXPECT_TRUE(logged);
+        }
+    }
+    unlink(fifo.c_str());
+    unlink(zero.c_str());
+    unlink(random.c_str());
+    rmdir(dir);
 }
 
 TEST(LineReaderNumbers, RowsOfNumbersStopAtTheFirstWordThatIsNone)

@@ -651,6 +651,51 @@ TEST_F(ModelTest, MoldenHostileFiles)
     }
 }
 
+TEST_F(ModelTest, MoldenOrbitalCutShortIsDroppedWithAWarning)
+{
+    const std::string full_path = test_data("molden/molden5.7_water_mp2.molden");
+    const std::string text = read_file(full_path);
+    // The last orbital: keep its header and five of its seven coefficients, then a broken line.
+    const size_t last = text.rfind(" Sym=");
+    ASSERT_NE(last, std::string::npos);
+    const size_t sixth = text.find("   6   ", last);
+    ASSERT_NE(sixth, std::string::npos);
+    struct Case {
+        const char *what;
+        std::string tail;
+        const char *message; // empty: the orbital is complete and kept
+    } cases[] = {
+        {"a broken last line", "   6", "orbital 7 has 5 of 7 coefficients"},
+        {"cut at a line end", "", "orbital 7 has 5 of 7 coefficients"},
+        {"complete", text.substr(sixth), ""},
+    };
+    read_molden(full_path.c_str());
+    ASSERT_NE(actualmol, nullptr);
+    std::vector<std::vector<double>> full;
+    for (int i = 0; i < actualmol->nMolecularOrbitals; i++)
+        full.emplace_back(actualmol->alphaOrbital[i].coefficient,
+                          actualmol->alphaOrbital[i].coefficient + 7);
+    ASSERT_EQ(full.size(), 7u);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_all_globals();
+        TempFile cut(text.substr(0, sixth) + c.tail, ".molden");
+        read_molden(cut.path());
+        ASSERT_NE(actualmol, nullptr);
+        const int expected = *c.message ? 6 : 7;
+        ASSERT_EQ(actualmol->nMolecularOrbitals, expected);
+        for (int i = 0; i < expected; i++)
+            for (int k = 0; k < 7; k++)
+                EXPECT_EQ(actualmol->alphaOrbital[i].coefficient[k], full[(size_t)i][(size_t)k]);
+        if (*c.message) {
+            ASSERT_FALSE(recorded('i').empty());
+            EXPECT_EQ(recorded('i').back(), c.message);
+        } else {
+            EXPECT_TRUE(recorded('i').empty());
+        }
+    }
+}
+
 TEST_F(ModelTest, MoldenGAndHShellsTakeTheFlags)
 {
     // g and h shells: Cartesian without flags, spherical with [9G] (h follows g); a

@@ -450,3 +450,25 @@ TEST_F(ModelTest, ReadNboOfMixedOrbitalsKeepsTheDensityOfARealRun)
         }
     }
 }
+
+TEST_F(ModelTest, ReadNboRefusesOrbitalsOfAnotherBasis)
+{
+    // The real file's orbitals have 74 functions (fourteen lines of five, one of four).
+    struct Case {
+        int norb, nbasis;
+        const char *message;
+    } cases[] = {{4, 24, "24 in the molecule"},
+                 {4, 73, "73 in the molecule"},
+                 {2, 75, "75 in the molecule"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.nbasis);
+        reset_all_globals();
+        Mol *mol = orbital_molecule(c.norb, c.nbasis, false);
+        read_nbo(test_data("nbo/molbo_FILE37_first4.orb").c_str());
+        ASSERT_EQ(recorded('i').size(), 1u);
+        EXPECT_EQ(recorded('i')[0],
+                  std::string(MISMATCH) + ":\n74 basis functions in the file, " + c.message);
+        for (int i = 0; i < c.norb; i++)
+            EXPECT_TRUE(untouched(mol->alphaOrbital[i], i, c.nbasis)) << "orbital " << i + 1;
+    }
+}

@@ -277,6 +277,44 @@ TEST_F(ModelTest, ConectRecordsJoinTheAtomsTheirSerialsName)
     }
 }
 
+TEST_F(ModelTest, ConectPairsWithinBondingDistanceAreJoinedOnce)
+{
+    // Bond perception after the records looked at no existing bond, so a CONECT pair close
+    // enough to bond was joined twice and one "del bond" seemed to do nothing (1bcu: 9 pairs).
+    auto at = [](int serial, const char *name, float x, float y) {
+        return atom_record(serial, name, x, y, 0.0f);
+    };
+    const std::string ethane_like = at(1, " C  ", 0.0f, 0.0f) + at(2, " C  ", 1.53f, 0.0f) +
+                                    at(3, " N  ", 3.0f, 0.3f) + at(4, " C  ", 9.0f, 0.0f);
+    struct Case {
+        const char *what;
+        std::string conect;
+        std::vector<std::pair<int, int>> bonds;
+    } cases[] = {
+        {"no records", "", {{1, 2}, {2, 3}}},
+        {"a record for a close pair", "CONECT    1    2\n", {{1, 2}, {2, 3}}},
+        {"records for both close pairs, both ways",
+         "CONECT    1    2\nCONECT    2    1\nCONECT    2    3\nCONECT    3    2\n",
+         {{1, 2}, {2, 3}}},
+        {"a close and a far pair",
+         "CONECT    2    3\nCONECT    1    4\n",
+         {{2, 3}, {1, 4}, {1, 2}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_all_globals();
+        TempFile file(ethane_like + c.conect + "END\n");
+        read_pdb(file.path());
+        ASSERT_TRUE(actualmol);
+        std::vector<std::pair<int, int>> pairs = bond_pairs(actualmol);
+        const std::set<std::pair<int, int>> distinct(pairs.begin(), pairs.end());
+        EXPECT_EQ(distinct.size(), pairs.size());
+        const std::set<std::pair<int, int>> expected(c.bonds.begin(), c.bonds.end());
+        EXPECT_EQ(distinct, expected);
+        EXPECT_EQ(actualmol->nbonds, (int)c.bonds.size());
+    }
+}
+
 TEST_F(ModelTest, ConectRecordsOfRepeatedSerialsNameTheBlockJustRead)
 {
     // Five waters, serials 1-3 in each block, each block's CONECT records after it.

@@ -32,6 +32,7 @@ TEST(FileTypes, OptionsGiveTheirCodeAndColumnOrder)
         {"-prd", LOAD_PRDDO, -1},        {"-zin", LOAD_ZINDO, -1},
         {"-mld", LOAD_MOLDEN, -1},       {"-mldf", LOAD_MOLDEN_FREQ, -1},
         {"-mldg", LOAD_MOLDEN_GEOM, -1}, {"-ovl", LOAD_OVL, -1},
+        {"-fchk", LOAD_FCHK, -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.option);
@@ -133,7 +134,7 @@ TEST(FileTypes, LoadMenuKeepsItsEntriesAndOrder)
         menu += std::string(types[i].menu_label) + ";";
     }
     EXPECT_EQ(menu, "xyz;multiple structure xyz;pdb;multiple structure pdb;|gaussian log;"
-                    "gaussian cube;nbo orb;|gamess (us) log;hondo;adf;|mos;prddo;zindo;|"
+                    "gaussian cube;fchk;nbo orb;|gamess (us) log;hondo;adf;|mos;prddo;zindo;|"
                     "molden format;molden freq format;molden geom format;|ovl;|"
                     "mmcif;" OBABEL_MENU_LABEL ";");
 }

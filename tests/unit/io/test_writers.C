@@ -243,14 +243,15 @@ TEST_F(ModelTest, WritersReportWhatStopsThem)
     const char *nowhere = "/nonexistent/dir/out.pdb";
     write_pdb(nowhere, 0);
     write_xyz(nowhere, 1);
-    std::string cannot = std::string("Can't open ") + nowhere + "\n";
+    std::string cannot = std::string("Can't open ") + nowhere + ": No such file or directory\n";
     EXPECT_EQ(recorded('i'), (std::vector<std::string>{cannot, cannot}));
 
     // A device that takes no data: the failure shows when the file is closed.
     if (file_present("/dev/full")) {
         clear_recorded_messages();
         write_xyz("/dev/full", 0);
-        EXPECT_EQ(recorded('i'), std::vector<std::string>{"Can't write /dev/full\n"});
+        EXPECT_EQ(recorded('i'),
+                  std::vector<std::string>{"Can't write /dev/full: No space left on device\n"});
     }
 }
 

@@ -556,3 +556,21 @@ TEST_F(ModelTest, LongSymbolsAreCutNotOverrun)
     EXPECT_EQ(actualmol->firstatom->ord, 1);
     EXPECT_TRUE(log_has("   set as hydrogen!"));
 }
+
+TEST_F(ModelTest, ReadXyzStopsCountingFramesAtACountNoFileHolds)
+{
+    // A count line of LONG_MAX after the first frame made the frame count overflow (found by
+    // fuzz_read_xyz under the sanitizers).
+    for (const char *count : {"9223372036854775807", "99999999999999999999", "1000000"}) {
+        SCOPED_TRACE(count);
+        reset_all_globals();
+        TempFile file(methane_frames(2) + count + "\nnext\nC 0 0 0\n");
+        read_xyz(file.path());
+        ASSERT_TRUE(actualmol);
+        EXPECT_EQ(actualmol->natoms, 5);
+        std::string log;
+        for (const std::string &l : recorded('l'))
+            log += l;
+        EXPECT_NE(log.find("holds 2 structures"), std::string::npos) << log;
+    }
+}

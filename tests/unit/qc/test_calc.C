@@ -200,14 +200,15 @@ TEST_F(CalcTest, MacuFileRecordsAndValues)
     EXPECT_EQ(density, nullptr);
 }
 
-TEST_F(CalcTest, StopPathsLeaveAnEmptyFile)
+TEST_F(CalcTest, StopPathsLeaveNoFile)
 {
     load_water_orbitals();
     const float extent[6] = {-1, 1, -1, 1, -1, 1};
     const int counts[3] = {3, 3, 3};
     testing::internal::CaptureStderr();
     EXPECT_EQ(process_calc("/nonexistent-dir/x.macu", extent, counts, CALC_ORBITAL), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "can't open .macu file\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "can't open .macu file /nonexistent-dir/x.macu: No such file or directory\n");
 
     // The Molden file holds no density matrices.
     datasource = DS_DENSITY_MATRIX;
@@ -215,8 +216,7 @@ TEST_F(CalcTest, StopPathsLeaveAnEmptyFile)
     testing::internal::CaptureStderr();
     EXPECT_EQ(process_calc(out.path.c_str(), extent, counts, CALC_DENSITY), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't generate the density matrix!\n");
-    EXPECT_TRUE(file_present(out.path));
-    EXPECT_EQ(read_file(out.path).size(), 0u);
+    EXPECT_FALSE(file_present(out.path));
     EXPECT_EQ(chi, nullptr);
     EXPECT_EQ(density, nullptr);
 

@@ -120,7 +120,7 @@ TEST_F(ModelTest, CliGridRefusals)
     } cases[] = {
         {water() + " --what orbital 5", 2, "orvalis-cli grid: --out is needed\n"},
         {water() + " --what flux --out " + out.path, 2,
-         "orvalis-cli grid: --what takes orbital N, density, spin or mep\n"},
+         "orvalis-cli grid: --what takes orbital N, density, spin, mep or esp\n"},
         {water() + " --what density --spacing 0.2 --points 4 4 4 --out " + out.path, 2,
          "orvalis-cli grid: --spacing and --points exclude each other\n"},
         {water() + " --what density --points 4 1 4 --out " + out.path, 2,

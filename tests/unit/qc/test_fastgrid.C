@@ -201,3 +201,38 @@ TEST_F(FastGridTest, MacuFilesOfOneAndFourThreadsAreTheSame)
     ASSERT_EQ(notes.size(), 2u * counts[2]);
     EXPECT_EQ(notes.back(), "calculating 100%");
 }
+
+TEST_F(FastGridTest, NoWeightedOrbitalGivesAZeroGrid)
+{
+    // A closed shell's spin (no singly occupied orbital) and a density with every occupation
+    // zero can leave the fast path without a column: the plane set-up bound references into
+    // empty arrays (the sanitizer build sees it); the values are the point evaluators'.
+    const float extent[6] = {-2.0f, 2.0f, -2.0f, 2.0f, -2.0f, 2.0f};
+    const int counts[3] = {5, 5, 5};
+    struct Case {
+        const char *what;
+        int key;
+        bool empty_occupations;
+    } cases[] = {{"closed-shell spin", CALC_SPIN, false},
+                 {"density, all occupations zero", CALC_DENSITY, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_all_globals();
+        read_molden(test_data("molden/molden5.7_water_mp2.molden").c_str());
+        ASSERT_NE(actualmol, nullptr);
+        if (c.empty_occupations)
+            for (int i = 0; i < actualmol->nMolecularOrbitals; i++)
+                actualmol->alphaOrbital[i].occ = 0.0f;
+        std::vector<float> fast = grid_of(c.key, 1, 1, GRID_X_FASTEST, extent, counts);
+        std::vector<float> plain = grid_of(c.key, 0, 1, GRID_X_FASTEST, extent, counts);
+        ASSERT_EQ(fast.size(), 125u);
+        ASSERT_EQ(plain.size(), 125u);
+        for (size_t i = 0; i < fast.size(); i++) {
+            EXPECT_TRUE(std::isfinite(fast[i]));
+            EXPECT_NEAR(fast[i], plain[i], 1e-6f);
+            if (c.key == CALC_SPIN) {
+                EXPECT_EQ(fast[i], 0.0f);
+            }
+        }
+    }
+}

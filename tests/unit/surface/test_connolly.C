@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -163,6 +165,86 @@ TEST_F(ConnollyTest, RunWithTheStandInGivesADotSurfaceAroundEveryAtom)
     EXPECT_LT(found, 0.002f); // three decimals in the dot file, plus the reader's jitter
     std::vector<std::string> log = recorded('l');
     EXPECT_NE(std::find(log.begin(), log.end(), "generating connolly surface"), log.end());
+}
+
+TEST_F(ConnollyTest, FarCoordinatesKeepTheirTenCharacterFieldsAndBadSettingsAreRefused)
+{
+    // Beyond 1000 A "%10.5f" took eleven characters and shifted every later field the program
+    // reads by column.
+    struct Case {
+        float x;
+        const char *field;
+    } cases[] = {{0.757f, "   0.75700"},    {-999.5f, "-999.50000"},   {-1234.567f, "-1234.5670"},
+                 {98765.43f, "98765.4297"}, {-99999.9f, "-99999.898"}, {-1234567890.0f, nullptr}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.x);
+        reset_all_globals();
+        reset_connolly_globals();
+        Mol *mol = add_mol("far");
+        add_atom(6, c.x, 1.0f, -2.0f);
+        clear_recorded_messages();
+        if (!c.field) {
+            EXPECT_EQ(connolly_params(mol), 0);
+            EXPECT_EQ(recorded('i'),
+                      std::vector<std::string>{"Coordinates too large\nfor the surface program"});
+            continue;
+        }
+        ASSERT_EQ(connolly_params(mol), 1);
+        std::vector<std::string> lines = lines_of(read_file(dir_file("fort.1")));
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[2], std::string(c.field) + "   1.00000  -2.00000    6    2    1");
+        EXPECT_NEAR(std::stof(lines[2].substr(0, 10)), c.x, 1e-3f * std::max(1.0f, std::fabs(c.x)));
+    }
+    struct Setting {
+        float density, probe;
+        bool ok;
+    } settings[] = {{6.0f, 1.4f, true},     {0.1f, 0.0f, true},  {100.0f, 10.0f, true},
+                    {0.0f, 1.4f, false},    {1e6f, 1.4f, false}, {6.0f, -0.5f, false},
+                    {6.0f, 1000.0f, false}, {NAN, 1.4f, false}};
+    for (const Setting &c : settings) {
+        SCOPED_TRACE(testing::Message() << c.density << " " << c.probe);
+        reset_all_globals();
+        Mol *mol = water();
+        dot_density = c.density;
+        probe_radius = c.probe;
+        EXPECT_EQ(connolly_params(mol), c.ok ? 1 : 0);
+    }
+}
+
+TEST_F(ConnollyTest, AFailingProgramKeepsTheSurfacesThereWere)
+{
+    // The stand-in's dots, then programs that end with a failing status: one after writing its
+    // dots, one without; the first was installed as a surface, the second said only "No
+    // surface points".
+    Mol *mol = water();
+    const std::string standin = test_data("connolly/ms");
+    char dir[] = "/tmp/orvalis-failing-ms-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string program = std::string(dir) + "/ms";
+    setenv("ORVALIS", standin.substr(0, standin.rfind('/')).c_str(), 1);
+    connolly();
+    ASSERT_NE(mol->firstsurf, nullptr);
+    Surface *kept = mol->lastsurf;
+    setenv("ORVALIS", dir, 1);
+    struct Case {
+        std::string script;
+        const char *message;
+    } cases[] = {{"sh '" + standin + "'; exit 3", "the surface program failed (exit 3)"},
+                 {"exit 3", "the surface program failed (exit 3)"},
+                 {"kill -9 $$", "the surface program failed (exit 137)"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.script);
+        std::ofstream(program) << "#!/bin/sh\n" << c.script << "\n";
+        ASSERT_EQ(chmod(program.c_str(), 0700), 0);
+        clear_recorded_messages();
+        connolly();
+        ASSERT_EQ(recorded('i').size(), 1u);
+        EXPECT_EQ(recorded('i')[0], c.message);
+        EXPECT_EQ(mol->lastsurf, kept);
+        EXPECT_EQ(mol->firstsurf, kept);
+    }
+    unlink(program.c_str());
+    rmdir(dir);
 }
 
 TEST_F(ConnollyTest, RefusalsChangeNothing)

@@ -244,6 +244,53 @@ std::string last_box(void)
 
 // ---- .ms dot files ----
 
+TEST_F(DotFilesTest, FarDotsReadBackWithTheirSigns)
+{
+    // "%9.3f" of -1234.567 fills its field from column 13, where the reader began one column
+    // late and read +1234.567.
+    const std::array<float, 3> far[] = {
+        {-1234.567f, 0.5f, 2.0f}, {1.0f, -9999.999f, -1000.0f}, {-99999.5f, 12345.678f, -0.001f}};
+    Surface *iso = sphere();
+    ASSERT_GT(iso->npts, 3);
+    for (int i = 0; i < 3; i++)
+        for (int k = 0; k < 3; k++)
+            iso->dot[i].v[k] = far[i][(size_t)k];
+    OutFile out(".ms");
+    write_ms(path_of(out));
+    bit.addsurf = 0;
+    read_dots(path_of(out));
+    Surface *dots = actualsurf;
+    ASSERT_NE(dots, iso);
+    for (const auto &p : far) {
+        SCOPED_TRACE(testing::Message() << p[0] << " " << p[1] << " " << p[2]);
+        float best = 1e30f;
+        for (int i = 0; i < dots->npts; i++) {
+            float d = 0.0f;
+            for (int k = 0; k < 3; k++)
+                d = std::max(d, std::fabs(dots->dot[i].v[k] - p[(size_t)k]));
+            best = std::min(best, d);
+        }
+        EXPECT_LT(best, 0.01f);
+    }
+    // A file in the nine-character layout of other writers: the sign sits in column 13.
+    reset_all_globals();
+    add_mol("dots");
+    TempFile nine("XXX    1   H-1234.567    0.500    2.000 SC  0.098\n"
+                  "XXX    1   H-1234.000    1.500    2.000 SC  0.098\n"
+                  "XXX    1   H   1.000-9999.999    2.000 SC  0.098\n",
+                  ".ms");
+    read_dots(path_of(nine));
+    ASSERT_NE(actualsurf, nullptr);
+    ASSERT_EQ(actualsurf->npts, 3);
+    float lowest_x = 0.0f, lowest_y = 0.0f;
+    for (int i = 0; i < 3; i++) {
+        lowest_x = std::min(lowest_x, actualsurf->dot[i].v[0]);
+        lowest_y = std::min(lowest_y, actualsurf->dot[i].v[1]);
+    }
+    EXPECT_NEAR(lowest_x, -1234.567f, 0.01f);
+    EXPECT_NEAR(lowest_y, -9999.999f, 0.01f);
+}
+
 TEST_F(DotFilesTest, WriteMsReadsBackWithinTheJitterWithoutNormals)
 {
     Surface *iso = sphere();
@@ -461,6 +508,32 @@ TEST_F(DotFilesTest, DotsWithValuesRoundTripAndARefusalWithoutValues)
 
 // ---- SLD files written from isosurfaces ----
 
+TEST_F(DotFilesTest, SldPairKeepsEachLobesColourWhicheverIsCurrent)
+{
+    // The negative lobe current: it was written first and came back in the positive colour.
+    for (bool negative_current : {false, true}) {
+        SCOPED_TRACE(negative_current);
+        reset_all_globals();
+        Surface *positive = p_lobes();
+        actualsurf = negative_current ? positive->second : positive;
+        OutFile out(".sld");
+        write_sld(path_of(out));
+        bit.addsurf = 0;
+        read_sld(path_of(out));
+        Surface *first = actualmol->firstsurf;
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(first->second, nullptr);
+        const int base = (int)surface_view_hooks.surface_mat_base;
+        EXPECT_LT(first->matindex - base, SURFACE_MATERIAL_BANK);
+        EXPECT_GE(first->second->matindex - base, SURFACE_MATERIAL_BANK);
+        // x e^(-r^2): the positive lobe lies at x > 0.
+        for (int i = 0; i < first->npts; i++)
+            ASSERT_GT(first->dot[i].v[0], 0.0f) << i;
+        for (int i = 0; i < first->second->npts; i++)
+            ASSERT_LT(first->second->dot[i].v[0], 0.0f) << i;
+    }
+}
+
 TEST_F(DotFilesTest, SldPairMatchesTheLayoutAndReadsBackAsTwoLinkedIsosurfaces)
 {
     Surface *s = p_lobes();
@@ -608,7 +681,14 @@ TEST_F(DotFilesTest, SeveralPropertiesAreReadOnlyWhenOneIsChosen)
             read_sld2(path_of(file), c.prop1, c.prop2);
         if (c.val_q < 0) {
             EXPECT_EQ(mol->firstsurf, nullptr);
-            EXPECT_TRUE(recorded('i').empty());
+            // Without a choice the box names what there is to choose.
+            if (c.prop1 == 0) {
+                EXPECT_EQ(recorded('i'),
+                          std::vector<std::string>{"choose one of the 3 properties:\n"
+                                                   "1 prop1, 2 prop2, 3 prop3"});
+            } else {
+                EXPECT_TRUE(recorded('i').empty());
+            }
             continue;
         }
         Surface *s = actualsurf;
@@ -860,12 +940,14 @@ TEST_F(DotFilesTest, FilesThatDoNotOpenChangeNothing)
         void (*run)(char *);
         const char *message;
     };
-    const Case cases[] = {{read_dots, "Can't open /nonexistent-dir/none.file\n"},
-                          {read_dots_with_val, "Can't open /nonexistent-dir/none.file\n"},
-                          {read_sld, "Can't open /nonexistent-dir/none.file \n"},
-                          {write_sld, "Can't open /nonexistent-dir/none.file\n"},
-                          {write_ms, "Can't open /nonexistent-dir/none.file\n"},
-                          {write_dots_with_value, "Can't open /nonexistent-dir/none.file\n"}};
+    const Case cases[] = {
+        {read_dots, "Can't open /nonexistent-dir/none.file\n"},
+        {read_dots_with_val, "Can't open /nonexistent-dir/none.file\n"},
+        {read_sld, "Can't open /nonexistent-dir/none.file \n"},
+        {write_sld, "Can't open /nonexistent-dir/none.file: No such file or directory\n"},
+        {write_ms, "Can't open /nonexistent-dir/none.file: No such file or directory\n"},
+        {write_dots_with_value,
+         "Can't open /nonexistent-dir/none.file: No such file or directory\n"}};
     Surface *iso = sphere();
     iso->val = (float *)mem_calloc((size_t)iso->npts, sizeof(float));
     bit.addsurf = 0;

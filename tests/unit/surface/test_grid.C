@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 #include <vector>
 
 #include "core/alloc.h"
@@ -598,4 +599,59 @@ TEST_F(SurfaceTest, ShortTextGridsClaimingHugeCountsAllocateNothing)
                                                        "1000000000",
                                                        "can't read value 0 in plane 0\n"}));
     expect_unchanged(mol, before);
+}
+
+TEST_F(SurfaceTest, Tape41CountsBeyondAnyGridAreRefused)
+{
+    // strtoll's range error and counts whose n - 1 overflows were taken as they came.
+    const char *counts[] = {"99999999999999999999", "-9223372036854775808", "0", "-5",
+                            "2147483648"};
+    for (const char *count : counts) {
+        SCOPED_TRACE(count);
+        reset_all_globals();
+        Mol *mol = molecule_with_grid(cube_grid(2.0f, 3), ramp, "kept.macu");
+        GridSnapshot before = snapshot(mol);
+        std::string t41 = t41_text("SCF\nDensity \n 8 2 2\n 1 2 3 4\n 5 6 7 8\n");
+        const std::string field = "nr of points y\n 1 1 1\n";
+        t41.replace(t41.find(field + " 2\n"), field.size() + 3, field + " " + count + "\n");
+        TempFile dump(t41, ".t41");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(read_t41(dump.path(), GRID_LOAD, "Density"), 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "nr of points y out of range\n");
+        expect_unchanged(mol, before);
+    }
+}
+
+TEST_F(SurfaceTest, GridsBeyondTheNodeLimitAreRefused)
+{
+    // A sparse .macu file whose header matches its 8.6 GB was read into memory.
+    const int n = 1290; // 1290^3 = 2.15e9 nodes
+    std::string header;
+    put_word(header, MACU_MAGIC);
+    for (float e : {0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f})
+        put_float(header, e);
+    for (int k = 0; k < 3; k++)
+        put_word(header, n);
+    put_word(header, MACU_MAGIC);
+    TempFile sparse(header, ".macu");
+    const long long plane = 8 + 4LL * n * n;
+    ASSERT_EQ(truncate(sparse.path(), (off_t)(header.size() + plane * n)), 0);
+    Mol *mol = molecule_with_grid(cube_grid(2.0f, 3), ramp, "kept.macu");
+    GridSnapshot before = snapshot(mol);
+    clear_recorded_messages();
+    EXPECT_EQ(readmacu(sparse.path(), GRID_LOAD), 0);
+    EXPECT_EQ(recorded('i'),
+              std::vector<std::string>{"grid of 2146689000 nodes:\nat most 268435456 are taken"});
+    expect_unchanged(mol, before);
+
+    // The command line: 10^10 nodes, some 40 GB of output, were accepted.
+    OutFile out(".macu");
+    std::string stdout_text;
+    const int status =
+        run_command(std::string(cli_path()) + " grid -mld " + test_data("psi4/h2o_pure.molden") +
+                        " --what density --points 2155 2155 2155 --out " + out.path + " 2>&1",
+                    &stdout_text);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(stdout_text.find("at most 268435456 are taken"), std::string::npos) << stdout_text;
+    EXPECT_FALSE(file_present(out.path));
 }

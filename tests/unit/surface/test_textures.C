@@ -246,4 +246,34 @@ TEST_F(TextureMathTest, TheRangeLeavesATextureWithoutPixelsAlone)
     EXPECT_EQ(t.image, nullptr);
 }
 
+TEST_F(TextureMathTest, ACopyHasPixelsOfItsOwn)
+{
+    // The copy shared the array: narrowing the range of one narrowed both.
+    for (int depth : {4, 2}) {
+        SCOPED_TRACE(depth);
+        const int width = 512, height = 2;
+        std::vector<unsigned char> pixels((size_t)width * height * depth);
+        for (size_t i = 0; i < pixels.size(); i++)
+            pixels[i] = (unsigned char)(i * 31 % 256);
+        Texture original = {};
+        original.image = pixels.data();
+        original.idepth = depth;
+        original.iwidth = width;
+        original.iheight = height;
+        Texture copy = original;
+        copy.image = copy_texture_image(&original);
+        ASSERT_NE(copy.image, nullptr);
+        ASSERT_NE(copy.image, original.image);
+        EXPECT_EQ(memcmp(copy.image, pixels.data(), pixels.size()), 0);
+        const std::vector<unsigned char> before = pixels;
+        write_texture_range(&copy, 0.2f, 0.8f);
+        EXPECT_EQ(pixels, before);
+        EXPECT_NE(memcmp(copy.image, pixels.data(), pixels.size()), 0);
+        mem_free(copy.image);
+    }
+    Texture none = {};
+    EXPECT_EQ(copy_texture_image(&none), nullptr);
+    EXPECT_EQ(copy_texture_image(nullptr), nullptr);
+}
+
 } // namespace

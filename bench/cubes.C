@@ -1,13 +1,16 @@
-// bench/cubes.C: marching cubes (`cubes`, one thread) on analytic grids of up to 256^3 nodes:
-// a gyroid, which crosses every part of the grid, and a sphere, whose surface is a small part
-// of it. The extraction includes the gradient cube, the vertex normals and the volume logs.
-// bench/vtk_cubes.py times VTK's vtkMarchingCubes and vtkFlyingEdges3D on the same grids.
+// bench/cubes.C: marching cubes (`cubes`) on analytic grids of up to 512^3 nodes, on one or more
+// threads: the wavy field, a gyroid whose surface crosses every part of the grid, and the smooth
+// one, a sphere, whose surface is a small part of it. The extraction includes the vertex normals
+// and the volume logs. bench/vtk_cubes.py times VTK's vtkMarchingCubes and vtkFlyingEdges3D on the
+// same grids; bench/cubes_vs_vtk.py runs both side by side.
 // peak_rss_MB is the process's peak resident size, grid_MB the grid's share of it: run one
 // configuration per process (--benchmark_filter) to read what the extraction adds.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -49,12 +52,14 @@ Mol *analytic_grid(int n, int kind)
     return mol;
 }
 
+// Arguments: nodes per side, field (0 wavy, 1 smooth), threads.
 void BM_cubes(benchmark::State &state)
 {
     const int n = (int)state.range(0), kind = (int)state.range(1);
     Mol *mol = analytic_grid(n, kind);
     bit.addsurf = 0; // each extraction replaces the last
     bit.both_signs = 0;
+    cubes_threads = (int)state.range(2);
     long triangles = 0;
     for (auto _ : state) {
         cutoff = kind == 0 ? 0.0f : 0.8f;
@@ -71,11 +76,14 @@ void BM_cubes(benchmark::State &state)
     free_mol(mol);
 }
 
+double fastest(const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }
+
 } // namespace
 
 BENCHMARK(BM_cubes)
-    ->ArgsProduct({{64, 128, 256}, {0, 1}})
+    ->ArgsProduct({{64, 128, 256, 512}, {0, 1}, {1, 2}})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
 
 BENCHMARK_MAIN();

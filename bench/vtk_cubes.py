@@ -1,11 +1,18 @@
 #!/usr/bin/python3
-"""Times VTK's vtkMarchingCubes and vtkFlyingEdges3D, on one thread, on the grids of
-bench/cubes.C (a gyroid on [0, 4 pi]^3 at 0, the distance from the centre of [-1, 1]^3 at 0.8).
+"""Times VTK's vtkMarchingCubes and vtkFlyingEdges3D on the grids of bench/cubes.C: the wavy
+field (a gyroid on [0, 4 pi]^3 at 0) and the smooth one (the distance from the centre of
+[-1, 1]^3 at 0.8, a sphere).
 
-usage: /usr/bin/python3 bench/vtk_cubes.py [N ...]     (default 64 128 256; needs python3-vtk9)
+usage: /usr/bin/python3 bench/vtk_cubes.py [--threads T] [--repeats R] [--field wavy|smooth]
+                                           [--filter flying|marching] [--normals 0|1] [N ...]
+Defaults: 1 thread, 3 repeats, both fields, both filters, normals on and off, 64 128 256.
+One line per configuration: filter, grid, field, normals, best ms, median ms, triangles,
+triangles/s, peak RSS of the process so far (MB). Needs python3-vtk9.
 """
+import argparse
 import math
-import sys
+import resource
+import statistics
 import time
 
 import numpy
@@ -14,26 +21,31 @@ from vtkmodules.vtkCommonCore import vtkSMPTools
 from vtkmodules.vtkCommonDataModel import vtkImageData
 from vtkmodules.vtkFiltersCore import vtkFlyingEdges3D, vtkMarchingCubes
 
+FIELDS = {"wavy": (0, 0.0), "smooth": (1, 0.8)}
+
 
 def image(n, kind):
     lo, hi = (0.0, 4 * math.pi) if kind == 0 else (-1.0, 1.0)
     a = numpy.linspace(lo, hi, n, dtype=numpy.float32)
-    z, y, x = numpy.meshgrid(a, a, a, indexing="ij")
-    if kind == 0:
-        f = numpy.sin(x) * numpy.cos(y) + numpy.sin(y) * numpy.cos(z) + numpy.sin(z) * numpy.cos(x)
-    else:
-        f = numpy.sqrt(x * x + y * y + z * z)
+    f = numpy.empty((n, n, n), dtype=numpy.float32)
+    y, x = a[:, None], a[None, :]
+    for k in range(n):  # plane by plane: a 512^3 grid in float32 only
+        z = a[k]
+        if kind == 0:
+            f[k] = numpy.sin(x) * numpy.cos(y) + numpy.sin(y) * numpy.cos(z) + numpy.sin(z) * numpy.cos(x)
+        else:
+            f[k] = numpy.sqrt(x * x + y * y + z * z)
     data = vtkImageData()
     data.SetDimensions(n, n, n)
     data.SetOrigin(lo, lo, lo)
     step = (hi - lo) / (n - 1)
     data.SetSpacing(step, step, step)
-    data.GetPointData().SetScalars(numpy_to_vtk(f.astype(numpy.float32).ravel(), deep=True))
+    data.GetPointData().SetScalars(numpy_to_vtk(f.ravel(), deep=True))
     return data
 
 
-def best_of(filter_class, data, level, normals, repeats=3):
-    best, triangles = 1e30, 0
+def timed(filter_class, data, level, normals, repeats):
+    times, triangles = [], 0
     for _ in range(repeats):
         mc = filter_class()
         mc.SetInputData(data)
@@ -41,24 +53,39 @@ def best_of(filter_class, data, level, normals, repeats=3):
         mc.SetComputeNormals(normals)
         start = time.perf_counter()
         mc.Update()
-        best = min(best, time.perf_counter() - start)
+        times.append(time.perf_counter() - start)
         triangles = mc.GetOutput().GetNumberOfPolys()
-    return best, triangles
+        del mc
+    return min(times), statistics.median(times), triangles
 
 
 def main():
-    vtkSMPTools.Initialize(1)
-    sizes = [int(a) for a in sys.argv[1:]] or [64, 128, 256]
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--threads", type=int, default=1)
+    parser.add_argument("--repeats", type=int, default=3)
+    parser.add_argument("--field", choices=sorted(FIELDS))
+    parser.add_argument("--filter", choices=("flying", "marching"))
+    parser.add_argument("--normals", type=int, choices=(0, 1))
+    parser.add_argument("sizes", type=int, nargs="*", default=[64, 128, 256])
+    args = parser.parse_args()
+    vtkSMPTools.Initialize(args.threads)
     print(f"VTK SMP backend {vtkSMPTools.GetBackend()}, threads {vtkSMPTools.GetEstimatedNumberOfThreads()}")
-    print("filter, grid, field, normals, ms, triangles, triangles/s")
-    for n in sizes:
-        for kind, level in ((0, 0.0), (1, 0.8)):
+    print("filter, grid, field, normals, best ms, median ms, triangles, triangles/s, peak RSS MB")
+    fields = [args.field] if args.field else ["wavy", "smooth"]
+    classes = {"flying": [vtkFlyingEdges3D], "marching": [vtkMarchingCubes]}.get(
+        args.filter, [vtkMarchingCubes, vtkFlyingEdges3D])
+    normals_list = [args.normals] if args.normals is not None else [1, 0]
+    for n in args.sizes:
+        for name in fields:
+            kind, level = FIELDS[name]
             data = image(n, kind)
-            for cls in (vtkMarchingCubes, vtkFlyingEdges3D):
-                for normals in (1, 0):
-                    t, tri = best_of(cls, data, level, normals)
-                    print(f"{cls.__name__}, {n}^3, {'gyroid' if kind == 0 else 'sphere'}, "
-                          f"{normals}, {1000 * t:.1f}, {tri}, {tri / t:.3g}")
+            for cls in classes:
+                for normals in normals_list:
+                    best, median, tri = timed(cls, data, level, normals, args.repeats)
+                    rss = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024
+                    print(f"{cls.__name__}, {n}^3, {name}, {normals}, {1000 * best:.1f}, "
+                          f"{1000 * median:.1f}, {tri}, {tri / best:.3g}, {rss:.0f}", flush=True)
+            del data
 
 
 main()

@@ -28,6 +28,7 @@
 int child_action_key = 0;
 int grid_threads = 0;
 int grid_fast = 1;
+int grid_quiet = 0;
 CalcViewHooks calc_view_hooks = {nullptr, nullptr};
 
 void reset_calc_globals(void)
@@ -35,6 +36,7 @@ void reset_calc_globals(void)
     child_action_key = 0;
     grid_threads = 0;
     grid_fast = 1;
+    grid_quiet = 0;
     esp_integrals_only = 0;
     free_esp();
 }
@@ -139,7 +141,7 @@ static Evaluation prepare_plain(int key)
             fprintf(stderr, "can't evaluate: %s\n", why ? why : "unknown case");
         return evaluation;
     }
-    if (matrix) {
+    if (matrix && !grid_quiet) {
         printf("density matrix generated...\n");
         fflush(stdout);
     }
@@ -211,6 +213,8 @@ int evaluate_grid(const float *extent, const int *counts, int key, int order, co
 
 void grid_progress(int k, int nplanes)
 {
+    if (grid_quiet)
+        return;
     putchar('.');
     if (k == nplanes - 1)
         putchar('\n');
@@ -290,6 +294,35 @@ int process_calc(const char *file, const float *extent, const int *counts, int k
     MacuWriter writer = {&out, out.fp, (int32_t)bytes, extent, counts};
     GridSink sink = {macu_begin, macu_plane, &writer};
     int ok = evaluate_grid(extent, counts, key, GRID_X_FASTEST, &sink);
+    if (!ok) {
+        const int error = out.error;
+        safe_abandon(&out);
+        if (error)
+            fprintf(stderr, "can't write the .macu file %s: %s\n", out.target, strerror(error));
+        return 0;
+    }
+    if (!safe_close(&out)) {
+        fprintf(stderr, "can't write the .macu file %s: %s\n", out.target, strerror(out.error));
+        return 0;
+    }
+    return 1;
+}
+
+int write_macu_values(const char *file, const float *extent, const int *counts, const float *values)
+{
+    const long long bytes = 4LL * counts[0] * counts[1];
+    if (bytes > INT32_MAX)
+        return 0;
+    // Through a temporary file beside the target, as the grid jobs write theirs.
+    SafeFile out;
+    if (!safe_open(&out, file, "wb")) {
+        fprintf(stderr, "can't open .macu file %s: %s\n", out.target, strerror(out.error));
+        return 0;
+    }
+    MacuWriter writer = {&out, out.fp, (int32_t)bytes, extent, counts};
+    int ok = macu_begin(&writer);
+    for (int k = 0; ok && k < counts[2]; k++)
+        ok = macu_plane(&writer, k, values + (size_t)k * counts[0] * counts[1]);
     if (!ok) {
         const int error = out.error;
         safe_abandon(&out);

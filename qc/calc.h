@@ -11,6 +11,8 @@ extern int grid_threads;
 // 1 lets Gaussian-kind orbitals, densities and the potential take the fast path of
 // qc/fastgrid.C; 0 evaluates every node with the point evaluators of qc/evaluate.C.
 extern int grid_fast;
+// 1 leaves out the console dots and progress notes of grid_progress (library callers).
+extern int grid_quiet;
 
 // What a calculation needs from the windows; the view side fills it at start-up. A null member
 // gives 0 or does nothing.
@@ -44,6 +46,10 @@ int define_box(float *extent, int *counts);
 void calcdens(int key);
 // Evaluates `key` on the lattice and writes the .macu file `file`. 1 when the file was written.
 int process_calc(const char *file, const float *extent, const int *counts, int key);
+// Writes `values` (counts[0] x counts[1] x counts[2], x fastest) as the .macu file `file`, the
+// bytes process_calc writes for the same values. 1 when the file was written.
+int write_macu_values(const char *file, const float *extent, const int *counts,
+                      const float *values);
 // Evaluates `key` for the current molecule on the lattice, plane by plane into `sink`, with
 // the console dots and the progress note. 1 when every plane was delivered; 0 after the
 // message of what failed.

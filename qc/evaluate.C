@@ -15,7 +15,7 @@
 #include "qc/esp.h"
 
 MolecularOrbital *molOrb = nullptr;
-double *chi = nullptr;
+thread_local double *chi = nullptr;
 
 // The chosen orbital goes with its molecule.
 static bool holds(const MolecularOrbital *orbitals, int n, const MolecularOrbital *orbital)
@@ -41,7 +41,7 @@ int datasource = DS_COEFFICIENTS;
 // could show.
 static const double EXPONENT_CUTOFF = 50.0;
 
-static int chi_size = 0; // the functions chi was allocated for
+static thread_local int chi_size = 0; // the functions chi was allocated for
 
 int alloc_chi(void)
 {

@@ -12,9 +12,11 @@
 #define MEP_AT_NUCLEUS 10000.0
 
 extern MolecularOrbital *molOrb; // orbital of the orbital evaluators
-extern double *chi;              // basis-function values at the current point (nBasisFunctions)
-extern float **density;          // density matrix in use, lower triangle (nBasisFunctions rows)
-extern int datasource;           // DS_COEFFICIENTS or DS_DENSITY_MATRIX
+// Basis-function values at the current point (nBasisFunctions), one array per thread: the
+// Gaussian-kind point evaluators may run on several threads at once, each after its alloc_chi.
+extern thread_local double *chi;
+extern float **density; // density matrix in use, lower triangle (nBasisFunctions rows)
+extern int datasource;  // DS_COEFFICIENTS or DS_DENSITY_MATRIX
 
 typedef double (*PointEvaluator)(float x, float y, float z);
 

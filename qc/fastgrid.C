@@ -1046,3 +1046,24 @@ size_t format_cube_rows(const float *values, int rows, int per_row, char *text)
     }
     return (size_t)(p - text);
 }
+
+int write_cube_header(FILE *fp, const char *title, const float *extent, const int *counts,
+                      const Mol *mol)
+{
+    const double b = ANGSTROM_TO_BOHR;
+    const int *n = counts;
+    const float *e = extent;
+    double step[3];
+    for (int a = 0; a < 3; a++)
+        step[a] = (double)((e[2 * a + 1] - e[2 * a]) / (float)(n[a] - 1)) * b;
+    fprintf(fp, " %s\n", title);
+    fprintf(fp, " Orvalis grid, bohr, z fastest\n");
+    fprintf(fp, "%5d%12.6f%12.6f%12.6f\n", mol ? mol->natoms : 0, e[0] * b, e[2] * b, e[4] * b);
+    fprintf(fp, "%5d%12.6f%12.6f%12.6f\n", n[0], step[0], 0.0, 0.0);
+    fprintf(fp, "%5d%12.6f%12.6f%12.6f\n", n[1], 0.0, step[1], 0.0);
+    fprintf(fp, "%5d%12.6f%12.6f%12.6f\n", n[2], 0.0, 0.0, step[2]);
+    for (const AtoM *a = mol ? mol->firstatom : nullptr; a; a = a->next)
+        fprintf(fp, "%5d%12.6f%12.6f%12.6f%12.6f\n", a->ord, (double)a->ord, a->coord[0] * b,
+                a->coord[1] * b, a->coord[2] * b);
+    return !ferror(fp);
+}

@@ -5,6 +5,8 @@
 // evaluators of qc/evaluate.C stay the reference it is tested against.
 #pragma once
 
+#include <cstdio>
+
 #include "qc/calc.h"
 #include "qc/evaluate.h"
 
@@ -31,3 +33,8 @@ void format_e13_5(double value, char *out);
 // `text`, which must hold cube_rows_bytes(rows, per_row).
 size_t format_cube_rows(const float *values, int rows, int per_row, char *text);
 size_t cube_rows_bytes(int rows, int per_row);
+// The head of a Gaussian cube file of the lattice over `extent` (x1, x2, y1, y2, z1, z2 in
+// Angstrom) with `counts` nodes: the title, a comment line, the origin and the three axis steps
+// in bohr and the atoms of `mol` (none when null). 1 when written.
+int write_cube_header(FILE *fp, const char *title, const float *extent, const int *counts,
+                      const Mol *mol);

@@ -1,7 +1,9 @@
-// surface/cubes.C: marching cubes over the current molecule's grid, one z plane at a time with
-// three plane records in turn. A crossing of a grid edge is merged into the vertex of the edge's
-// node nearer to the isovalue, so every node owns at most one vertex and triangles that
-// collapse by the merging are dropped. Table B serves cutoffs >= 0, table A negative ones.
+// surface/cubes.C: marching cubes over the current molecule's grid in slabs of z planes, one
+// thread each. A crossing of a grid edge is merged into the vertex of the edge's node nearer to
+// the isovalue, so every node owns at most one vertex and triangles that collapse by the merging
+// are dropped. The output is that of one walk plane after plane, row after row, whatever the
+// number of slabs: each slab starts from the ownership of the plane below it and leaves the
+// vertices born there to the slab that made them. Table B serves cutoffs >= 0, table A negative.
 #include "surface/cubes.h"
 
 #include <algorithm>
@@ -10,6 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "core/alloc.h"
@@ -20,54 +24,88 @@
 #include "surface/surflist.h"
 
 float dotcubesize = 0.25f;
+int cubes_threads = 0;
 CubesViewHooks cubes_view_hooks;
 
 #define DOT_STEP_FLOATS 1024 // growth of the vertex array, six floats per vertex
 #define TRI_STEP        2048 // growth of the triangle array
 #define FAST_SURF_MAX   1000.0f
+#define MAX_SLABS       256
+
+// A vertex code is a vertex index of the slab, or BELOW | node: the vertex of that node of the
+// plane under the slab, made by the slab below.
+#define BELOW 0x80000000u
 
 struct Point {
-    int ix, iy, iz; // vertices of the crossings on the +x, +y and lower z edge of the node
-    int weight;     // crossings merged into the node's own vertex; 0: none yet
-    int index;      // the node's own vertex
+    unsigned int ix, iy, iz; // vertex codes of the crossings on the +x, +y and lower z edge
+    int weight;              // crossings merged into the node's vertex; 0: none; -1: made below
+    unsigned int index;      // the node's own vertex code
 };
 
 struct Plane {
     float **value;        // rows of the grid plane
     Point **point;        // ny rows of nx nodes
     unsigned char *above; // per node 1 when its value is at or above the cutoff, x fastest
+    int *first, *last;    // per row the nodes from the first to the last x crossing; none: nx, -1
     int *touched;         // nodes whose Point was written since the plane was last cleared
     int ntouched;         // room for two per node: as the node processed and as an owner
 };
 
+// What every slab of one pass reads.
+struct Pass {
+    float ***cube;
+    const float *z; // the z of each plane, accumulated plane by plane as the walk steps
+    float level;
+    const tri_pattern *const *pattern;
+    const unsigned char *npat;
+    int nx, ny, nz;
+    float xmin, ymin, dx, dy;
+};
+
+// The planes k0 .. k1 - 1 of one pass, with the cubes below each of them.
+struct Slab {
+    int k0, k1;
+    Plane *A, *B, *C;      // the plane below, the current one and the one recycled next
+    unsigned char **ccase; // (ny + 1) x (nx + 1) bytes: flags of one row of nodes or cubes
+    Surfdot *dot;
+    int npts, dotmem; // dotmem counts floats
+    Triangle *tri;
+    int ntri, trimem;
+    float za, zb;
+    int iz;
+    bool out_of_room;    // growing an array failed: the slab stops where it is
+    bool shows_planes;   // the slab of the calling thread outlines its planes
+    long long counts[2]; // nodes of its planes at or above the cutoff, below minus the cutoff
+};
+
 // ---- state of one extraction ----
-static Plane *A, *B, *C;
+static Slab slabs[MAX_SLABS];
+static int nslabs;
 static Surfdot *dot;
-static int npts, dotmem; // dotmem counts floats
 static Triangle *tri;
-static int ntri, trimem;
-static float za, zb, dx, dy, dz;
-static int iz;
-static unsigned char **ccase; // (ny + 1) x (nx + 1) bytes: flags of one row of nodes or cubes
-static const tri_pattern *const *pattern;
-static const unsigned char *npat;
-static bool out_of_room; // growing an array failed: the pass stops where it is
+static int npts, ntri;
+static float dx, dy, dz;
 
 void reset_cubes_globals(void)
 {
     dotcubesize = 0.25f;
+    cubes_threads = 0;
     cubes_view_hooks = CubesViewHooks();
 }
 
-// The record holds the touched list and the above bytes behind it, in one zeroed block.
+// The record holds the touched list, the row spans and the above bytes behind it, in one zeroed
+// block.
 static Plane *plane_alloc(int cols, int rows)
 {
     const size_t nodes = (size_t)cols * rows;
-    Plane *p = (Plane *)mem_calloc(1, sizeof(Plane) + 2 * nodes * sizeof(int) + nodes);
+    Plane *p = (Plane *)mem_calloc(1, sizeof(Plane) + 2 * nodes * sizeof(int) +
+                                          2 * (size_t)rows * sizeof(int) + nodes);
     if (!p)
         return nullptr;
     p->touched = (int *)(p + 1);
-    p->above = (unsigned char *)(p->touched + 2 * nodes);
+    p->first = p->touched + 2 * nodes;
+    p->last = p->first + rows;
+    p->above = (unsigned char *)(p->last + rows);
     p->point = (Point **)alloc_3D(cols, rows, 0, sizeof(Point));
     if (!p->point) {
         mem_free(p);
@@ -87,35 +125,45 @@ static void free_plane(Plane *p)
 
 static void free_work(void)
 {
-    free_plane(A);
-    free_plane(B);
-    free_plane(C);
-    A = B = C = nullptr;
-    free_array3d(ccase, 0);
-    ccase = nullptr;
+    for (int s = 0; s < nslabs; s++) {
+        Slab *sl = &slabs[s];
+        free_plane(sl->A);
+        free_plane(sl->B);
+        free_plane(sl->C);
+        free_array3d(sl->ccase, 0);
+        mem_free(sl->dot);
+        mem_free(sl->tri);
+        *sl = Slab();
+    }
+    nslabs = 0;
 }
 
-static float interpolate(float c1, float v1, float c2, float v2)
+static float interpolate(float level, float c1, float v1, float c2, float v2)
 {
-    float factor = (cutoff - v1) / (v2 - v1);
+    float factor = (level - v1) / (v2 - v1);
     return c1 + (c2 - c1) * factor;
 }
 
-static int addPoint(Plane *plane, int node, const float coord[3], int *count)
+// Which of two nodes owns a crossing: the first only when strictly nearer to the isovalue.
+static bool first_owns(float level, float v1, float v2)
+{
+    return std::fabs(v1 - level) < std::fabs(v2 - level);
+}
+
+static unsigned int add_point(Slab *s, Plane *plane, int node, const float coord[3])
 {
     Point *p = &plane->point[0][node];
     if (p->weight == 0) {
         plane->touched[plane->ntouched++] = node;
-        p->index = *count;
-        (*count)++;
-        Surfdot *d = &dot[p->index];
+        p->index = (unsigned int)s->npts++;
+        Surfdot *d = &s->dot[p->index];
         for (int k = 0; k < 3; k++)
             d->v[k] = coord[k];
         d->n[0] = d->n[1] = 0.0f;
         d->n[2] = 1.0f;
         p->weight = 1;
-    } else {
-        Surfdot *d = &dot[p->index];
+    } else if (p->weight > 0) {
+        Surfdot *d = &s->dot[p->index];
         float w = (float)p->weight;
         for (int k = 0; k < 3; k++)
             d->v[k] = (w * d->v[k] + coord[k]) / (w + 1.0f);
@@ -124,19 +172,19 @@ static int addPoint(Plane *plane, int node, const float coord[3], int *count)
     return p->index;
 }
 
-static int alloc_tridot(void)
+static int alloc_tridot(Slab *s)
 {
-    dotmem = 6 * 1024;
-    trimem = TRI_STEP;
-    dot = (Surfdot *)mem_alloc((size_t)dotmem * sizeof(float));
-    if (!dot) {
+    s->dotmem = 6 * 1024;
+    s->trimem = TRI_STEP;
+    s->dot = (Surfdot *)mem_alloc((size_t)s->dotmem * sizeof(float));
+    if (!s->dot) {
         showinfobox("can't allocate enough memory (dot)");
         return 0;
     }
-    tri = (Triangle *)mem_alloc((size_t)trimem * sizeof(Triangle));
-    if (!tri) {
-        mem_free(dot);
-        dot = nullptr;
+    s->tri = (Triangle *)mem_alloc((size_t)s->trimem * sizeof(Triangle));
+    if (!s->tri) {
+        mem_free(s->dot);
+        s->dot = nullptr;
         showinfobox("can't allocate enough memory (tri)");
         return 0;
     }
@@ -151,108 +199,123 @@ static int next_room(int room, int step)
     return (int)std::min((long long)room + more, (long long)INT_MAX / 64);
 }
 
-static void grow_dots(void)
+static void grow_dots(Slab *s)
 {
-    if (6 * (npts + 3) <= dotmem)
+    if (6 * (s->npts + 3) <= s->dotmem)
         return;
-    const int room = next_room(dotmem, DOT_STEP_FLOATS);
-    Surfdot *more = (Surfdot *)mem_realloc(dot, (size_t)room * sizeof(float));
-    if (!more || 6 * (npts + 3) > room) {
+    const int room = next_room(s->dotmem, DOT_STEP_FLOATS);
+    Surfdot *more = (Surfdot *)mem_realloc(s->dot, (size_t)room * sizeof(float));
+    if (!more || 6 * (s->npts + 3) > room) {
         fprintf(stderr, " Can't reallocate enough memory \n");
         if (more)
-            dot = more;
-        out_of_room = true;
+            s->dot = more;
+        s->out_of_room = true;
         return;
     }
-    dot = more;
-    dotmem = room;
+    s->dot = more;
+    s->dotmem = room;
 }
 
-static void grow_tris(void)
+static void grow_tris(Slab *s)
 {
-    if (ntri + 6 <= trimem)
+    if (s->ntri + 6 <= s->trimem)
         return;
-    const int room = next_room(trimem, TRI_STEP);
-    Triangle *more = (Triangle *)mem_realloc(tri, (size_t)room * sizeof(Triangle));
-    if (!more || ntri + 6 > room) {
+    const int room = next_room(s->trimem, TRI_STEP);
+    Triangle *more = (Triangle *)mem_realloc(s->tri, (size_t)room * sizeof(Triangle));
+    if (!more || s->ntri + 6 > room) {
         fprintf(stderr, " Can't reallocate enough memory \n");
         if (more)
-            tri = more;
-        out_of_room = true;
+            s->tri = more;
+        s->out_of_room = true;
         return;
     }
-    tri = more;
-    trimem = room;
+    s->tri = more;
+    s->trimem = room;
 }
 
-static void shift_planes(float ***cube)
+// ---- rows ----
+
+// The first x edge of a row of n above bytes whose ends differ; n - 1 when none does.
+static int first_change(const unsigned char *a, int n)
 {
-    Plane *old = A;
-    A = B;
-    B = C;
-    C = old;
-    Point *cleared = C->point[0];
-    for (int t = 0; t < C->ntouched; t++)
-        cleared[C->touched[t]] = Point();
-    C->ntouched = 0;
-    B->value = cube[iz];
-    // Locals: the byte stores could otherwise alias the globals and keep the loop scalar.
-    const int cols = nx;
-    const float level = cutoff;
-    for (int i = 0; i < ny; i++) {
-        const float *__restrict row = B->value[i];
-        unsigned char *__restrict above = B->above + (size_t)i * cols;
-        for (int j = 0; j < cols; j++)
-            above[j] = row[j] >= level;
+    int j = 0;
+    for (; j + 9 <= n; j += 8) {
+        uint64_t w0, w1;
+        memcpy(&w0, a + j, 8);
+        memcpy(&w1, a + j + 1, 8);
+        if (w0 != w1)
+            return j + (__builtin_ctzll(w0 ^ w1) >> 3);
     }
-    if (iz > 0)
-        A->value = cube[iz - 1];
-    za = zb;
-    zb += dz;
-    if (cubes_view_hooks.plane)
-        cubes_view_hooks.plane(xmin, xmax, ymin, ymax, zb);
+    for (; j < n - 1; j++)
+        if (a[j] != a[j + 1])
+            return j;
+    return n - 1;
 }
 
-// Which of two nodes owns a crossing: the first only when strictly nearer to the isovalue.
-static bool first_owns(float v1, float v2)
+// The last such edge; -1 when none.
+static int last_change(const unsigned char *a, int n)
 {
-    return std::fabs(v1 - cutoff) < std::fabs(v2 - cutoff);
+    int j = n - 1; // edges below j are still to look at
+    for (; j >= 8; j -= 8) {
+        uint64_t w0, w1;
+        memcpy(&w0, a + j - 8, 8);
+        memcpy(&w1, a + j - 7, 8);
+        if (w0 != w1)
+            return j - 8 + ((63 - __builtin_clzll(w0 ^ w1)) >> 3);
+    }
+    for (j--; j >= 0; j--)
+        if (a[j] != a[j + 1])
+            return j;
+    return -1;
 }
 
-// The crossings on the +x, +y and lower z edge of node (j, i) of plane B.
-static void do_node(int i, int j)
+// The above bytes of grid plane `value` and the span of each row's x crossings.
+// With `counts`, adds the nodes at or above the cutoff and those below minus it, for the volume
+// estimate.
+static void classify_plane(Plane *p, float **value, int cols, int rows, float level,
+                           long long *counts = nullptr)
 {
-    const float y = ymin + (float)i * dy;
-    const float *row = B->value[i];
-    const float x = xmin + (float)j * dx;
-    const float r = row[j];
-    const bool above = r >= cutoff;
-    const int node = i * nx + j;
-    Point *here = &B->point[i][j];
-    B->touched[B->ntouched++] = node;
-    if (j < nx - 1) {
-        const float r2 = row[j + 1];
-        if ((r2 >= cutoff) != above) {
-            const float coord[3] = {interpolate(x, r, x + dx, r2), y, zb};
-            here->ix = addPoint(B, first_owns(r, r2) ? node : node + 1, coord, &npts);
+    const float negative = -level;
+    for (int i = 0; i < rows; i++) {
+        const float *__restrict row = value[i];
+        unsigned char *__restrict above = p->above + (size_t)i * cols;
+        if (counts) {
+            unsigned int up = 0, down = 0;
+            for (int j = 0; j < cols; j++) {
+                above[j] = row[j] >= level;
+                up += above[j];
+                down += row[j] < negative;
+            }
+            counts[0] += up;
+            counts[1] += down;
+        } else {
+            for (int j = 0; j < cols; j++)
+                above[j] = row[j] >= level;
+        }
+        const int first = first_change(above, cols);
+        if (first == cols - 1) {
+            p->first[i] = cols;
+            p->last[i] = -1;
+        } else {
+            p->first[i] = first;
+            p->last[i] = last_change(above, cols) + 1;
         }
     }
-    if (i < ny - 1) {
-        const float r2 = B->value[i + 1][j];
-        if ((r2 >= cutoff) != above) {
-            const float coord[3] = {x, interpolate(y, r, y + dy, r2), zb};
-            here->iy = addPoint(B, first_owns(r, r2) ? node : node + nx, coord, &npts);
-        }
-    }
-    if (iz > 0) {
-        const float a = A->value[i][j];
-        if ((a >= cutoff) != above) {
-            const float coord[3] = {x, y, interpolate(zb, r, za, a)};
-            const bool mine = first_owns(r, a);
-            here->iz = addPoint(mine ? B : A, node, coord, &npts);
-        }
-    }
-    grow_dots();
+}
+
+// Widens [*lo, *hi] by the x crossings of row `i` of `p`; false when the row's ends differ from
+// `left` and `right`, the ends of the first row, on some side (then that side is widened to the
+// grid's edge).
+static void widen(const Plane *p, int i, int cols, unsigned char left, unsigned char right, int *lo,
+                  int *hi)
+{
+    const unsigned char *a = p->above + (size_t)i * cols;
+    *lo = std::min(*lo, p->first[i]);
+    *hi = std::max(*hi, p->last[i]);
+    if (a[0] != left)
+        *lo = 0;
+    if (a[cols - 1] != right)
+        *hi = cols - 1;
 }
 
 // Calls `visit(k)` for every k < n with flags[k] nonzero (flags are 0 or 1), in order, until it
@@ -272,76 +335,277 @@ template <typename Visit> static bool for_each_flag(const unsigned char *flags, 
     return true;
 }
 
-// Only nodes with a crossed edge do anything; the rest are skipped a row at a time through the
-// above bytes, in the order a full scan would visit them.
-static void do_points(void)
+// Node flags of row i of plane B for columns lo .. hi: some edge to +x, +y or the plane below is
+// crossed. The rows outside that span are constant along x and alike.
+static bool node_span(const Slab *s, const Pass &p, int i, int *lo, int *hi)
 {
-    unsigned char *__restrict flags = ccase[0];
-    const int cols = nx, rows = ny;
-    for (int i = 0; i < rows && !out_of_room; i++) {
-        const unsigned char *__restrict a = B->above + (size_t)i * cols;
-        const unsigned char *__restrict next = i < rows - 1 ? a + cols : a;
-        const unsigned char *__restrict below = iz > 0 ? A->above + (size_t)i * cols : a;
-        for (int j = 0; j < cols - 1; j++)
-            flags[j] = (unsigned char)((a[j] ^ a[j + 1]) | (a[j] ^ next[j]) | (a[j] ^ below[j]));
-        const int last = cols - 1;
-        flags[last] = (unsigned char)((a[last] ^ next[last]) | (a[last] ^ below[last]));
-        for_each_flag(flags, cols, [i](int j) {
-            do_node(i, j);
-            return !out_of_room;
-        });
-    }
+    const int cols = p.nx;
+    const unsigned char *a = s->B->above + (size_t)i * cols;
+    *lo = s->B->first[i];
+    *hi = s->B->last[i];
+    if (i < p.ny - 1)
+        widen(s->B, i + 1, cols, a[0], a[cols - 1], lo, hi);
+    if (s->iz > 0)
+        widen(s->A, i, cols, a[0], a[cols - 1], lo, hi);
+    return *lo <= *hi;
 }
 
-static void triangulate(unsigned char c, const unsigned int e[12])
+static void node_flags(const Slab *s, const Pass &p, int i, int lo, int hi, unsigned char *flags)
 {
-    const tri_pattern *t = pattern[c];
-    for (int k = 0; k < npat[c]; k++, t++) {
+    const int cols = p.nx;
+    const unsigned char *__restrict a = s->B->above + (size_t)i * cols;
+    const unsigned char *__restrict next = i < p.ny - 1 ? a + cols : a;
+    const unsigned char *__restrict below = s->iz > 0 ? s->A->above + (size_t)i * cols : a;
+    const int end = std::min(hi, cols - 2);
+    for (int j = lo; j <= end; j++)
+        flags[j] = (unsigned char)((a[j] ^ a[j + 1]) | (a[j] ^ next[j]) | (a[j] ^ below[j]));
+    if (hi == cols - 1)
+        flags[hi] = (unsigned char)((a[hi] ^ next[hi]) | (a[hi] ^ below[hi]));
+}
+
+// ---- one slab ----
+
+// Plane iz becomes B, the old B the plane below.
+static void shift_planes(Slab *s, const Pass &p)
+{
+    Plane *old = s->A;
+    s->A = s->B;
+    s->B = s->C;
+    s->C = old;
+    Point *cleared = s->C->point[0];
+    for (int t = 0; t < s->C->ntouched; t++)
+        cleared[s->C->touched[t]] = Point();
+    s->C->ntouched = 0;
+    s->B->value = p.cube[s->iz];
+    classify_plane(s->B, s->B->value, p.nx, p.ny, p.level, s->counts);
+    if (s->iz > 0)
+        s->A->value = p.cube[s->iz - 1];
+    s->za = s->zb;
+    s->zb = p.z[s->iz];
+    if (s->shows_planes && cubes_view_hooks.plane)
+        cubes_view_hooks.plane(xmin, xmax, ymin, ymax, s->zb);
+}
+
+// The crossings on the +x, +y and lower z edge of node (j, i) of plane B.
+static void do_node(Slab *s, const Pass &p, int i, int j)
+{
+    const int cols = p.nx;
+    const float level = p.level;
+    Plane *B = s->B;
+    const float y = p.ymin + (float)i * p.dy;
+    const float *row = B->value[i];
+    const float x = p.xmin + (float)j * p.dx;
+    const float r = row[j];
+    const bool above = r >= level;
+    const int node = i * cols + j;
+    Point *here = &B->point[i][j];
+    B->touched[B->ntouched++] = node;
+    if (j < cols - 1) {
+        const float r2 = row[j + 1];
+        if ((r2 >= level) != above) {
+            const float coord[3] = {interpolate(level, x, r, x + p.dx, r2), y, s->zb};
+            here->ix = add_point(s, B, first_owns(level, r, r2) ? node : node + 1, coord);
+        }
+    }
+    if (i < p.ny - 1) {
+        const float r2 = B->value[i + 1][j];
+        if ((r2 >= level) != above) {
+            const float coord[3] = {x, interpolate(level, y, r, y + p.dy, r2), s->zb};
+            here->iy = add_point(s, B, first_owns(level, r, r2) ? node : node + cols, coord);
+        }
+    }
+    if (s->iz > 0) {
+        const float a = s->A->value[i][j];
+        if ((a >= level) != above) {
+            if (first_owns(level, r, a)) {
+                const float coord[3] = {x, y, interpolate(level, s->zb, r, s->za, a)};
+                here->iz = add_point(s, B, node, coord);
+            } else {
+                Point *own = &s->A->point[i][j];
+                if (own->weight < 0) {
+                    // The slab below made this vertex and merges the crossing into it.
+                    here->iz = own->index;
+                } else {
+                    const float coord[3] = {x, y, interpolate(level, s->zb, r, s->za, a)};
+                    here->iz = add_point(s, s->A, node, coord);
+                }
+            }
+        }
+    }
+    grow_dots(s);
+}
+
+static void triangulate(Slab *s, const Pass &p, unsigned char c, const unsigned int e[12])
+{
+    const tri_pattern *t = p.pattern[c];
+    Triangle *out = s->tri + s->ntri;
+    for (int k = 0; k < p.npat[c]; k++, t++) {
         unsigned int p1 = e[pattern_edge(*t, 0)], p2 = e[pattern_edge(*t, 1)],
                      p3 = e[pattern_edge(*t, 2)];
         if (p1 == p2 || p2 == p3 || p1 == p3)
             continue;
-        tri[ntri].p1 = p1;
-        tri[ntri].p2 = p2;
-        tri[ntri].p3 = p3;
-        ntri++;
+        out->p1 = p1;
+        out->p2 = p2;
+        out->p3 = p3;
+        out++;
     }
-    grow_tris();
+    s->ntri = (int)(out - s->tri);
+    grow_tris(s);
 }
 
-// Cube (I, J) lies between node rows I - 1 and I and columns J - 1 and J of planes A and B;
+// The cubes of row I, between node rows I - 1 and I and columns J - 1 and J of planes A and B;
 // only cubes whose corners are not all on one side are looked at.
-static void do_cubes(void)
+static void do_cube_row(Slab *s, const Pass &p, int I)
 {
-    if (iz == 0)
+    const int cols = p.nx;
+    const Plane *A = s->A, *B = s->B;
+    const unsigned char *__restrict b0 = B->above + (size_t)(I - 1) * cols, *b1 = b0 + cols;
+    const unsigned char *__restrict a0 = A->above + (size_t)(I - 1) * cols, *a1 = a0 + cols;
+    int lo = B->first[I - 1], hi = B->last[I - 1];
+    widen(B, I, cols, b0[0], b0[cols - 1], &lo, &hi);
+    widen(A, I - 1, cols, b0[0], b0[cols - 1], &lo, &hi);
+    widen(A, I, cols, b0[0], b0[cols - 1], &lo, &hi);
+    if (lo > hi)
         return;
-    unsigned char *__restrict flags = ccase[0];
-    unsigned char *__restrict column = ccase[0] + nx;
-    const int cols = nx, rows = ny;
-    for (int I = 1; I < rows && !out_of_room; I++) {
-        const unsigned char *__restrict b0 = B->above + (size_t)(I - 1) * cols, *b1 = b0 + cols;
-        const unsigned char *__restrict a0 = A->above + (size_t)(I - 1) * cols, *a1 = a0 + cols;
-        // column[c]: some corner in column c differs from b0[c]; flags[J - 1] for cube J.
-        for (int c = 0; c < cols; c++)
-            column[c] = (unsigned char)((b0[c] ^ b1[c]) | (b0[c] ^ a0[c]) | (b0[c] ^ a1[c]));
-        for (int c = 0; c < cols - 1; c++)
-            flags[c] = (unsigned char)(column[c] | column[c + 1] | (b0[c] ^ b0[c + 1]));
-        for_each_flag(flags, cols - 1, [=](int c) {
-            const int J = c + 1;
-            const unsigned char cs =
-                (unsigned char)(a0[J - 1] | a0[J] << 1 | a1[J] << 2 | a1[J - 1] << 3 |
-                                b0[J - 1] << 4 | b0[J] << 5 | b1[J] << 6 | b1[J - 1] << 7);
-            const unsigned int e[12] = {
-                (unsigned)A->point[I - 1][J - 1].ix, (unsigned)A->point[I - 1][J].iy,
-                (unsigned)A->point[I][J - 1].ix,     (unsigned)A->point[I - 1][J - 1].iy,
-                (unsigned)B->point[I - 1][J - 1].ix, (unsigned)B->point[I - 1][J].iy,
-                (unsigned)B->point[I][J - 1].ix,     (unsigned)B->point[I - 1][J - 1].iy,
-                (unsigned)B->point[I - 1][J - 1].iz, (unsigned)B->point[I - 1][J].iz,
-                (unsigned)B->point[I][J].iz,         (unsigned)B->point[I][J - 1].iz};
-            triangulate(cs, e);
-            return !out_of_room;
+    // Columns c0 .. c1 hold all cubes with corners on both sides: cube J has columns J - 1, J.
+    const int c0 = std::max(1, lo) - 1, c1 = std::min(cols - 1, hi + 1);
+    unsigned char *__restrict flags = s->ccase[0];
+    unsigned char *__restrict column = s->ccase[0] + cols;
+    // column[c]: some corner in column c differs from b0[c]; flags[J - 1] for cube J.
+    for (int c = c0; c <= c1; c++)
+        column[c] = (unsigned char)((b0[c] ^ b1[c]) | (b0[c] ^ a0[c]) | (b0[c] ^ a1[c]));
+    for (int c = c0; c < c1; c++)
+        flags[c] = (unsigned char)(column[c] | column[c + 1] | (b0[c] ^ b0[c + 1]));
+    const Point *pa0 = A->point[I - 1], *pa1 = A->point[I];
+    const Point *pb0 = B->point[I - 1], *pb1 = B->point[I];
+    for_each_flag(flags + c0, c1 - c0, [&](int k) {
+        const int J = c0 + k + 1;
+        const unsigned char cs =
+            (unsigned char)(a0[J - 1] | a0[J] << 1 | a1[J] << 2 | a1[J - 1] << 3 | b0[J - 1] << 4 |
+                            b0[J] << 5 | b1[J] << 6 | b1[J - 1] << 7);
+        const unsigned int e[12] = {pa0[J - 1].ix, pa0[J].iy, pa1[J - 1].ix, pa0[J - 1].iy,
+                                    pb0[J - 1].ix, pb0[J].iy, pb1[J - 1].ix, pb0[J - 1].iy,
+                                    pb0[J - 1].iz, pb0[J].iz, pb1[J].iz,     pb1[J - 1].iz};
+        triangulate(s, p, cs, e);
+        return !s->out_of_room;
+    });
+}
+
+// The nodes of plane iz in rows, each row's cubes below it as soon as the row is done.
+static void do_plane(Slab *s, const Pass &p)
+{
+    unsigned char *flags = s->ccase[0];
+    for (int i = 0; i < p.ny && !s->out_of_room; i++) {
+        int lo, hi;
+        if (node_span(s, p, i, &lo, &hi)) {
+            node_flags(s, p, i, lo, hi, flags);
+            for_each_flag(flags + lo, hi - lo + 1, [&](int k) {
+                do_node(s, p, i, lo + k);
+                return !s->out_of_room;
+            });
+        }
+        if (s->iz > 0 && i > 0 && !s->out_of_room)
+            do_cube_row(s, p, i);
+    }
+}
+
+static void mark_below(Plane *plane, int node)
+{
+    Point *p = &plane->point[0][node];
+    if (p->weight == 0) {
+        plane->touched[plane->ntouched++] = node;
+        p->weight = -1;
+        p->index = BELOW | (unsigned int)node;
+    }
+}
+
+// Plane k0 - 1 as the slab below leaves it, into B: which nodes own a crossing of an edge in the
+// plane or to the plane under it (those vertices are made below) and the codes of the crossings
+// in the plane.
+static void prime_plane(Slab *s, const Pass &p)
+{
+    const int k = s->k0 - 1, cols = p.nx;
+    const float level = p.level;
+    Plane *B = s->B, *A = s->A;
+    B->value = p.cube[k];
+    classify_plane(B, B->value, cols, p.ny, level);
+    s->iz = k;
+    if (k > 0) {
+        A->value = p.cube[k - 1];
+        classify_plane(A, A->value, cols, p.ny, level);
+    }
+    unsigned char *flags = s->ccase[0];
+    for (int i = 0; i < p.ny; i++) {
+        int lo, hi;
+        if (!node_span(s, p, i, &lo, &hi))
+            continue;
+        node_flags(s, p, i, lo, hi, flags);
+        const float *row = B->value[i];
+        for_each_flag(flags + lo, hi - lo + 1, [&](int kk) {
+            const int j = lo + kk, node = i * cols + j;
+            const float r = row[j];
+            const bool above = r >= level;
+            Point *here = &B->point[i][j];
+            B->touched[B->ntouched++] = node;
+            if (j < cols - 1 && (row[j + 1] >= level) != above) {
+                const int owner = first_owns(level, r, row[j + 1]) ? node : node + 1;
+                mark_below(B, owner);
+                here->ix = BELOW | (unsigned int)owner;
+            }
+            if (i < p.ny - 1 && (B->value[i + 1][j] >= level) != above) {
+                const int owner = first_owns(level, r, B->value[i + 1][j]) ? node : node + cols;
+                mark_below(B, owner);
+                here->iy = BELOW | (unsigned int)owner;
+            }
+            if (k > 0 && (A->value[i][j] >= level) != above && first_owns(level, r, A->value[i][j]))
+                mark_below(B, node);
+            return true;
         });
     }
+    s->zb = p.z[k];
+}
+
+// The crossings between the slab's last plane and the one above it that belong to vertices of
+// the last plane already made here: the slab above leaves them to this one.
+static void finish_plane(Slab *s, const Pass &p)
+{
+    const int k = s->k1 - 1, cols = p.nx;
+    const float level = p.level;
+    const Plane *B = s->B;
+    float **up = p.cube[k + 1];
+    for (int i = 0; i < p.ny; i++) {
+        const float y = p.ymin + (float)i * p.dy;
+        const float *row = B->value[i], *over = up[i];
+        const unsigned char *a = B->above + (size_t)i * cols;
+        for (int j = 0; j < cols; j++) {
+            const float r = over[j], v = row[j];
+            if ((r >= level) == (bool)a[j] || first_owns(level, r, v))
+                continue;
+            const Point *own = &B->point[i][j];
+            if (own->weight <= 0)
+                continue; // made by the slab above
+            const float x = p.xmin + (float)j * p.dx;
+            const float coord[3] = {x, y, interpolate(level, p.z[k + 1], r, p.z[k], v)};
+            Surfdot *d = &s->dot[own->index];
+            float w = (float)own->weight;
+            for (int c = 0; c < 3; c++)
+                d->v[c] = (w * d->v[c] + coord[c]) / (w + 1.0f);
+        }
+    }
+}
+
+static void run_slab(Slab *s, const Pass &p)
+{
+    s->zb = zmin - dz; // below the first plane, where the walk starts
+    s->iz = -1;
+    if (s->k0 > 0)
+        prime_plane(s, p);
+    for (s->iz = s->k0; s->iz < s->k1 && !s->out_of_room; s->iz++) {
+        shift_planes(s, p);
+        do_plane(s, p);
+    }
+    if (!s->out_of_room && s->k1 < p.nz)
+        finish_plane(s, p);
 }
 
 // ---- normals ----
@@ -429,38 +693,91 @@ static void cached_gradient(float ***v, GradientSlot *cache, int k, int j, int i
     *out = slot->g;
 }
 
-static void surfaceNormals(float ***v)
+// The normals of vertices d[0 .. n - 1]; without room for the cache every vertex makes its own
+// eight gradients: the same normals.
+static void surface_normals(float ***v, float level, Surfdot *d, int n, GradientSlot *cache)
 {
-    // Without room for the cache every vertex makes its own eight gradients: the same normals.
     const size_t slots = (size_t)GRADIENT_PLANES * nx * ny;
-    GradientSlot *cache = (GradientSlot *)mem_alloc(slots * sizeof(GradientSlot));
     for (size_t s = 0; cache && s < slots; s++)
         cache[s].k = -1;
-    for (int p = 0; p < npts; p++) {
-        Surfdot *d = &dot[p];
+    // The grid around a vertex some places ahead is fetched while this one is worked on: the
+    // corner gradients wait on memory otherwise. Its cell is only estimated for that.
+    const int ahead = 12;
+    const float sx = (float)(nx - 1) / (xmax - xmin), sy = (float)(ny - 1) / (ymax - ymin),
+                sz = (float)(nz - 1) / (zmax - zmin);
+    auto clamp = [](float f, int hi) { return f >= 1.0f ? (f < (float)hi ? (int)f : hi) : 1; };
+    for (int p = 0; p < n; p++, d++) {
+        if (p + ahead < n && nx > 3 && ny > 3 && nz > 3) {
+            const float *w = d[ahead].v;
+            const int i = clamp((w[0] - xmin) * sx, nx - 3), j = clamp((w[1] - ymin) * sy, ny - 3),
+                      k = clamp((w[2] - zmin) * sz, nz - 3);
+            for (int dk = -1; dk <= 2; dk++)
+                for (int dj = -1; dj <= 2; dj++)
+                    if ((dk == -1 || dk == 2) + (dj == -1 || dj == 2) < 2)
+                        __builtin_prefetch(&v[k + dk][j + dj][i - 1]);
+            if (cache)
+                for (int dk = 0; dk <= 1; dk++)
+                    for (int dj = 0; dj <= 1; dj++)
+                        __builtin_prefetch(
+                            &cache[((size_t)((k + dk) % GRADIENT_PLANES) * ny + j + dj) * nx + i]);
+        }
         int i0, i1, j0, j1, k0, k1;
         float fx, fy, fz;
         if (!cell(d->v[0], xmin, xmax, nx, &i0, &i1, &fx) ||
             !cell(d->v[1], ymin, ymax, ny, &j0, &j1, &fy) ||
             !cell(d->v[2], zmin, zmax, nz, &k0, &k1, &fz))
             continue;
-        Vector g[8], n;
+        Vector g[8], nv;
         const int corner[8][3] = {{k0, j0, i0}, {k0, j0, i1}, {k0, j1, i1}, {k0, j1, i0},
                                   {k1, j0, i0}, {k1, j0, i1}, {k1, j1, i1}, {k1, j1, i0}};
         for (int c = 0; c < 8; c++)
             cached_gradient(v, cache, corner[c][0], corner[c][1], corner[c][2], &g[c]);
-        cubeGradient(fx, fy, fz, &n, g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7]);
-        normalize(&n);
-        // Normals point out of the lobe: towards lower values above zero, higher below.
-        const float sign = cutoff < 0.0f ? -1.0f : 1.0f;
-        d->n[0] = sign * n.x;
-        d->n[1] = sign * n.y;
-        d->n[2] = sign * n.z;
+        cubeGradient(fx, fy, fz, &nv, g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7]);
+        normalize(&nv);
+        // Normals point out of the lobe: towards lower values above zero, higher below. (The
+        // sign of a NaN normal, on grids with NaN nodes, is the compiler's: written as it always
+        // was, it stays as it was.)
+        const float sign = level < 0.0f ? -1.0f : 1.0f;
+        d->n[0] = sign * nv.x;
+        d->n[1] = sign * nv.y;
+        d->n[2] = sign * nv.z;
     }
-    mem_free(cache);
 }
 
 // ---- the extraction ----
+
+// Slabs for the grid: cubes_threads, or with 0 one per core as long as each gets a million nodes
+// and eight planes.
+static int slab_count(void)
+{
+    long long want = cubes_threads;
+    if (want <= 0) {
+        const unsigned cores = std::thread::hardware_concurrency();
+        want = std::min(
+            {(long long)(cores > 0 ? cores : 1), (long long)nx * ny * nz >> 20, (long long)nz / 8});
+    }
+    return (int)std::max(1LL, std::min({want, (long long)nz, (long long)MAX_SLABS}));
+}
+
+// Runs job(s) for s = 0 .. n - 1, job 0 on the calling thread.
+// Runs job(s) for s = 0 .. n - 1, job 0 on the calling thread; a job whose thread can't be
+// started runs there too, after the others have started. The jobs are independent.
+template <typename Job> static void run_parallel(int n, Job job)
+{
+    std::vector<std::thread> pool;
+    std::vector<int> here(1, 0);
+    for (int s = 1; s < n; s++) {
+        try {
+            pool.emplace_back(job, s);
+        } catch (const std::system_error &) {
+            here.push_back(s);
+        }
+    }
+    for (int s : here)
+        job(s);
+    for (std::thread &t : pool)
+        t.join();
+}
 
 static void refuse(const char *reason)
 {
@@ -489,55 +806,159 @@ static int init_cubes(Mol *mol)
         refuse("cutoff above maximal value!");
         return 0;
     }
-    Plane **planes[3] = {&A, &B, &C};
+    const int count = slab_count();
     const char *names[3] = {"can't allocate enough memory for plane A\n",
                             "can't allocate enough memory for plane B\n",
                             "can't allocate enough memory for plane C\n"};
-    for (int k = 0; k < 3; k++) {
-        *planes[k] = plane_alloc(nx, ny);
-        if (!*planes[k]) {
-            refuse(names[k]);
+    for (nslabs = 0; nslabs < count;) {
+        Slab *s = &slabs[nslabs++];
+        Plane **planes[3] = {&s->A, &s->B, &s->C};
+        for (int k = 0; k < 3; k++) {
+            *planes[k] = plane_alloc(nx, ny);
+            if (!*planes[k]) {
+                refuse(names[k]);
+                free_work();
+                return 0;
+            }
+        }
+        s->ccase = (unsigned char **)alloc_3D(nx + 1, ny + 1, 0, 1);
+        if (!s->ccase) {
+            refuse(" can't allocate enough memory for the cube-labels\n");
             free_work();
             return 0;
         }
-    }
-    ccase = (unsigned char **)alloc_3D(nx + 1, ny + 1, 0, 1);
-    if (!ccase) {
-        refuse(" can't allocate enough memory for the cube-labels\n");
-        free_work();
-        return 0;
+        s->k0 = (int)((long long)nz * (nslabs - 1) / count);
+        s->k1 = (int)((long long)nz * nslabs / count);
+        s->shows_planes = nslabs == 1;
     }
     return 1;
 }
 
-static void select_table(void)
+// Puts the slabs' vertices and triangles one after the other into `dot` and `tri`, the codes of
+// the vertices made below a slab turned into their indices; the slabs up to the first that ran
+// out of room. The copying is shared out evenly over `threads`.
+static int join_slabs(int threads)
 {
-    if (cutoff >= 0.0f) {
-        pattern = pat_B;
-        npat = npat_B;
-    } else {
-        pattern = pat_A;
-        npat = npat_A;
+    int used = 0;
+    while (used < nslabs && !slabs[used++].out_of_room)
+        ;
+    std::vector<long long> first_dot(used + 1, 0), first_tri(used + 1, 0);
+    for (int s = 0; s < used; s++) {
+        first_dot[s + 1] = first_dot[s] + slabs[s].npts;
+        first_tri[s + 1] = first_tri[s] + slabs[s].ntri;
     }
+    if (first_dot[used] > INT_MAX || first_tri[used] > INT_MAX) {
+        showinfobox("can't allocate enough memory (dot)");
+        return 0;
+    }
+    npts = (int)first_dot[used];
+    ntri = (int)first_tri[used];
+    if (used > 1) {
+        // The first slab's arrays grow to hold all; the others are copied behind.
+        Surfdot *all_dots =
+            (Surfdot *)mem_realloc(slabs[0].dot, std::max(npts, 1) * sizeof(Surfdot));
+        if (!all_dots) {
+            showinfobox("can't allocate enough memory (dot)");
+            return 0;
+        }
+        slabs[0].dot = all_dots;
+        Triangle *all_tris =
+            (Triangle *)mem_realloc(slabs[0].tri, std::max(ntri, 1) * sizeof(Triangle));
+        if (!all_tris) {
+            showinfobox("can't allocate enough memory (tri)");
+            return 0;
+        }
+        slabs[0].tri = all_tris;
+        dot = slabs[0].dot;
+        tri = slabs[0].tri;
+        run_parallel(threads, [&](int part) {
+            for (int s = 1; s < used; s++) {
+                const Slab *sl = &slabs[s];
+                const long long d0 = (long long)sl->npts * part / threads,
+                                d1 = (long long)sl->npts * (part + 1) / threads;
+                memcpy(dot + first_dot[s] + d0, sl->dot + d0, (size_t)(d1 - d0) * sizeof(Surfdot));
+                const unsigned int base = (unsigned int)first_dot[s];
+                const unsigned int base_below = (unsigned int)first_dot[s - 1];
+                const Point *below = slabs[s - 1].B->point[0];
+                Triangle *out = tri + first_tri[s];
+                const long long t1 = (long long)sl->ntri * (part + 1) / threads;
+                for (long long t = (long long)sl->ntri * part / threads; t < t1; t++) {
+                    const unsigned int *in = &sl->tri[t].p1;
+                    unsigned int *to = &out[t].p1;
+                    for (int c = 0; c < 3; c++)
+                        to[c] =
+                            in[c] & BELOW ? below[in[c] & ~BELOW].index + base_below : in[c] + base;
+                }
+            }
+        });
+    }
+    dot = slabs[0].dot;
+    tri = slabs[0].tri;
+    slabs[0].dot = nullptr;
+    slabs[0].tri = nullptr;
+    for (int s = 1; s < nslabs; s++) {
+        mem_free(slabs[s].dot);
+        mem_free(slabs[s].tri);
+        slabs[s].dot = nullptr;
+        slabs[s].tri = nullptr;
+    }
+    return 1;
 }
 
-// One pass at the current cutoff into fresh `dot` and `tri`; 0 when they can't be allocated.
+// One pass at the current cutoff into fresh `dot` and `tri` with their normals; 0 when they
+// can't be allocated.
 static int run_pass(float ***cube)
 {
-    select_table();
+    Pass p;
+    p.cube = cube;
+    p.level = cutoff;
+    p.pattern = cutoff >= 0.0f ? pat_B : pat_A;
+    p.npat = cutoff >= 0.0f ? npat_B : npat_A;
+    p.nx = nx;
+    p.ny = ny;
+    p.nz = nz;
+    p.xmin = xmin;
+    p.ymin = ymin;
+    p.dx = dx;
+    p.dy = dy;
+    std::vector<float> z((size_t)nz);
+    float zb = zmin - dz;
+    for (int k = 0; k < nz; k++)
+        z[k] = zb += dz;
+    p.z = z.data();
+    dot = nullptr;
+    tri = nullptr;
     npts = ntri = 0;
-    out_of_room = false;
-    if (!alloc_tridot())
-        return 0;
-    zb = zmin - dz;
-    for (iz = 0; iz < nz && !out_of_room; iz++) {
-        shift_planes(cube);
-        do_points();
-        if (!out_of_room)
-            do_cubes();
+    for (int s = 0; s < nslabs; s++) {
+        Slab *sl = &slabs[s];
+        sl->npts = sl->ntri = 0;
+        sl->out_of_room = false;
+        sl->counts[0] = sl->counts[1] = 0;
+        for (Plane *pl : {sl->A, sl->B, sl->C}) {
+            for (int t = 0; t < pl->ntouched; t++)
+                pl->point[0][pl->touched[t]] = Point();
+            pl->ntouched = 0;
+        }
+        if (!alloc_tridot(sl))
+            return 0;
     }
-    return 1;
+    // Each slab's vertices are where they end once it is done (those it leaves below are the
+    // other slab's), so it makes their normals at once.
+    std::vector<GradientSlot *> caches(nslabs);
+    for (int s = 0; s < nslabs; s++)
+        caches[s] =
+            (GradientSlot *)mem_alloc((size_t)GRADIENT_PLANES * nx * ny * sizeof(GradientSlot));
+    run_parallel(nslabs, [&](int s) {
+        Slab *sl = &slabs[s];
+        run_slab(sl, p);
+        surface_normals(p.cube, p.level, sl->dot, sl->npts, caches[s]);
+    });
+    for (int s = 0; s < nslabs; s++)
+        mem_free(caches[s]);
+    return join_slabs(nslabs);
 }
+
+static void log_volume_estimate(long long above, long long below);
 
 int cubes(void)
 {
@@ -565,13 +986,20 @@ int cubes(void)
     if (!bit.addsurf && mol->firstsurf)
         delete_surface();
     Surface *s1 = nullptr, *s2 = nullptr;
+    // The first pass counts the nodes for the volume estimate as it classifies them.
+    long long counts[2] = {0, 0};
+    bool counted = false;
     if (run_pass(mol->cube_value)) {
-        surfaceNormals(mol->cube_value);
+        counted = true;
+        for (int s = 0; s < nslabs; s++) {
+            counted = counted && !slabs[s].out_of_room;
+            counts[0] += slabs[s].counts[0];
+            counts[1] += slabs[s].counts[1];
+        }
         s1 = add_surface(SURFACE_ISO, dot, tri, cutoff, nullptr, npts, ntri, 0, macu_name);
         if (two_passes && -cutoff > mol->cubemin) {
             cutoff = -cutoff;
             if (run_pass(mol->cube_value)) {
-                surfaceNormals(mol->cube_value);
                 s2 = add_surface(SURFACE_ISO, dot, tri, cutoff, nullptr, npts, ntri, 1, macu_name);
                 s1->second = s2;
                 s2->second = s1;
@@ -594,7 +1022,10 @@ int cubes(void)
         log_printf("surface at %f:", -first_cutoff);
         log_printf("%d points, %d triangles", s2->npts, s2->ntri);
     }
-    approx_volumes();
+    if (counted)
+        log_volume_estimate(counts[0], counts[1]);
+    else
+        approx_volumes();
     exact_volumes(s1);
     post_redisplay();
     return 1;
@@ -625,19 +1056,34 @@ void approx_volumes(void)
     const long long total = (long long)nx * ny * nz;
     const float *v = mol->cube_value[0][0];
     const float level = cutoff;
-    long long above = 0, below = 0;
-    // Counted in blocks that fit an unsigned int, so the inner loop vectorises.
-    const long long block = 1 << 20;
-    for (long long start = 0; start < total; start += block) {
-        const long long end = std::min(total, start + block);
-        unsigned int up = 0, down = 0;
-        for (long long i = start; i < end; i++) {
-            up += v[i] >= level;
-            down += v[i] < -level;
+    // Counted in blocks that fit an unsigned int, so the inner loop vectorises; the blocks are
+    // shared out over the extraction's threads.
+    const long long block = 1 << 20, blocks = (total + block - 1) / block;
+    const int parts = (int)std::min((long long)slab_count(), blocks);
+    std::vector<long long> ups(parts, 0), downs(parts, 0);
+    run_parallel(parts, [&](int part) {
+        for (long long b = blocks * part / parts; b < blocks * (part + 1) / parts; b++) {
+            const long long start = b * block, end = std::min(total, start + block);
+            unsigned int up = 0, down = 0;
+            for (long long i = start; i < end; i++) {
+                up += v[i] >= level;
+                down += v[i] < -level;
+            }
+            ups[part] += up;
+            downs[part] += down;
         }
-        above += up;
-        below += down;
+    });
+    long long above = 0, below = 0;
+    for (int part = 0; part < parts; part++) {
+        above += ups[part];
+        below += downs[part];
     }
+    log_volume_estimate(above, below);
+}
+
+static void log_volume_estimate(long long above, long long below)
+{
+    const long long total = (long long)nx * ny * nz;
     const double cell_volume = (double)dx * dy * dz;
     logprint("");
     logprint("approx. volume above cutoff:");

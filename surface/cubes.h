@@ -1,11 +1,14 @@
-// surface/cubes.h: isosurfaces of the current molecule's grid by marching cubes, one z plane at
-// a time, each grid node owning at most one vertex; the default surface after a grid
-// calculation; the fast van der Waals-like surface; the volume estimates.
+// surface/cubes.h: isosurfaces of the current molecule's grid by marching cubes, plane after
+// plane in slabs over threads, each grid node owning at most one vertex; the default surface after
+// a grid calculation; the fast van der Waals-like surface; the volume estimates.
 #pragma once
 
 #include "core/orvalis.h"
 
 extern float dotcubesize; // lattice spacing of the fast surface (Angstrom), 0.25
+// Threads (slabs of z planes) of an extraction; 0: one per core for grids large enough. The
+// surfaces are the same, byte for byte, for every count.
+extern int cubes_threads;
 
 // What an extraction shows while it runs; the view side fills it. Null members do nothing.
 struct CubesViewHooks {

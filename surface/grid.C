@@ -253,6 +253,28 @@ static void install_grid(Mol *mol, int mode, float ***values, const GridHeader *
     finish_read(mol);
 }
 
+int load_grid_values(const float *extent, const int *counts, const float *values, const char *name)
+{
+    Mol *mol = grid_molecule("load_grid_values: no molecule loaded", GRID_LOAD);
+    if (!mol)
+        return 0;
+    GridHeader h = {extent[0],
+                    extent[1],
+                    extent[2],
+                    extent[3],
+                    extent[4],
+                    extent[5],
+                    {counts[0], counts[1], counts[2]}};
+    if (!counts_acceptable(&h))
+        return 0;
+    float ***grid = new_grid(&h, GRID_LOAD);
+    if (!grid)
+        return 0;
+    memcpy(grid[0][0], values, (size_t)node_count(&h) * sizeof(float));
+    install_grid(mol, GRID_LOAD, grid, &h, name ? name : "");
+    return 1;
+}
+
 void free_3D(Mol *mp)
 {
     if (!mp)

@@ -28,6 +28,10 @@ extern MacuHeader cubehead; // header of the .macu file read last
 int readmacu(const char *fname, int mode);
 int read_gcube(const char *fname, int mode);
 int read_t41(const char *fname, int mode, const char *content);
+// Makes `values` (counts[0] x counts[1] x counts[2], x fastest, as the readers store them) the
+// current molecule's grid over `extent` (x1, x2, y1, y2, z1, z2 in Angstrom), as a read of a
+// grid file named `name` would. 1 on success; 0 after the message, the grid unchanged.
+int load_grid_values(const float *extent, const int *counts, const float *values, const char *name);
 // Releases the grid of `mp` with its cut plane and clears the grid's module state.
 void free_3D(Mol *mp);
 // Start values of this unit's globals (tests).

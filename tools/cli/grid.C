@@ -50,22 +50,7 @@ struct CubeWriter {
 static int cube_begin(void *user)
 {
     CubeWriter *w = (CubeWriter *)user;
-    const double b = ANGSTROM_TO_BOHR;
-    const int *n = w->counts;
-    const float *e = w->extent;
-    double step[3];
-    for (int a = 0; a < 3; a++)
-        step[a] = (double)((e[2 * a + 1] - e[2 * a]) / (float)(n[a] - 1)) * b;
-    fprintf(w->fp, " %s\n", w->title);
-    fprintf(w->fp, " Orvalis grid, bohr, z fastest\n");
-    fprintf(w->fp, "%5d%12.6f%12.6f%12.6f\n", actualmol->natoms, e[0] * b, e[2] * b, e[4] * b);
-    fprintf(w->fp, "%5d%12.6f%12.6f%12.6f\n", n[0], step[0], 0.0, 0.0);
-    fprintf(w->fp, "%5d%12.6f%12.6f%12.6f\n", n[1], 0.0, step[1], 0.0);
-    fprintf(w->fp, "%5d%12.6f%12.6f%12.6f\n", n[2], 0.0, 0.0, step[2]);
-    for (const AtoM *a = actualmol->firstatom; a; a = a->next)
-        fprintf(w->fp, "%5d%12.6f%12.6f%12.6f%12.6f\n", a->ord, (double)a->ord, a->coord[0] * b,
-                a->coord[1] * b, a->coord[2] * b);
-    if (ferror(w->fp)) {
+    if (!write_cube_header(w->fp, w->title, w->extent, w->counts, actualmol)) {
         safe_fail(w->out, errno);
         return 0;
     }

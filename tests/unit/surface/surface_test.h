@@ -26,6 +26,7 @@ class SurfaceTest : public ModelTest
     {
         ModelTest::TearDown();
         reset_grid_globals();
+        reset_cubes_globals();
         reset_surface_list_globals();
     }
 };

@@ -2,9 +2,11 @@
 // gyroid, random values, values with ties at the isovalue, a two-lobe orbital at both signs)
 // the vertices, normals and triangles of every surface, byte for byte and in order, hash to the
 // values recorded from the first, straightforward implementation.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/alloc.h"
 #include "tests/unit/surface/surface_test.h"
@@ -194,5 +196,38 @@ TEST_F(SurfaceTest, ExtractionKeepsItsRecordedOutput)
             expect_surface(c.field.name, s1->second, c.second);
         }
         EXPECT_EQ(cutoff, c.field.level);
+    }
+}
+
+TEST_F(SurfaceTest, ExtractionKeepsItsRecordedOutputOnEveryThreadCount)
+{
+    // Slabs of 2 to 49 planes; the same bytes as one walk through the grid.
+    for (int threads : {1, 2, 7}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(threads);
+            reset_all_globals();
+            cubes_threads = threads;
+            Mol *mol = molecule_with_field(c.field, c.seed);
+            cutoff = c.field.level;
+            bit.both_signs = c.field.both;
+            bit.addsurf = 1;
+            clear_recorded_messages();
+            ASSERT_EQ(cubes(), 1) << c.field.name;
+            // The volume estimate counted during the extraction is the one counted afterwards.
+            const std::vector<std::string> log = recorded('l');
+            clear_recorded_messages();
+            approx_volumes();
+            const std::vector<std::string> estimate = recorded('l');
+            EXPECT_GE(estimate.size(), 3u);
+            EXPECT_NE(std::search(log.begin(), log.end(), estimate.begin(), estimate.end()),
+                      log.end())
+                << c.field.name;
+            Surface *s1 = mol->firstsurf;
+            expect_surface(c.field.name, s1, c.first);
+            if (c.second.npts >= 0) {
+                ASSERT_NE(s1->second, nullptr) << c.field.name;
+                expect_surface(c.field.name, s1->second, c.second);
+            }
+        }
     }
 }

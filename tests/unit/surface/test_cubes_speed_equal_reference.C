@@ -416,3 +416,46 @@ TEST_F(SurfaceTest, ExtractionMatchesTheFullScanOnASweepOfGrids)
                 }
     EXPECT_GT(compared, 200);
 }
+
+TEST_F(SurfaceTest, ExtractionInSlabsMatchesTheFullScan)
+{
+    // Every thread takes a slab of planes and starts from what the slab below leaves on the plane
+    // under it: slabs of one plane (more threads than planes), slabs whose first plane is the
+    // grid's second, vertices merged across a slab's lower plane, ties and NaN nodes.
+    const int shapes[][3] = {{2, 2, 2},   {3, 4, 3},   {9, 9, 9},
+                             {17, 5, 11}, {31, 29, 6}, {13, 13, 40}};
+    const float levels[] = {0.0f, 0.15f, -0.2f};
+    const int threads[] = {2, 3, 7};
+    int compared = 0;
+    uint32_t seed = 1000;
+    for (const auto &n : shapes)
+        for (int kind = 0; kind < 4; kind++)
+            for (float level : levels)
+                for (int both = 0; both < 2; both++, seed++) {
+                    Mol *mol = grid_molecule(kind, seed, n);
+                    if (level < mol->cubemin || level > mol->cubemax)
+                        continue;
+                    const std::vector<reference::Result> want =
+                        reference::extract(mol, level, both);
+                    for (int t : threads) {
+                        SCOPED_TRACE(testing::Message()
+                                     << n[0] << "x" << n[1] << "x" << n[2] << " kind " << kind
+                                     << " level " << level << " both " << both << " threads " << t);
+                        cubes_threads = t;
+                        cutoff = level;
+                        bit.both_signs = both;
+                        bit.addsurf = 0;
+                        ASSERT_EQ(cubes(), 1);
+                        const Surface *s1 = mol->firstsurf;
+                        expect_same(want[0], s1);
+                        if (want.size() > 1) {
+                            ASSERT_NE(s1->second, nullptr);
+                            expect_same(want[1], s1->second);
+                        } else {
+                            EXPECT_EQ(s1->second, nullptr);
+                        }
+                        compared++;
+                    }
+                }
+    EXPECT_GT(compared, 400);
+}

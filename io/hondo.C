@@ -203,7 +203,7 @@ static int read_basis_set(void)
     if (!find_string("MOLECULAR BASIS SET") || !find_string("CONTRACTED PRIMITIVE FUNCTIONS") ||
         !find_string("CONTRACTION COEFFICIENTS"))
         return 0;
-    long listing = ftell(in.fp);
+    long listing = tell_reader(&in);
     if (!next_line() || !next_line() || !next_line())
         return 0;
     int label = label_element(in.line);
@@ -226,7 +226,7 @@ static int read_basis_set(void)
         logprint("   basis set to each atom");
         logprint("   of the same type!");
         for (AtoM *atom = mol->firstatom; atom; atom = atom->next) {
-            fseek(in.fp, listing, SEEK_SET);
+            seek_reader(&in, listing);
             if (!next_line() || !next_line() || !next_line())
                 return 0;
             int current = label_element(in.line);

@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -103,25 +104,99 @@ int read_with(LineReader *in, const char *path, const char *cant_open, void (*bo
     return result;
 }
 
+// ---- the block read ahead ----
+
+// Where the next byte comes from: the stream's own position after reader_file handed it out,
+// else the block's.
+static long next_offset(const LineReader *in)
+{
+    if (in->stream_out)
+        return ftell(in->fp);
+    return in->block_start + (long)in->block_at;
+}
+
+// Takes the stream back from its outside user: the block starts empty where it stands.
+static void take_stream_back(LineReader *in)
+{
+    if (!in->stream_out)
+        return;
+    long here = ftell(in->fp);
+    in->block_start = here < 0 ? 0 : here;
+    in->block_at = in->block_len = 0;
+    in->ended = 0;
+    in->stream_out = 0;
+}
+
+// At least `want` bytes from block_at on, or all that is left of the file; the count there.
+static size_t fill_block(LineReader *in, size_t want)
+{
+    size_t left = in->block_len - in->block_at;
+    if (left >= want || in->ended)
+        return left;
+    if (in->block_at > 0) {
+        memmove(in->block, in->block + in->block_at, left);
+        in->block_start += (long)in->block_at;
+        in->block_at = 0;
+        in->block_len = left;
+    }
+    while (in->block_len < want) {
+        size_t got = fread(in->block + in->block_len, 1, sizeof in->block - in->block_len, in->fp);
+        in->block_len += got;
+        if (got == 0) {
+            in->ended = 1;
+            break;
+        }
+    }
+    return in->block_len - in->block_at;
+}
+
+// As fgets(in->line, in->width, fp) would: up to and including the next newline, at most
+// width - 1 bytes; then, for a line cut at the width, the rest of it up to its newline is
+// dropped. The count of bytes the line itself took (0 at the end of the file).
+static size_t next_line(LineReader *in)
+{
+    size_t limit = in->width > 1 ? (size_t)in->width - 1 : 0;
+    size_t avail = fill_block(in, limit);
+    if (avail == 0 || limit == 0)
+        return 0;
+    const char *p = in->block + in->block_at;
+    size_t take = avail < limit ? avail : limit;
+    const char *nl = (const char *)memchr(p, '\n', take);
+    size_t consumed = nl ? (size_t)(nl - p) + 1 : take;
+    memcpy(in->line, p, consumed);
+    in->line[consumed] = '\0';
+    in->block_at += consumed;
+    // A NUL byte inside the line hides its length from strlen: the count consumed decides.
+    size_t n = strlen(in->line);
+    bool ended = n > 0 && in->line[n - 1] == '\n' && n == consumed;
+    if (!ended && consumed >= limit) {
+        for (;;) {
+            size_t left = fill_block(in, 1);
+            if (left == 0)
+                break;
+            const char *q = in->block + in->block_at;
+            const char *end = (const char *)memchr(q, '\n', left);
+            if (end) {
+                in->block_at += (size_t)(end - q) + 1;
+                break;
+            }
+            in->block_at += left;
+        }
+    }
+    return consumed;
+}
+
 char *read_line(LineReader *in)
 {
     if (!in->fp)
         return nullptr;
+    take_stream_back(in);
     in->preprepre = in->preprevious;
     in->preprevious = in->previous_line;
-    in->previous_line = ftell(in->fp);
-    if (!fgets(in->line, in->width, in->fp)) {
+    in->previous_line = next_offset(in);
+    if (next_line(in) == 0) {
         in->line[0] = '\0';
         return nullptr;
-    }
-    // A NUL byte inside the line hides its length from strlen: count what was consumed.
-    long consumed = ftell(in->fp) - in->previous_line;
-    size_t n = strlen(in->line);
-    bool ended = n > 0 && in->line[n - 1] == '\n' && (long)n == consumed;
-    if (!ended && consumed >= (long)in->width - 1) {
-        int c;
-        while ((c = fgetc(in->fp)) != EOF && c != '\n')
-            ;
     }
     return in->line;
 }
@@ -154,8 +229,10 @@ char *find_text_line(LineReader *in, const char *pattern)
 
 void rewind_reader(LineReader *in)
 {
-    if (in->fp)
-        fseek(in->fp, 0L, SEEK_SET);
+    if (in->fp) {
+        clearerr(in->fp);
+        seek_reader(in, 0L);
+    }
     in->previous_line = in->preprevious = in->preprepre = 0;
 }
 
@@ -183,15 +260,15 @@ char *find_line(LineReader *in, const char *pattern)
 static char *find_last(LineReader *in, const char *pattern,
                        char *(*find)(LineReader *, const char *), char *(*read)(LineReader *))
 {
-    long start = ftell(in->fp);
+    long start = tell_reader(in);
     long found = -1;
     while (find(in, pattern))
         found = in->previous_line;
     if (found < 0) {
-        fseek(in->fp, start, SEEK_SET);
+        seek_reader(in, start);
         return nullptr;
     }
-    fseek(in->fp, found, SEEK_SET);
+    seek_reader(in, found);
     return read(in);
 }
 
@@ -205,9 +282,44 @@ char *find_last_text_line(LineReader *in, const char *pattern)
     return find_last(in, pattern, find_text_line, read_text_line);
 }
 
-long tell_reader(const LineReader *in) { return ftell(in->fp); }
+long tell_reader(const LineReader *in) { return next_offset(in); }
 
-void seek_reader(LineReader *in, long offset) { fseek(in->fp, offset, SEEK_SET); }
+int seek_reader(LineReader *in, long offset)
+{
+    if (!in->fp)
+        return -1;
+    // A place inside the block is reached without asking the stream.
+    if (!in->stream_out && offset >= in->block_start &&
+        offset <= in->block_start + (long)in->block_len) {
+        in->block_at = (size_t)(offset - in->block_start);
+        return 0;
+    }
+    if (fseek(in->fp, offset, SEEK_SET) != 0)
+        return -1;
+    in->stream_out = 0;
+    in->block_start = offset;
+    in->block_at = in->block_len = 0;
+    in->ended = 0;
+    return 0;
+}
+
+int reader_at_end(LineReader *in)
+{
+    if (!in->fp)
+        return 1;
+    take_stream_back(in);
+    return in->block_at == in->block_len && in->ended;
+}
+
+FILE *reader_file(LineReader *in)
+{
+    if (in->fp && !in->stream_out) {
+        long here = next_offset(in);
+        if (fseek(in->fp, here, SEEK_SET) == 0)
+            in->stream_out = 1;
+    }
+    return in->fp;
+}
 
 long file_size(const LineReader *in)
 {
@@ -216,6 +328,50 @@ long file_size(const LineReader *in)
     long size = ftell(in->fp);
     fseek(in->fp, here, SEEK_SET);
     return size;
+}
+
+static bool space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The start of a plain number at `text` after its white space, or nullptr.
+static const char *plain_start(const char *text)
+{
+    while (space(*text))
+        text++;
+    const char *p = text + (*text == '-');
+    return (*p >= '0' && *p <= '9') || (*p == '.' && p[1] >= '0' && p[1] <= '9') ? text : nullptr;
+}
+
+template <typename T> static const char *quick_number(const char *text, T *value)
+{
+    const char *p = plain_start(text);
+    if (!p)
+        return nullptr;
+    const char *end = p;
+    while (*end && !space(*end))
+        end++;
+    T v;
+    auto r = std::from_chars(p, end, v);
+    if (r.ec != std::errc() || r.ptr != end)
+        return nullptr;
+    *value = v;
+    return r.ptr;
+}
+
+const char *quick_double(const char *text, double *value) { return quick_number(text, value); }
+
+const char *quick_float(const char *text, float *value) { return quick_number(text, value); }
+
+const char *quick_int(const char *text, int *value)
+{
+    const char *p = plain_start(text);
+    if (!p)
+        return nullptr;
+    int v = 0;
+    auto r = std::from_chars(p, p + strnlen(p, 16), v);
+    if (r.ec != std::errc() || !(*r.ptr == '\0' || space(*r.ptr)))
+        return nullptr;
+    *value = v;
+    return r.ptr;
 }
 
 int read_numbers(const char *text, double *values, int max)

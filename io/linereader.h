@@ -2,7 +2,9 @@
 // shares: searches, positions, the file's size, blank lines and input served from memory. It
 // remembers where the last three lines it searched began, so a reader can go back to a header
 // printed above a keyword. A line longer than the buffer arrives in pieces (or is cut, see
-// read_line).
+// read_line). The file is read in large blocks and split into lines in memory, and positions
+// are counted, not asked of the stream; code that reads the stream itself (fscanf) takes it
+// with reader_file, and the line reading goes on from wherever the stream then stands.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +17,13 @@ struct LineReader {
     char line[256];
     int width; // characters taken per read; a longer line arrives in pieces
     long previous_line, preprevious, preprepre;
+    // The block read ahead: bytes [block_at, block_len) of `block` are the file's from
+    // offset block_start + block_at on. stream_out: the stream was handed out by reader_file
+    // and stands wherever its user left it; ended: the stream has no more bytes.
+    long block_start;
+    size_t block_at, block_len;
+    int stream_out, ended;
+    char block[32768];
 };
 
 // Opens `path` for reading; 0 when it does not open.
@@ -48,7 +57,14 @@ char *find_last_line(LineReader *in, const char *pattern);
 char *find_last_text_line(LineReader *in, const char *pattern);
 // Where the next read starts, and a jump back (or on) to such a place.
 long tell_reader(const LineReader *in);
-void seek_reader(LineReader *in, long offset);
+// 0 when the jump was made, -1 when the stream refused it (the position is then unchanged).
+int seek_reader(LineReader *in, long offset);
+// 1 when nothing is left to read: the last read reached the end of the file.
+int reader_at_end(LineReader *in);
+// The open stream itself, positioned where the next line would start, for code that reads it
+// by other means (fscanf, fgetc, ftell, fseek); the next read_line or tell_reader starts again
+// from wherever the stream then stands.
+FILE *reader_file(LineReader *in);
 // The size of the open file in bytes; the position is unchanged. Readers bound the counts a
 // file claims by it before they allocate.
 long file_size(const LineReader *in);
@@ -63,6 +79,14 @@ int read_number_row(const char *text, int skip, double *values, int n);
 // The whole numbers from 1 to INT_MAX / 2 of a line that holds nothing else (the orbital numbers
 // above a block of coefficients), at most `max`; their count, 0 for any other line.
 int read_orbital_numbers(const char *text, int *numbers, int max);
+
+// A plain decimal number at `text`, white space before it skipped: [-]digits[.digits]
+// [(e|E)[+|-]digits], followed by white space or the end of the text, read to the value strtod
+// (strtof, "%d") gives. What follows it; nullptr for anything else (a '+', hexadecimal, inf,
+// nan, a value out of range), which the caller reads the slow way.
+const char *quick_double(const char *text, double *value);
+const char *quick_float(const char *text, float *value);
+const char *quick_int(const char *text, int *value);
 
 // ---- input from memory ----
 // While `data` is served under the name `path`, open_reader and open_input read those `size`

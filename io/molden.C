@@ -462,7 +462,7 @@ static std::vector<long> molden_blocks(void)
     if (!find_string("[MO]"))
         return blocks;
     for (;;) {
-        long here = ftell(in.fp);
+        long here = tell_reader(&in);
         if (!next_line())
             break;
         if (strstr(in.line, "[Molden Format]") || strstr(in.line, "[MOLDEN FORMAT]"))
@@ -475,13 +475,13 @@ static std::vector<long> molden_blocks(void)
 // or -1.
 static long mo_section(long from, long to)
 {
-    fseek(in.fp, from, SEEK_SET);
+    seek_reader(&in, from);
     for (;;) {
-        long here = ftell(in.fp);
+        long here = tell_reader(&in);
         if ((to >= 0 && here >= to) || !next_line())
             return -1;
         if (strstr(in.line, "[MO]") && in.line[0] != '#')
-            return ftell(in.fp);
+            return tell_reader(&in);
     }
 }
 
@@ -493,7 +493,7 @@ struct SectionCount {
 static SectionCount count_section(long start)
 {
     SectionCount n = {0, 0, 0};
-    fseek(in.fp, start, SEEK_SET);
+    seek_reader(&in, start);
     while (next_line() && !strchr(in.line, '[')) {
         int spin = spin_of(in.line);
         if (spin == SPIN_ALPHA)
@@ -513,7 +513,7 @@ static void read_section(long start, int default_spin, MolecularOrbital *alpha, 
                          int *incomplete)
 {
     Mol *mol = actualmol;
-    fseek(in.fp, start, SEEK_SET);
+    seek_reader(&in, start);
     int spin = default_spin;
     std::vector<double> coeff((size_t)mol->nBasisFunctions);
     char *line = next_line();
@@ -545,8 +545,9 @@ static void read_section(long start, int default_spin, MolecularOrbital *alpha, 
             int number;
             double c;
             subst(line);
-            if (sscanf(line, "%d %lf", &number, &c) == 2 && number >= 1 &&
-                number <= basis_map_size && std::isfinite(c)) {
+            const char *rest = quick_int(line, &number);
+            int got = rest && quick_double(rest, &c) ? 2 : sscanf(line, "%d %lf", &number, &c);
+            if (got == 2 && number >= 1 && number <= basis_map_size && std::isfinite(c)) {
                 coeff[(size_t)basis_map[number - 1]] = c;
                 given++;
             } else {
@@ -815,7 +816,7 @@ static int read_frequencies(void)
     Mol *mol = actualmol;
     if (!find_section("[FREQ]"))
         return 0;
-    long start = ftell(in.fp);
+    long start = tell_reader(&in);
     int n = 0;
     while (next_line() && !strstr(in.line, "[") && !isEmptyLine(in.line))
         n++;
@@ -836,7 +837,7 @@ static int read_frequencies(void)
             return 0;
         }
     }
-    fseek(in.fp, start, SEEK_SET);
+    seek_reader(&in, start);
     for (int i = 0; i < n; i++)
         if (!next_line() || sscanf(in.line, "%f", &vib[i].frequency) != 1 ||
             !std::isfinite(vib[i].frequency))
@@ -1012,7 +1013,7 @@ static int is_constants_line(const char *line) { return first_word_is(line, "con
 
 Xyzatm *read_zmat(int *natoms, long *end)
 {
-    long start = ftell(in.fp);
+    long start = tell_reader(&in);
     // Atom lines up to "variables" (or straight to "end" when no variable is used).
     int n = 0, has_variables = 0;
     for (;;) {
@@ -1029,7 +1030,7 @@ Xyzatm *read_zmat(int *natoms, long *end)
     if (n <= 0 || n > file_size(&in) / 2)
         return nullptr;
     // Variable lines up to "end"; "constants" lines are skipped.
-    long variables_start = ftell(in.fp);
+    long variables_start = tell_reader(&in);
     int nvars = 0;
     if (has_variables) {
         for (;;) {
@@ -1041,7 +1042,7 @@ Xyzatm *read_zmat(int *natoms, long *end)
                 nvars++;
         }
     }
-    *end = ftell(in.fp);
+    *end = tell_reader(&in);
     Zmat *zmat = (Zmat *)mem_calloc(n, sizeof(Zmat));
     if (!zmat) {
         showinfobox("can't allocate the z-matrix");
@@ -1067,7 +1068,7 @@ Xyzatm *read_zmat(int *natoms, long *end)
         return nullptr;
     };
     if (has_variables) {
-        fseek(in.fp, variables_start, SEEK_SET);
+        seek_reader(&in, variables_start);
         int i = 0;
         while (i < nvars && next_line()) {
             if (is_constants_line(in.line) || isEmptyLine(in.line))
@@ -1079,7 +1080,7 @@ Xyzatm *read_zmat(int *natoms, long *end)
             i++;
         }
     }
-    fseek(in.fp, start, SEEK_SET);
+    seek_reader(&in, start);
     for (int i = 0; i < n; i++) {
         if (!next_line())
             return fail();
@@ -1130,7 +1131,7 @@ static int read_geom_xyz(const char *file)
     for (;;) {
         if (!next_line()) // the title line
             break;
-        long frame = ftell(in.fp);
+        long frame = tell_reader(&in);
         Vector *step = add_trajectory_step(count);
         if (!step)
             return 0;
@@ -1157,7 +1158,7 @@ static int read_geom_xyz(const char *file)
     if (last < 0)
         return 0;
     Mol *mol = add_mol(file);
-    fseek(in.fp, last, SEEK_SET);
+    seek_reader(&in, last);
     for (int i = 0; i < count; i++) {
         char symbol[16];
         float x, y, z;
@@ -1175,7 +1176,7 @@ static int read_geom_zmat(const char *file)
         return 0;
     long last = -1;
     for (;;) {
-        long here = ftell(in.fp);
+        long here = tell_reader(&in);
         int natoms = 0;
         long end = 0;
         Xyzatm *atoms = read_zmat(&natoms, &end);
@@ -1186,11 +1187,11 @@ static int read_geom_zmat(const char *file)
         if (!added)
             return 0;
         last = here;
-        fseek(in.fp, end, SEEK_SET);
+        seek_reader(&in, end);
         if (!next_line() || strchr(in.line, '[') || isEmptyLine(in.line))
             break;
     }
-    fseek(in.fp, last, SEEK_SET);
+    seek_reader(&in, last);
     int natoms = 0;
     long end = 0;
     Xyzatm *atoms = read_zmat(&natoms, &end);

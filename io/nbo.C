@@ -82,7 +82,7 @@ static void log_title(void)
 // numbers first). The file is left where it was.
 static int functions_in_file(void)
 {
-    const long start = ftell(in.fp);
+    const long start = tell_reader(&in);
     int count = 0, lines = 0;
     while (read_line(&in) && lines < 1000000) {
         double v[NBO_PER_LINE];
@@ -96,7 +96,7 @@ static int functions_in_file(void)
         }
     }
     clearerr(in.fp);
-    fseek(in.fp, start, SEEK_SET);
+    seek_reader(&in, start);
     return count;
 }
 
@@ -112,7 +112,7 @@ static void read_nbo_body(Mol *mol)
         return;
     }
     clearerr(in.fp);
-    fseek(in.fp, 0, SEEK_SET);
+    seek_reader(&in, 0);
     read_line(&in);
     read_line(&in);
     log_title();

@@ -473,7 +473,7 @@ static int read_frequencies(void)
     Mol *mol = actualmol;
     if (!find_section("$FREQ"))
         return 0;
-    long start = ftell(in.fp);
+    long start = tell_reader(&in);
     long lines = 0;
     while (1) {
         if (!next_line())
@@ -489,7 +489,7 @@ static int read_frequencies(void)
         logprint("can't realloc vibrational frequency");
         return 0;
     }
-    fseek(in.fp, start, SEEK_SET);
+    seek_reader(&in, start);
     for (long g = 0; g < groups; g++)
         if (!read_mode_group(mol))
             return 0;

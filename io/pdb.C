@@ -18,12 +18,24 @@
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 static LineReader in;
 
 // The last atom read with each serial number, for the CONECT records that follow. A file of
 // several models or blocks repeats its serials; its CONECT records name the block just read.
+// Atoms are noted in reading order and go into the map only when a CONECT record needs it, so
+// a file without CONECT records builds no map.
 static std::unordered_map<long, AtoM *> serial_atoms;
+static std::vector<std::pair<long, AtoM *>> unmapped_serials;
+
+static void map_serials(void)
+{
+    for (const auto &s : unmapped_serials)
+        serial_atoms[s.first] = s.second;
+    unmapped_serials.clear();
+}
 static long bad_atom_lines; // atom records without a position, since the reader started
 
 enum RecordKind { RECORD_OTHER, RECORD_ATOM, RECORD_SKIPPED };
@@ -83,8 +95,14 @@ static int field_number(const char *line, size_t len, size_t first, size_t last,
 {
     char field[16];
     copy_field(line, len, first, last, field);
+    float v;
+    const char *after = quick_float(field, &v);
+    if (after && blank_rest(after)) {
+        *value = v;
+        return 1;
+    }
     char *end;
-    float v = strtof(field, &end);
+    v = strtof(field, &end);
     if (end == field || !blank_rest(end))
         return 0;
     *value = v;
@@ -159,7 +177,7 @@ static int decipher_atom(const char *line)
         atom->main = 1;
     long serial;
     if (field_integer(line, len, 7, 11, &serial))
-        serial_atoms[serial] = atom;
+        unmapped_serials.emplace_back(serial, atom);
     return 1;
 }
 
@@ -195,6 +213,7 @@ static void conect_bond(const char *line)
     long first, second;
     if (!mol || !conect_serials(line, &first, &second))
         return;
+    map_serials();
     auto a = serial_atoms.find(first), b = serial_atoms.find(second);
     if (a == serial_atoms.end() || b == serial_atoms.end())
         return;
@@ -207,12 +226,14 @@ static void conect_bond(const char *line)
 static void start_reading(void)
 {
     serial_atoms.clear();
+    unmapped_serials.clear();
     bad_atom_lines = 0;
 }
 
 static void stop_reading(void)
 {
     std::unordered_map<long, AtoM *>().swap(serial_atoms);
+    std::vector<std::pair<long, AtoM *>>().swap(unmapped_serials);
     if (bad_atom_lines > 0)
         log_printf("%ld atom lines without x y z", bad_atom_lines);
 }
@@ -255,7 +276,7 @@ void read_pdb(const char *path)
 int addPDBstep(LineReader *r, long fpos)
 {
     long model = dynamics.ntotalsteps + 1;
-    if (fseek(r->fp, fpos, SEEK_SET) != 0)
+    if (seek_reader(r, fpos) != 0)
         return 0;
     int natoms = trajectory_step_atoms();
     if (natoms == 0) {
@@ -268,7 +289,7 @@ int addPDBstep(LineReader *r, long fpos)
             if (kind == RECORD_ATOM && ++count > INT_MAX)
                 return 0;
         }
-        if (count == 0 || fseek(r->fp, fpos, SEEK_SET) != 0)
+        if (count == 0 || seek_reader(r, fpos) != 0)
             return 0;
         natoms = (int)count;
     }
@@ -283,7 +304,7 @@ int addPDBstep(LineReader *r, long fpos)
             continue;
         if (kind == RECORD_OTHER) {
             // The caller sees the line that ended the model: it may open the next one.
-            fseek(r->fp, r->previous_line, SEEK_SET);
+            seek_reader(r, r->previous_line);
             break;
         }
         float v[3];
@@ -311,7 +332,7 @@ int addPDBstep(LineReader *r, long fpos)
 // The atoms of the model starting at `start`, then the CONECT records of the rest of the file.
 static void build_from_model(long start)
 {
-    fseek(in.fp, start, SEEK_SET);
+    seek_reader(&in, start);
     int in_model = 1;
     while (read_line(&in)) {
         RecordKind kind = record_kind(in.line);
@@ -331,12 +352,12 @@ static void build_from_model(long start)
 static int collect_steps(int by_model, long *last_start, int *attempted)
 {
     begin_trajectory();
-    rewind(in.fp);
+    seek_reader(&in, 0);
     *attempted = 0;
     while (read_line(&in)) {
         long start;
         if (by_model && strncmp(in.line, "MODEL", 5) == 0)
-            start = ftell(in.fp);
+            start = tell_reader(&in);
         else if (!by_model && record_kind(in.line) == RECORD_ATOM)
             start = in.previous_line;
         else

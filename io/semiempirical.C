@@ -361,7 +361,7 @@ static int read_zindo_eigenvalues(void)
     if (!find_last_line(&in, pkey))
         return 0;
     mol->alphaBeta = 0;
-    long section = ftell(in.fp);
+    long section = tell_reader(&in);
     int total = 0;
     while (next_line() && (in.line[0] == ' ' || is_blank(in.line))) {
         double numbers[ZINDO_COLUMNS];
@@ -376,7 +376,7 @@ static int read_zindo_eigenvalues(void)
         mol->nMolecularOrbitals = 0;
         return 0;
     }
-    fseek(in.fp, section, SEEK_SET);
+    seek_reader(&in, section);
     MolecularOrbital *orbitals = allocOrbital(mol->nMolecularOrbitals, 0, WF_ZINDO);
     if (!orbitals) {
         mol->nMolecularOrbitals = 0;
@@ -519,7 +519,7 @@ static void read_zindo_body(const char *file)
         return;
     }
     int electrons = 0, multiplicity = 0;
-    long variables = ftell(in.fp);
+    long variables = tell_reader(&in);
     if (find_string(" NEL ")) {
         if (!integer_after(in.line, " NEL ", &electrons) || electrons < 0)
             electrons = 0;
@@ -529,7 +529,7 @@ static void read_zindo_body(const char *file)
         }
     } else {
         showinfobox("Can't find the number of electrons");
-        fseek(in.fp, variables, SEEK_SET);
+        seek_reader(&in, variables);
     }
     Mol *mol = show_built_molecule(read_zindo_coordinates(file), file);
     if (!mol)
@@ -550,13 +550,13 @@ static void read_zindo_body(const char *file)
         mol->nBasisFunctions = 0;
         showinfobox("can't read the basis-set");
     }
-    long before = ftell(in.fp);
+    long before = tell_reader(&in);
     if (!read_zindo_eigenvalues())
         showinfobox("can't read the eigenvalues");
-    fseek(in.fp, before, SEEK_SET);
+    seek_reader(&in, before);
     if (!read_zindo_coefficients()) {
         showinfobox("can't read the MO-coefficients");
-        fseek(in.fp, before, SEEK_SET);
+        seek_reader(&in, before);
     }
     // The evaluation takes nBasisFunctions coefficients of an orbital: never more than it holds.
     if (mol->alphaOrbital && mol->nBasisFunctions > mol->nMolecularOrbitals)
@@ -629,7 +629,7 @@ static int entry_kind(const char *word, int *n, char *type)
 // c2) it is merged into one exponent and consumed; otherwise the reading position goes back.
 static void merge_double_zeta(Slater *s, double c1)
 {
-    long here = ftell(in.fp);
+    long here = tell_reader(&in);
     char saved[sizeof in.line];
     memcpy(saved, in.line, sizeof saved);
     double v[3];
@@ -640,7 +640,7 @@ static void merge_double_zeta(Slater *s, double c1)
         s->exponent = (float)dszeta(s->n, c1, s->exponent, v[1], v[0]);
         return;
     }
-    fseek(in.fp, here, SEEK_SET);
+    seek_reader(&in, here);
     memcpy(in.line, saved, sizeof saved);
 }
 
@@ -754,20 +754,20 @@ static int read_prddo_coordinates(void)
         !find_string("X         Y         Z"))
         return 0;
     std::vector<Vector> rows;
-    long row_at = ftell(in.fp);
+    long row_at = tell_reader(&in);
     while (getNextLine()) {
         if (is_blank(in.line)) {
-            row_at = ftell(in.fp);
+            row_at = tell_reader(&in);
             continue;
         }
         int number;
         float ord, x, y, z;
         if (sscanf(in.line, "%d%f%f%f%f", &number, &ord, &x, &y, &z) != 5 || !finite3(x, y, z)) {
             // The line after the table may hold the next section's keyword.
-            fseek(in.fp, row_at, SEEK_SET);
+            seek_reader(&in, row_at);
             break;
         }
-        row_at = ftell(in.fp);
+        row_at = tell_reader(&in);
         AtoM *atom = mol->firstatom;
         for (size_t i = 0; atom && i < rows.size(); i++)
             atom = atom->next;

@@ -55,6 +55,21 @@ static int ordinal_of_number(long number)
 // "symbol x y z": the symbol (at most 15 characters kept) and a finite position.
 static int scan_symbol_line(const char *line, char symbol[16], float v[3])
 {
+    // The common line (a short symbol and three plain numbers) without sscanf; any other
+    // goes to sscanf, which decides as always.
+    const char *p = line;
+    while (*p == ' ' || *p == '\t')
+        p++;
+    const char *word = p;
+    while (*p && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r' && *p != '\v' && *p != '\f')
+        p++;
+    size_t n = (size_t)(p - word);
+    if (n > 0 && n <= 15 && (p = quick_float(p, &v[0])) && (p = quick_float(p, &v[1])) &&
+        (p = quick_float(p, &v[2]))) {
+        memcpy(symbol, word, n);
+        symbol[n] = '\0';
+        return finite3(v);
+    }
     return sscanf(line, "%15s %f %f %f", symbol, &v[0], &v[1], &v[2]) == 4 && finite3(v);
 }
 
@@ -201,7 +216,7 @@ static int read_first_frame(long *frames)
         long next = 0;
         while (read_line(&in) && is_blank(in.line))
             ;
-        if (feof(in.fp) && is_blank(in.line))
+        if (reader_at_end(&in) && is_blank(in.line))
             break;
         // A count no file of this size holds ends the frames (and keeps next + 1 in range).
         if (!scan_integer(in.line, &next, &rest) || !is_blank(rest) || next <= 0 ||
@@ -284,7 +299,7 @@ static int blank_line(const char *line)
 // The atoms of the frame whose atom lines start at `start`.
 static void build_from_frame(long start, int natoms)
 {
-    fseek(in.fp, start, SEEK_SET);
+    seek_reader(&in, start);
     char symbol[16];
     float v[3];
     for (int i = 0; i < natoms; i++) {
@@ -296,9 +311,7 @@ static void build_from_frame(long start, int natoms)
 
 static void readmultixyz_body(const char *file)
 {
-    fseek(in.fp, 0, SEEK_END);
-    long size = ftell(in.fp);
-    rewind(in.fp);
+    long size = file_size(&in);
 
     long count = 0;
     if (!read_line(&in) || !scan_integer(in.line, &count, nullptr)) {
@@ -312,7 +325,7 @@ static void readmultixyz_body(const char *file)
     }
     int natoms = (int)count;
 
-    rewind(in.fp);
+    seek_reader(&in, 0);
     begin_trajectory();
     long last_frame = -1; // where the atom lines of the last complete frame start
     while (read_line(&in)) {
@@ -328,7 +341,7 @@ static void readmultixyz_body(const char *file)
             log_printf("frame %ld is incomplete", dynamics.ntotalsteps + 1);
             break;
         }
-        long start = ftell(in.fp);
+        long start = tell_reader(&in);
         if (!addXYZstep(&in, natoms))
             break;
         last_frame = start;

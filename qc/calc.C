@@ -266,6 +266,32 @@ static int on_adf_road(const Mol *mol)
            !mol->alphaOrbital[0].coefficient;
 }
 
+static int open_macu(SafeFile *out, const char *file)
+{
+    if (safe_open(out, file, "wb"))
+        return 1;
+    fprintf(stderr, "can't open .macu file %s: %s\n", out->target, strerror(out->error));
+    return 0;
+}
+
+// The file renamed over the target when every plane was written, else abandoned; a failure
+// names the file and the reason.
+static int finish_macu(SafeFile *out, int ok)
+{
+    if (!ok) {
+        const int error = out->error;
+        safe_abandon(out);
+        if (error)
+            fprintf(stderr, "can't write the .macu file %s: %s\n", out->target, strerror(error));
+        return 0;
+    }
+    if (!safe_close(out)) {
+        fprintf(stderr, "can't write the .macu file %s: %s\n", out->target, strerror(out->error));
+        return 0;
+    }
+    return 1;
+}
+
 int process_calc(const char *file, const float *extent, const int *counts, int key)
 {
     Mol *mol = actualmol;
@@ -287,25 +313,12 @@ int process_calc(const char *file, const float *extent, const int *counts, int k
     // A temporary file beside the target, renamed over it once complete: a failed write
     // leaves the grid file that was there.
     SafeFile out;
-    if (!safe_open(&out, file, "wb")) {
-        fprintf(stderr, "can't open .macu file %s: %s\n", out.target, strerror(out.error));
+    if (!open_macu(&out, file))
         return 0;
-    }
     MacuWriter writer = {&out, out.fp, (int32_t)bytes, extent, counts};
     GridSink sink = {macu_begin, macu_plane, &writer};
     int ok = evaluate_grid(extent, counts, key, GRID_X_FASTEST, &sink);
-    if (!ok) {
-        const int error = out.error;
-        safe_abandon(&out);
-        if (error)
-            fprintf(stderr, "can't write the .macu file %s: %s\n", out.target, strerror(error));
-        return 0;
-    }
-    if (!safe_close(&out)) {
-        fprintf(stderr, "can't write the .macu file %s: %s\n", out.target, strerror(out.error));
-        return 0;
-    }
-    return 1;
+    return finish_macu(&out, ok);
 }
 
 int write_macu_values(const char *file, const float *extent, const int *counts, const float *values)
@@ -315,26 +328,13 @@ int write_macu_values(const char *file, const float *extent, const int *counts, 
         return 0;
     // Through a temporary file beside the target, as the grid jobs write theirs.
     SafeFile out;
-    if (!safe_open(&out, file, "wb")) {
-        fprintf(stderr, "can't open .macu file %s: %s\n", out.target, strerror(out.error));
+    if (!open_macu(&out, file))
         return 0;
-    }
     MacuWriter writer = {&out, out.fp, (int32_t)bytes, extent, counts};
     int ok = macu_begin(&writer);
     for (int k = 0; ok && k < counts[2]; k++)
         ok = macu_plane(&writer, k, values + (size_t)k * counts[0] * counts[1]);
-    if (!ok) {
-        const int error = out.error;
-        safe_abandon(&out);
-        if (error)
-            fprintf(stderr, "can't write the .macu file %s: %s\n", out.target, strerror(error));
-        return 0;
-    }
-    if (!safe_close(&out)) {
-        fprintf(stderr, "can't write the .macu file %s: %s\n", out.target, strerror(out.error));
-        return 0;
-    }
-    return 1;
+    return finish_macu(&out, ok);
 }
 
 void calcdens(int key)

@@ -165,13 +165,23 @@ void apply_overlap(const Mol *mol, const double *c, int m, double *out)
         reach[i] = smallest_exponent(shells[i].shell);
     }
     // Rows of shells taken in turn by the workers, each into its own sum; the sums are added
-    // in worker order.
+    // in worker order. The coefficients and the sums are held function by function (the m
+    // columns of a function side by side), so the loop over the columns is the innermost and
+    // runs over contiguous memory; every sum takes its terms in the same order as column by
+    // column, so the values are the same to the bit.
     const size_t nshells = shells.size();
     const int workers =
         nshells < 200 ? 1 : std::min(8, std::max(1, (int)std::thread::hardware_concurrency()));
-    std::vector<std::vector<double>> partial(workers - 1, std::vector<double>((size_t)m * n, 0.0));
+    const size_t columns = (size_t)m;
+    std::vector<double> ct((size_t)n * columns);
+    for (size_t k = 0; k < columns; k++)
+        for (int f = 0; f < n; f++)
+            ct[(size_t)f * columns + k] = c[k * n + f];
+    std::vector<std::vector<double>> sums(workers, std::vector<double>((size_t)n * columns, 0.0));
     auto work = [&](int worker) {
-        double *sum = worker == 0 ? out : partial[worker - 1].data();
+        double *sum = sums[worker].data();
+        std::vector<double> partial_sum(columns);
+        double *__restrict v = partial_sum.data();
         double block[SHELL_MAX_FUNCTIONS][SHELL_MAX_FUNCTIONS];
         for (size_t i = worker; i < nshells; i += workers)
             for (size_t j = 0; j <= i; j++) {
@@ -187,23 +197,31 @@ void apply_overlap(const Mol *mol, const double *c, int m, double *out)
                         block[x][y] = 0.0;
                 if (!pair_block(a, b, terms[i], terms[j], block))
                     continue;
-                for (int k = 0; k < m; k++) {
-                    const double *ck = c + (size_t)k * n;
-                    double *ok = sum + (size_t)k * n;
-                    for (int x = 0; x < a.count; x++) {
-                        double v = 0.0;
-                        for (int y = 0; y < b.count; y++)
-                            v += block[x][y] * ck[b.first + y];
-                        ok[a.first + x] += v;
+                for (int x = 0; x < a.count; x++) {
+                    std::fill(v, v + columns, 0.0);
+                    for (int y = 0; y < b.count; y++) {
+                        const double s_xy = block[x][y];
+                        const double *__restrict cy = &ct[(size_t)(b.first + y) * columns];
+                        for (size_t k = 0; k < columns; k++)
+                            v[k] += s_xy * cy[k];
                     }
-                    if (i != j)
-                        for (int y = 0; y < b.count; y++) {
-                            double v = 0.0;
-                            for (int x = 0; x < a.count; x++)
-                                v += block[x][y] * ck[a.first + x];
-                            ok[b.first + y] += v;
-                        }
+                    double *__restrict o = sum + (size_t)(a.first + x) * columns;
+                    for (size_t k = 0; k < columns; k++)
+                        o[k] += v[k];
                 }
+                if (i != j)
+                    for (int y = 0; y < b.count; y++) {
+                        std::fill(v, v + columns, 0.0);
+                        for (int x = 0; x < a.count; x++) {
+                            const double s_xy = block[x][y];
+                            const double *__restrict cx = &ct[(size_t)(a.first + x) * columns];
+                            for (size_t k = 0; k < columns; k++)
+                                v[k] += s_xy * cx[k];
+                        }
+                        double *__restrict o = sum + (size_t)(b.first + y) * columns;
+                        for (size_t k = 0; k < columns; k++)
+                            o[k] += v[k];
+                    }
             }
     };
     std::vector<std::thread> pool;
@@ -212,9 +230,10 @@ void apply_overlap(const Mol *mol, const double *c, int m, double *out)
     work(0);
     for (std::thread &t : pool)
         t.join();
-    for (const std::vector<double> &p : partial)
-        for (size_t i = 0; i < p.size(); i++)
-            out[i] += p[i];
+    for (const std::vector<double> &p : sums)
+        for (size_t k = 0; k < columns; k++)
+            for (int f = 0; f < n; f++)
+                out[k * n + f] += p[(size_t)f * columns + k];
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "interact/manipulate.h"
 #include "interact/pick_math.h"
 #include "interact/view_math.h"
+#include "render/impostors.h"
 #include "render/materials.h"
 #include "render/scene.h"
 #include "render/textures.h"
@@ -510,6 +511,8 @@ void draw_color_stick(Mol *mol, Bond *bond)
 void draw_solidmodel(Mol *mol)
 {
     set_scale_factor();
+    if (draw_impostor_model(mol))
+        return;
     drawAllAtoms(mol);
     const int model = model_of(mol);
     const int sticks = model == MODEL_STICKS || mol->transparent;

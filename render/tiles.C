@@ -163,6 +163,8 @@ void trPerspective(TRcontext *ctx, GLdouble fovy, GLdouble aspect, GLdouble zNea
     trFrustum(ctx, ymin * aspect, ymax * aspect, ymin, ymax, zNear, zFar);
 }
 
+TileView tile_view = {};
+
 void trBeginTile(TRcontext *ctx)
 {
     if (!ctx)
@@ -203,6 +205,18 @@ void trBeginTile(TRcontext *ctx)
                                               (ctx->CurrentRow * ctx->TileHeightNB - border) /
                                               ctx->ImageHeight;
     const GLdouble top = bottom + (ctx->Top - ctx->Bottom) * h / ctx->ImageHeight;
+    tile_view = {1,
+                 ctx->Perspective ? 1 : 0,
+                 ctx->Left,
+                 ctx->Right,
+                 ctx->Bottom,
+                 ctx->Top,
+                 ctx->Near,
+                 ctx->Far,
+                 ctx->ImageWidth,
+                 ctx->ImageHeight,
+                 {ctx->CurrentColumn * ctx->TileWidthNB - border,
+                  ctx->CurrentRow * ctx->TileHeightNB - border}};
     if (ctx->Perspective)
         glFrustum(left, right, bottom, top, ctx->Near, ctx->Far);
     else
@@ -215,6 +229,7 @@ int trEndTile(TRcontext *ctx)
     if (!ctx)
         return 0;
     assert(ctx->CurrentTile >= 0);
+    tile_view.active = 0;
     if (ctx->Rows <= 0 || ctx->Columns <= 0) {
         ctx->CurrentTile = -1;
         return 0;

@@ -42,6 +42,17 @@ struct TRcontext {
     GLint ViewportSave[4];
 };
 
+// The whole image's view while a tile is drawn (active 0 outside trBeginTile .. trEndTile):
+// what is computed per pixel (the impostors' rays) is computed for the whole image, so every
+// tile shows exactly its part of it.
+struct TileView {
+    int active, perspective;
+    double left, right, bottom, top, near_plane, far_plane;
+    int width, height; // of the whole image
+    int origin[2];     // the tile's lower left pixel in the whole image (the border outside)
+};
+extern TileView tile_view;
+
 // A context with 256-pixel tiles and no border; null when memory runs out.
 TRcontext *trNew(void);
 void trDelete(TRcontext *tr);

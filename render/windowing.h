@@ -13,3 +13,5 @@ int window_context(void);
 void window_bitmap_text(int size, const char *text);
 // The characters of `text` as lines of the stroke font, 100 units high, from the origin.
 void window_stroke_text(const char *text);
+// The GL context current now, as a key: what is made in one context is unknown in another.
+const void *window_gl_context(void);

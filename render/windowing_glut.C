@@ -2,6 +2,7 @@
 #include "render/windowing.h"
 
 #include <GL/glut.h>
+#include <GL/glx.h>
 
 int window_elapsed_ms(void) { return glutGet(GLUT_ELAPSED_TIME); }
 
@@ -9,6 +10,8 @@ void window_swap_buffers(void) { glutSwapBuffers(); }
 
 // Every GLUT window has a context of its own.
 int window_context(void) { return glutGetWindow(); }
+
+const void *window_gl_context(void) { return (const void *)glXGetCurrentContext(); }
 
 static void *bitmap_font(int size)
 {

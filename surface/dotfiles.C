@@ -237,7 +237,7 @@ static void read_dtv_body(const char *fname)
         mem_free(dot);
         return;
     }
-    fseek(in.fp, 0, SEEK_SET);
+    seek_reader(&in, 0);
     long n = 0;
     float area = 0.0f;
     while (n < count && read_line(&in))

@@ -484,12 +484,12 @@ static int gcube_values(float ***values, const GridHeader *h)
     float *v = values ? values[0][0] : nullptr; // null: count only
     float value;
     for (;;) {
-        int got = fscanf(in.fp, "%f", &value);
+        int got = fscanf(reader_file(&in), "%f", &value);
         if (got == EOF)
             break;
         if (got == 0) {
             int c;
-            while ((c = fgetc(in.fp)) != EOF && c != '\n')
+            while ((c = fgetc(reader_file(&in))) != EOF && c != '\n')
                 ;
             if (c == EOF)
                 break;
@@ -541,10 +541,10 @@ static int gcube_body(Mol *mol, const char *fname, int mode)
         log_printf(" this is orbital number %d\n", number);
     }
     // A file too short for its counts is counted through before anything is allocated.
-    const long long fit = values_left(in.fp);
+    const long long fit = values_left(reader_file(&in));
     if (fit >= 0 && fit < node_count(&h)) {
-        long values_start = ftell(in.fp);
-        if (!gcube_values(nullptr, &h) || fseek(in.fp, values_start, SEEK_SET) != 0)
+        long values_start = ftell(reader_file(&in));
+        if (!gcube_values(nullptr, &h) || fseek(reader_file(&in), values_start, SEEK_SET) != 0)
             return 0;
     }
     log_header(fname, &h);
@@ -662,7 +662,8 @@ static int t41_values(float ***values, const GridHeader *h, FILE *beta, bool spi
             float *row = values ? values[iz][iy] : nullptr; // null: read through only
             for (int ix = 0; ix < cx; ix++) {
                 float a = 0.0f, b = 0.0f;
-                if (fscanf(in.fp, "%f", &a) != 1 || (beta && fscanf(beta, "%f", &b) != 1)) {
+                if (fscanf(reader_file(&in), "%f", &a) != 1 ||
+                    (beta && fscanf(beta, "%f", &b) != 1)) {
                     char text[80];
                     snprintf(text, sizeof text, "can't read value %d in plane %d\n", iy, iz);
                     showinfobox(text);
@@ -712,14 +713,15 @@ static int t41_body(Mol *mol, const char *fname, int mode, const char *content)
         read_line(&in);
     } else if (strstr(in.line, "Density_A")) {
         read_line(&in);
-        long alpha = ftell(in.fp);
+        long alpha = ftell(reader_file(&in));
         if (!find_string_t41("Density_B") || !read_line(&in)) {
             showinfobox("can't find Density\n");
             return 0;
         }
-        long start_beta = ftell(in.fp);
+        long start_beta = ftell(reader_file(&in));
         beta = open_input(fname, "r");
-        if (!beta || fseek(beta, start_beta, SEEK_SET) != 0 || fseek(in.fp, alpha, SEEK_SET)) {
+        if (!beta || fseek(beta, start_beta, SEEK_SET) != 0 ||
+            fseek(reader_file(&in), alpha, SEEK_SET)) {
             if (beta)
                 fclose(beta);
             fprintf(stderr, "can't open %s a second time\n", fname);
@@ -729,10 +731,11 @@ static int t41_body(Mol *mol, const char *fname, int mode, const char *content)
         read_line(&in);
     }
     // A dump too short for its counts is read through before anything is allocated.
-    const long long fit = values_left(in.fp);
+    const long long fit = values_left(reader_file(&in));
     if (fit >= 0 && fit < node_count(&h)) {
-        long alpha_start = ftell(in.fp), beta_start = beta ? ftell(beta) : 0;
-        if (!t41_values(nullptr, &h, beta, spin) || fseek(in.fp, alpha_start, SEEK_SET) != 0 ||
+        long alpha_start = ftell(reader_file(&in)), beta_start = beta ? ftell(beta) : 0;
+        if (!t41_values(nullptr, &h, beta, spin) ||
+            fseek(reader_file(&in), alpha_start, SEEK_SET) != 0 ||
             (beta && fseek(beta, beta_start, SEEK_SET) != 0)) {
             if (beta)
                 fclose(beta);

@@ -18,6 +18,7 @@
 #include "ui/browser.h"
 #include "ui/color_editor.h"
 #include "ui/dialogs.h"
+#include "ui/frame_probe.h"
 #include "ui/help.h"
 #include "ui/interface.h"
 #include "ui/menu.h"
@@ -194,6 +195,7 @@ int main(int argc, char **argv)
     fflush(stdout);
     for (int i = 0; i < 100 && glGetError() != GL_NO_ERROR; ++i) {
     }
+    run_frame_probe_if_asked();
     arm_autoexit();
     glutMainLoop();
     return 0;

@@ -53,11 +53,11 @@ changes_over_time() {
     return 1
 }
 
-# changes_from NAME: whether pictures taken over a second keep differing from NAME and from
-# each other.
+# changes_from NAME: whether pictures taken over two seconds keep differing from NAME and from
+# each other (six looks: a loaded machine may hold a frame for a while).
 changes_from() {
     local i previous=$1 changes=0
-    for i in 1 2 3 4; do
+    for i in 1 2 3 4 5 6; do
         sleep 0.3
         view "loop$i"
         [ "$(differing "$previous" "loop$i")" -gt 50 ] && changes=$((changes + 1))

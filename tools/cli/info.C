@@ -2,7 +2,15 @@
 // standard output. Every key comes from the records themselves (atoms, bonds, orbitals,
 // vibrations, dipole, trajectory), so a new reader shows up here without touching this unit.
 // Float fields are written in the fewest digits that read back to the same float.
+//
+// The document is written as it goes into one text buffer, in the layout of a two-space
+// indented JSON dump (nlohmann's): no tree is built, so a protein of a hundred thousand atoms
+// costs the time of formatting its numbers. Doubles are printed by that library's own
+// shortest round-trip formatter and strings that need escaping go through its serializer, so
+// the bytes are those of a dump of the same values.
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,33 +22,156 @@
 
 #include <nlohmann/json.hpp>
 
-// Keys keep the order in which they are set.
-using json = nlohmann::ordered_json;
-
-// The shortest decimal that reads back as `f`, held in a double that prints as that decimal.
-static json float_value(float f)
+namespace
 {
-    if (!std::isfinite(f))
-        return nullptr;
-    char text[32];
-    for (int digits = 1; digits <= 9; digits++) {
-        snprintf(text, sizeof text, "%.*g", digits, (double)f);
-        if (strtof(text, nullptr) == f)
-            return strtod(text, nullptr);
+
+// The writer of one document: `out` grows, `depth` is the nesting of the open containers and
+// `first` says whether the innermost one is still empty.
+struct JsonOut {
+    std::string out;
+    int depth = 0;
+    bool first = true;
+
+    void newline()
+    {
+        out += '\n';
+        out.append((size_t)depth * 2, ' ');
     }
-    return (double)f;
-}
+    // Before a value or a key inside a container: the separator and the indentation.
+    void item()
+    {
+        if (depth == 0)
+            return;
+        if (!first)
+            out += ',';
+        first = false;
+        newline();
+    }
+    void key(const char *k)
+    {
+        item();
+        string(k, strlen(k));
+        out += ": ";
+    }
+    void open(char bracket)
+    {
+        out += bracket;
+        depth++;
+        first = true;
+    }
+    void close(char bracket)
+    {
+        depth--;
+        if (!first)
+            newline();
+        out += bracket;
+        first = false;
+    }
+    void string(const char *s, size_t n)
+    {
+        // Printable ASCII without quote or backslash is written as it is; anything else
+        // (escapes, UTF-8, bytes that are not UTF-8) the way the library's dump writes it.
+        bool plain = true;
+        for (size_t i = 0; i < n && plain; i++) {
+            unsigned char c = (unsigned char)s[i];
+            plain = c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+        }
+        if (plain) {
+            out += '"';
+            out.append(s, n);
+            out += '"';
+            return;
+        }
+        out += nlohmann::ordered_json(std::string(s, n))
+                   .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    }
+    // Writes what is ready once it is large, so a big document never sits whole in memory.
+    void flush_if_large()
+    {
+        if (out.size() >= (1u << 20))
+            flush();
+    }
+    void flush()
+    {
+        fwrite(out.data(), 1, out.size(), stdout);
+        out.clear();
+    }
+    void null() { out += "null"; }
+    void integer(long long v)
+    {
+        char text[24];
+        auto r = std::to_chars(text, text + sizeof text, v);
+        out.append(text, (size_t)(r.ptr - text));
+    }
+    void number(double v)
+    {
+        if (!std::isfinite(v)) {
+            null();
+            return;
+        }
+        char text[64];
+        char *end = nlohmann::detail::to_chars(text, text + sizeof text, v);
+        out.append(text, (size_t)(end - text));
+    }
+    // The shortest decimal that reads back as `f`, written as the double it reads as.
+    void float_value(float f)
+    {
+        if (!std::isfinite(f)) {
+            null();
+            return;
+        }
+        if (f == 0.0f) {
+            number((double)f);
+            return;
+        }
+        // The shortest round trip gives the least count of digits that can work. Unless `f`
+        // is a power of two, the floats beside it are equally far on both sides, so the
+        // correctly rounded decimal of that many digits (what "%.*g" prints) is that one: no
+        // nearer decimal of as many digits exists, and none lies exactly halfway.
+        char text[48];
+        auto r = std::to_chars(text, text + sizeof text, f, std::chars_format::scientific);
+        uint32_t bits;
+        memcpy(&bits, &f, sizeof bits);
+        if (bits & 0x7fffffu) {
+            double value;
+            std::from_chars(text, r.ptr, value);
+            number(value);
+            return;
+        }
+        // A power of two: the decimal kept is the correctly rounded one of that many digits,
+        // or of one more when that one does not read back.
+        int digits = 0;
+        for (const char *p = text; p < r.ptr && *p != 'e'; p++)
+            digits += *p >= '0' && *p <= '9';
+        for (; digits <= 9; digits++) {
+            r = std::to_chars(text, text + sizeof text, (double)f, std::chars_format::general,
+                              digits);
+            float back;
+            std::from_chars(text, r.ptr, back);
+            if (back == f) {
+                double value;
+                std::from_chars(text, r.ptr, value);
+                number(value);
+                return;
+            }
+        }
+        number((double)f);
+    }
+    void float_triple(const float v[3])
+    {
+        open('[');
+        for (int i = 0; i < 3; i++) {
+            item();
+            float_value(v[i]);
+        }
+        close(']');
+    }
+    // A fixed-size label field that may fill its array without a terminating zero.
+    void label(const char *field, size_t size) { string(field, strnlen(field, size)); }
+    void text(const char *s) { string(s, strlen(s)); }
+};
 
-static json float_triple(const float v[3])
-{
-    return json::array({float_value(v[0]), float_value(v[1]), float_value(v[2])});
-}
-
-// A fixed-size label field that may fill its array without a terminating zero.
-static std::string label(const char *field, size_t size)
-{
-    return std::string(field, strnlen(field, size));
-}
+} // namespace
 
 static const char *bond_type_name(short type)
 {
@@ -58,87 +189,164 @@ static const char *bond_type_name(short type)
     }
 }
 
-static json orbitals_json(const MolecularOrbital *orbitals, int n)
+static void orbitals_json(JsonOut &j, const char *name, const MolecularOrbital *orbitals, int n)
 {
-    json list = json::array();
-    if (!orbitals)
-        return list;
-    for (int i = 0; i < n; i++) {
+    j.key(name);
+    j.open('[');
+    for (int i = 0; orbitals && i < n; i++) {
         const MolecularOrbital &mo = orbitals[i];
-        list.push_back({{"number", mo.number},
-                        {"type", label(mo.type, sizeof mo.type)},
-                        {"eigenvalue", std::isfinite(mo.eigenvalue) ? json(mo.eigenvalue) : json()},
-                        {"occ", float_value(mo.occ)}});
+        j.item();
+        j.open('{');
+        j.key("number");
+        j.integer(mo.number);
+        j.key("type");
+        j.label(mo.type, sizeof mo.type);
+        j.key("eigenvalue");
+        j.number(mo.eigenvalue);
+        j.key("occ");
+        j.float_value(mo.occ);
+        j.close('}');
     }
-    return list;
+    j.close(']');
 }
 
-static json molecule_json(const Mol *mol)
+static void molecule_json(JsonOut &j, const Mol *mol)
 {
-    json atoms = json::array();
-    for (const AtoM *a = mol->firstatom; a; a = a->next) {
-        const char *symbol = a->ord >= 0 && a->ord < N_ELEMENTS ? element[a->ord].symbol : "";
-        atoms.push_back({{"name", a->name},
-                         {"symbol", label(symbol, sizeof element[0].symbol)},
-                         {"ord", a->ord},
-                         {"x", float_value(a->coord[0])},
-                         {"y", float_value(a->coord[1])},
-                         {"z", float_value(a->coord[2])},
-                         {"charge", float_value(a->charge)}});
-    }
-    json bonds = json::array();
-    for (const Bond *b = mol->firstbond; b; b = b->next)
-        bonds.push_back({{"a", b->a->name}, {"b", b->b->name}, {"type", bond_type_name(b->type)}});
-    json frequencies = json::array();
-    if (mol->vibration)
-        for (int i = 0; i < mol->n_frequencies; i++)
-            frequencies.push_back(
-                {{"type", label(mol->vibration[i].type, sizeof mol->vibration[i].type)},
-                 {"frequency", float_value(mol->vibration[i].frequency)}});
-    json dipole = nullptr;
-    if (mol->dipole)
-        dipole = {{"start", float_triple(mol->dipole->start)},
-                  {"end", float_triple(mol->dipole->end)},
-                  {"absolute", float_value(mol->dipole->absolute)}};
-
-    json m;
-    m["file"] = mol->filename ? json(mol->filename) : json();
-    m["natoms"] = mol->natoms;
+    j.item();
+    j.open('{');
+    j.key("file");
+    if (mol->filename)
+        j.text(mol->filename);
+    else
+        j.null();
+    j.key("natoms");
+    j.integer(mol->natoms);
     // "nbonds" is the molecule's count as stored, hydrogen bonds included; "n_h_bonds" says how
     // many of them are hydrogen bonds (the log's bond count is the difference).
-    m["nbonds"] = mol->nbonds;
-    m["n_h_bonds"] = mol->n_h_bonds;
-    m["mass"] = float_value(mol->mass);
-    m["charge"] = float_value(mol->charge);
-    m["multiplicity"] = mol->multiplicity;
-    m["nElectrons"] = mol->nElectrons;
-    m["nAlpha"] = mol->nAlpha;
-    m["nBeta"] = mol->nBeta;
-    m["alphaBeta"] = mol->alphaBeta;
-    m["nBasisFunctions"] = mol->nBasisFunctions;
-    m["nMolecularOrbitals"] = mol->nMolecularOrbitals;
-    m["firstOrbital"] = mol->firstOrbital;
-    m["lastOrbital"] = mol->lastOrbital;
-    m["atoms"] = atoms;
-    m["bonds"] = bonds;
-    m["orbitals"] = {{"alpha", orbitals_json(mol->alphaOrbital, mol->nMolecularOrbitals)},
-                     {"beta", orbitals_json(mol->betaOrbital, mol->nMolecularOrbitals)}};
-    m["frequencies"] = frequencies;
-    m["dipole"] = dipole;
+    j.key("nbonds");
+    j.integer(mol->nbonds);
+    j.key("n_h_bonds");
+    j.integer(mol->n_h_bonds);
+    j.key("mass");
+    j.float_value(mol->mass);
+    j.key("charge");
+    j.float_value(mol->charge);
+    j.key("multiplicity");
+    j.integer(mol->multiplicity);
+    j.key("nElectrons");
+    j.integer(mol->nElectrons);
+    j.key("nAlpha");
+    j.integer(mol->nAlpha);
+    j.key("nBeta");
+    j.integer(mol->nBeta);
+    j.key("alphaBeta");
+    j.integer(mol->alphaBeta);
+    j.key("nBasisFunctions");
+    j.integer(mol->nBasisFunctions);
+    j.key("nMolecularOrbitals");
+    j.integer(mol->nMolecularOrbitals);
+    j.key("firstOrbital");
+    j.integer(mol->firstOrbital);
+    j.key("lastOrbital");
+    j.integer(mol->lastOrbital);
+
+    j.key("atoms");
+    j.open('[');
+    for (const AtoM *a = mol->firstatom; a; a = a->next) {
+        const char *symbol = a->ord >= 0 && a->ord < N_ELEMENTS ? element[a->ord].symbol : "";
+        j.item();
+        j.open('{');
+        j.key("name");
+        j.integer(a->name);
+        j.key("symbol");
+        j.label(symbol, sizeof element[0].symbol);
+        j.key("ord");
+        j.integer(a->ord);
+        j.key("x");
+        j.float_value(a->coord[0]);
+        j.key("y");
+        j.float_value(a->coord[1]);
+        j.key("z");
+        j.float_value(a->coord[2]);
+        j.key("charge");
+        j.float_value(a->charge);
+        j.close('}');
+        j.flush_if_large();
+    }
+    j.close(']');
+
+    j.key("bonds");
+    j.open('[');
+    for (const Bond *b = mol->firstbond; b; b = b->next) {
+        j.item();
+        j.open('{');
+        j.key("a");
+        j.integer(b->a->name);
+        j.key("b");
+        j.integer(b->b->name);
+        j.key("type");
+        j.text(bond_type_name(b->type));
+        j.close('}');
+        j.flush_if_large();
+    }
+    j.close(']');
+
+    j.key("orbitals");
+    j.open('{');
+    orbitals_json(j, "alpha", mol->alphaOrbital, mol->nMolecularOrbitals);
+    orbitals_json(j, "beta", mol->betaOrbital, mol->nMolecularOrbitals);
+    j.close('}');
+
+    j.key("frequencies");
+    j.open('[');
+    for (int i = 0; mol->vibration && i < mol->n_frequencies; i++) {
+        j.item();
+        j.open('{');
+        j.key("type");
+        j.label(mol->vibration[i].type, sizeof mol->vibration[i].type);
+        j.key("frequency");
+        j.float_value(mol->vibration[i].frequency);
+        j.close('}');
+    }
+    j.close(']');
+
+    j.key("dipole");
+    if (mol->dipole) {
+        j.open('{');
+        j.key("start");
+        j.float_triple(mol->dipole->start);
+        j.key("end");
+        j.float_triple(mol->dipole->end);
+        j.key("absolute");
+        j.float_value(mol->dipole->absolute);
+        j.close('}');
+    } else {
+        j.null();
+    }
     // The normalisation check of the orbitals read: null when none ran.
-    m["normalisation"] =
-        mol->norm_convention[0]
-            ? json({{"convention", mol->norm_convention}, {"max_deviation", mol->norm_deviation}})
-            : json();
-    return m;
+    j.key("normalisation");
+    if (mol->norm_convention[0]) {
+        j.open('{');
+        j.key("convention");
+        j.label(mol->norm_convention, sizeof mol->norm_convention);
+        j.key("max_deviation");
+        j.number(mol->norm_deviation);
+        j.close('}');
+    } else {
+        j.null();
+    }
+    j.close('}');
 }
 
-static json text_list(char channel)
+static void text_list(JsonOut &j, const char *name, char channel)
 {
-    json list = json::array();
-    for (const std::string &text : recorded(channel))
-        list.push_back(text);
-    return list;
+    j.key(name);
+    j.open('[');
+    for (const std::string &text : recorded(channel)) {
+        j.item();
+        j.string(text.data(), text.size());
+    }
+    j.close(']');
 }
 
 int cli_info(int argc, char **argv)
@@ -151,18 +359,31 @@ int cli_info(int argc, char **argv)
     if (status == 2)
         return 2;
 
-    json doc;
-    doc["molecules"] = json::array();
+    JsonOut j;
+    j.out.reserve((1u << 20) + 4096);
+    j.open('{');
+    j.key("molecules");
+    j.open('[');
     for (const Mol *mol = firstmol; mol; mol = mol->next)
-        doc["molecules"].push_back(molecule_json(mol));
+        molecule_json(j, mol);
+    j.close(']');
     int owner = mol_index(dynamics.molecule);
-    doc["trajectory"] = {{"molecule", owner ? json(owner) : json()},
-                         {"ntotalsteps", dynamics.ntotalsteps},
-                         {"current", dynamics.current}};
-    doc["log"] = text_list('l');
-    doc["info"] = text_list('i');
-    // Text read from a file need not be valid UTF-8: replace what is not.
-    std::string out = doc.dump(2, ' ', false, json::error_handler_t::replace);
-    printf("%s\n", out.c_str());
+    j.key("trajectory");
+    j.open('{');
+    j.key("molecule");
+    if (owner)
+        j.integer(owner);
+    else
+        j.null();
+    j.key("ntotalsteps");
+    j.integer(dynamics.ntotalsteps);
+    j.key("current");
+    j.integer(dynamics.current);
+    j.close('}');
+    text_list(j, "log", 'l');
+    text_list(j, "info", 'i');
+    j.close('}');
+    j.out += '\n';
+    j.flush();
     return status;
 }

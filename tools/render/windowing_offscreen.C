@@ -5,6 +5,8 @@
 
 #include <ctime>
 
+#include <GL/osmesa.h>
+
 int window_elapsed_ms(void)
 {
     timespec now;
@@ -15,6 +17,8 @@ int window_elapsed_ms(void)
 void window_swap_buffers(void) {}
 
 int window_context(void) { return 1; }
+
+const void *window_gl_context(void) { return (const void *)OSMesaGetCurrentContext(); }
 
 void window_bitmap_text(int, const char *) {}
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/orvalis.h"
+
+// Solid models drawn as ray-cast impostors: one screen-aligned quadrilateral per sphere and one
+// per half bond, whose fragment program finds the exact surface point, lights it like the
+// fixed-function lights, fogs it and writes its true depth, so spheres and sticks intersect as
+// the tessellated ones do. The quadrilaterals live in vertex buffers rebuilt only when what they
+// show changes (coordinates, model, radii, colours, shown atoms).
+//
+// ORVALIS_IMPOSTORS=0 in the environment, or a GL without GLSL, keeps the display-list path.
+extern int impostors_wanted; // 1 unless switched off (tests flip it to compare the two paths)
+
+// 1 when the molecule's solid model was drawn here; 0 leaves it to the display-list path
+// (impostors unavailable or off, picking pass, textures on atoms or bonds).
+int draw_impostor_model(Mol *mol);
+int impostors_available(void); // GLSL programs compiled and linked in the current context

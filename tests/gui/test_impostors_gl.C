@@ -1,0 +1,190 @@
+// tests/gui/test_impostors_gl.C: the ray-cast impostors against the display lists they replace.
+// Both paths draw the same molecule at the same view; inside the silhouettes (pixels that are
+// not background in either picture, away from any edge) the colours must agree within a small
+// tolerance, and the silhouettes must cover about the same area.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include "core/bonds.h"
+#include "core/view_hooks.h"
+#include "interact/view_math.h"
+#include "render/impostors.h"
+#include "render/scene.h"
+#include "tests/gui/gl_harness.h"
+#include "tests/support/model_test.h"
+
+namespace
+{
+
+const int SIZE = GL_TEST_SIZE;
+
+const ::testing::Environment *const gl_env =
+    ::testing::AddGlobalTestEnvironment(gl_test_environment("test_impostors_gl"));
+
+class ImpostorTest : public ModelTest
+{
+  protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        view_hooks.reset_view = load_view_base;
+        backcolor1 = backcolor2 = 0;
+        quality = 0;
+        fogstart = -0.5f;
+        fogend = 1.51f;
+        reshape(SIZE, SIZE);
+    }
+    void TearDown() override
+    {
+        impostors_wanted = 1;
+        ModelTest::TearDown();
+    }
+};
+
+// Formaldehyde beside a water molecule, turned so that atoms overlap in depth: the spheres
+// and sticks intersect, and the C=O bond is double.
+void scene(void)
+{
+    add_mol("formaldehyde and water");
+    add_atom(6, 0.0f, 0.0f, 0.0f);
+    add_atom(8, 1.21f, 0.0f, 0.0f);
+    add_atom(1, -0.55f, 0.94f, 0.0f);
+    add_atom(1, -0.55f, -0.94f, 0.0f);
+    add_atom(8, 0.4f, 0.3f, 2.6f);
+    add_atom(1, 1.1f, 0.7f, 3.0f);
+    add_atom(1, -0.3f, 0.8f, 3.0f);
+    create_bonds();
+    find_multiplebonds();
+    reset();
+    sfac = 0.25f;
+    const float q[4] = {0.25f, 0.35f, 0.05f, 0.90f};
+    apply_rotation(q);
+}
+
+struct Comparison {
+    int inside = 0; // pixels inside both silhouettes, away from their edges
+    int differ = 0; // of those, pixels whose largest channel difference exceeds the tolerance
+    int covered[2] = {0, 0}; // silhouette areas: display lists, impostors
+};
+
+bool lit(const std::vector<unsigned char> &img, int x, int y)
+{
+    const unsigned char *p = &img[3 * (y * SIZE + x)];
+    return p[0] + p[1] + p[2] > 0;
+}
+
+Comparison compare(const std::vector<unsigned char> &ref, const std::vector<unsigned char> &imp,
+                   int tolerance)
+{
+    Comparison c;
+    const int margin = 3;
+    for (int y = 0; y < SIZE; y++)
+        for (int x = 0; x < SIZE; x++) {
+            c.covered[0] += lit(ref, x, y);
+            c.covered[1] += lit(imp, x, y);
+        }
+    for (int y = margin; y < SIZE - margin; y++)
+        for (int x = margin; x < SIZE - margin; x++) {
+            bool inside = true;
+            for (int dy = -margin; dy <= margin && inside; dy++)
+                for (int dx = -margin; dx <= margin && inside; dx++)
+                    inside = lit(ref, x + dx, y + dy) && lit(imp, x + dx, y + dy);
+            if (!inside)
+                continue;
+            // An edge between two primitives inside the silhouette moves by a pixel or two
+            // between the paths: compare with the best match in a 3 x 3 neighbourhood.
+            int best = 255;
+            const unsigned char *r = &ref[3 * (y * SIZE + x)];
+            for (int dy = -1; dy <= 1; dy++)
+                for (int dx = -1; dx <= 1; dx++) {
+                    const unsigned char *p = &imp[3 * ((y + dy) * SIZE + x + dx)];
+                    int d = 0;
+                    for (int k = 0; k < 3; k++)
+                        d = std::max(d, std::abs(p[k] - r[k]));
+                    best = std::min(best, d);
+                }
+            c.inside++;
+            c.differ += best > tolerance;
+        }
+    return c;
+}
+
+struct Case {
+    const char *name;
+    int model;   // 1 sticks, 2 ball and stick, 3 space filling
+    int quality; // 0 high, 2 low
+    int depthcue;
+    int multiple_bonds;
+    float zoom; // thin sticks need a closer view to have an inside
+    // Share of inside pixels allowed to differ: the display lists' sticks are prisms of 12
+    // (high) or 6 (low) sides shaded per vertex, the impostors' are round.
+    double share;
+};
+
+TEST_F(ImpostorTest, EachSolidModelLooksLikeTheDisplayListsInsideTheSilhouettes)
+{
+    const Case cases[] = {
+        {"sticks", 1, 0, 0, 0, 0.6f, 0.05},
+        {"sticks low", 1, 2, 0, 0, 0.6f, 0.15},
+        {"ball and stick", 2, 0, 0, 0, 0.4f, 0.03},
+        {"ball and stick double", 2, 0, 0, 1, 0.4f, 0.03},
+        {"ball and stick fog", 2, 0, 1, 0, 0.4f, 0.03},
+        {"space filling", 3, 0, 0, 0, 0.25f, 0.03},
+        {"space filling fog", 3, 0, 1, 0, 0.25f, 0.03},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        reset_all_globals();
+        view_hooks.reset_view = load_view_base;
+        backcolor1 = backcolor2 = 0;
+        reshape(SIZE, SIZE);
+        scene();
+        sfac = k.zoom;
+        choose_model(k.model);
+        quality = k.quality;
+        bit.depthcue = k.depthcue;
+        firstmol->multiple_bonds = k.multiple_bonds;
+        impostors_wanted = 0;
+        std::vector<unsigned char> ref = read_frame();
+        impostors_wanted = 1;
+        std::vector<unsigned char> imp = read_frame();
+        ASSERT_TRUE(impostors_available()) << "no GLSL here: the display lists were compared "
+                                              "with themselves";
+        Comparison c = compare(ref, imp, 24);
+        // The molecule fills a good part of the window in both pictures.
+        EXPECT_GT(c.covered[0], SIZE * SIZE / 50);
+        EXPECT_NEAR((double)c.covered[1] / c.covered[0], 1.0, 0.06);
+        EXPECT_GT(c.inside, c.covered[0] / 3);
+        EXPECT_LT((double)c.differ / c.inside, k.share) << c.differ << " of " << c.inside;
+    }
+}
+
+// The impostors write the surface's depth, not the quadrilateral's: a small atom inside a big
+// one's outline is hidden where the big sphere is in front, the same as with display lists.
+TEST_F(ImpostorTest, DepthIsTheSpheresNotTheQuadrilaterals)
+{
+    add_mol("two atoms");
+    add_atom(6, 0.0f, 0.0f, 0.0f); // grey, behind
+    add_atom(8, 0.0f, 0.0f, 1.0f); // red, in front, nearly covers the carbon
+    create_bonds();
+    reset();
+    sfac = 0.3f;
+    choose_model(3);
+    impostors_wanted = 1;
+    std::vector<unsigned char> img = read_frame();
+    ASSERT_TRUE(impostors_available());
+    // At the centre the oxygen is in front.
+    const unsigned char *c = &img[3 * ((SIZE / 2) * SIZE + SIZE / 2)];
+    EXPECT_GT(c[0], c[1] + 60);
+    impostors_wanted = 0;
+    std::vector<unsigned char> ref = read_frame();
+    Comparison k = compare(ref, img, 24);
+    EXPECT_LT((double)k.differ / k.inside, 0.03);
+}
+
+} // namespace

@@ -39,9 +39,9 @@ sleep 0.5
 menu_choose "$M_FREQUENCY"
 freq=$(wait_window frequencies) || fail "Frequency opens the frequency dialog"
 xdotool windowmove "$freq" 1000 0
-spec=$(wait_window spectrum) || fail "the spectrum opens with it"
+spectrum_id=$(wait_window spectrum) || fail "the spectrum opens with it"
 sleep 1
-g=$(geometry "$spec")
+g=$(geometry "$spectrum_id")
 check "the spectrum stands below the main window ($g)" matches "$g" '^736x230\+0\+7[0-9][0-9]$'
 read -r x1 y1 w1 h1 <<< "$(rect_of spectrum 'mode 1')"
 read -r x21 y21 w21 h21 <<< "$(rect_of spectrum 'mode 21')"
@@ -52,7 +52,7 @@ sy=${g##*+}
 check "the broadened curve is drawn" [ "$(blue_in "$OUT/spectrum.png" "700x180+20+$((sy + 20))")" -gt 200 ]
 
 view rest
-click "$spec" $((x1 + 1)) $((y1 + h1 - 10))
+click "$spectrum_id" $((x1 + 1)) $((y1 + h1 - 10))
 check "a click on the band selects its mode" wait_log 'freq   1   535/cm selected'
 changed=0
 for i in 1 2 3 4 5; do

@@ -13,6 +13,7 @@
 #include "io/readers.h"
 #include "platform/glui/glui.h"
 #include "render/scene.h"
+#include "surface/fileops.h"
 #include "ui/animation_dialogs.h"
 #include "ui/annotation_dialogs.h"
 #include "ui/browser.h"
@@ -159,6 +160,7 @@ int main(int argc, char **argv)
 
     argc = original_argc;
     glutwin(&argc, argv);
+    install_surface_hooks();
     install_view_hooks();
     install_dialog_hooks();
     install_surface_panel();

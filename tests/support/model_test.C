@@ -12,6 +12,7 @@
 
 #include "core/log.h"
 #include "interact/view_math.h"
+#include "surface/fileops.h"
 
 void reset_all_globals(void)
 {
@@ -19,6 +20,7 @@ void reset_all_globals(void)
     reset_view_globals();
     reset_log();
     reset_view_hooks();
+    install_surface_hooks();
     clear_recorded_messages();
 }
 

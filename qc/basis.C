@@ -49,10 +49,7 @@ Amoss_basis *add_amoss(Mol *mol)
         showinfobox("can't allocate AMOSS basis-set");
         return nullptr;
     }
-    Amoss_basis **tail = &mol->firstamoss;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = basis;
+    list_append_at_end(mol->firstamoss, basis);
     return basis;
 }
 
@@ -64,10 +61,7 @@ Shell *add_shell_to_amoss(Amoss_basis *basis)
         return nullptr;
     }
     shell->scale_factor = 1.0f;
-    Shell **tail = &basis->firstshell;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = shell;
+    list_append_at_end(basis->firstshell, shell);
     return shell;
 }
 
@@ -82,11 +76,17 @@ Slater *add_slater(AtoM *atom)
     slater->type[1] = '\0';
     for (float &norm : slater->norm)
         norm = 1.0f;
-    Slater **tail = &atom->firstslater;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = slater;
+    list_append_at_end(atom->firstslater, slater);
     return slater;
+}
+
+void free_atom_shells(Mol *mol)
+{
+    for (AtoM *a = mol->firstatom; a; a = a->next) {
+        free_shell(a->firstshell);
+        a->firstshell = a->actualshell = nullptr;
+    }
+    mol->nBasisFunctions = 0;
 }
 
 // ---- normalisation of contracted Gaussian shells ----

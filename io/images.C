@@ -122,17 +122,34 @@ int writergb_rle(const char *filename, const char *description, int width, int h
 
 // ---- TIFF ----
 
-int writetiff(const char *filename, const char *description, int width, int height, int compression)
+// Opens the image file `filename` for the pixels read back; 0 when there are none or, after
+// the message, the pixels released, when it can't be opened.
+static int open_image_file(SafeFile *out, const char *filename)
 {
     if (!pixels)
         return 0;
+    if (safe_open(out, filename, "wb"))
+        return 1;
+    write_failed(out, 0, "\n");
+    release_pixels();
+    return 0;
+}
+
+// The end of a written image file: the message when it failed, the log redrawn.
+static int image_file_done(const SafeFile *out, int ok)
+{
+    if (!ok)
+        write_failed(out, 1, "\n");
+    update_logs();
+    return ok;
+}
+
+int writetiff(const char *filename, const char *description, int width, int height, int compression)
+{
     // libtiff writes the temporary file by its name; the empty stream is closed at once.
     SafeFile out;
-    if (!safe_open(&out, filename, "wb")) {
-        write_failed(&out, 0, "\n");
-        release_pixels();
+    if (!open_image_file(&out, filename))
         return 0;
-    }
     const int in_place = out.temp[0] == '\0';
     fclose(out.fp);
     out.fp = nullptr;
@@ -171,11 +188,7 @@ int writetiff(const char *filename, const char *description, int width, int heig
     }
     release_pixels();
     TIFFClose(tif);
-    ok = safe_commit(&out, ok);
-    if (!ok)
-        write_failed(&out, 1, "\n");
-    update_logs();
-    return ok;
+    return image_file_done(&out, safe_commit(&out, ok));
 }
 
 // ---- JPEG ----
@@ -222,14 +235,9 @@ static int compress_rows(jpeg_compress_struct *cinfo, JpegError *error, FILE *fp
 
 int writejpeg(const char *filename, int width, int height, int compression)
 {
-    if (!pixels)
-        return 0;
     SafeFile out;
-    if (!safe_open(&out, filename, "wb")) {
-        write_failed(&out, 0, "\n");
-        release_pixels();
+    if (!open_image_file(&out, filename))
         return 0;
-    }
     jpeg_compress_struct cinfo;
     JpegError error;
     memset(&cinfo, 0, sizeof cinfo);
@@ -240,11 +248,7 @@ int writejpeg(const char *filename, int width, int height, int compression)
         safe_fail(&out, error.saved_errno);
     jpeg_destroy_compress(&cinfo);
     release_pixels();
-    const int ok = safe_close(&out);
-    if (!ok)
-        write_failed(&out, 1, "\n");
-    update_logs();
-    return ok;
+    return image_file_done(&out, safe_close(&out));
 }
 
 // ---- PNG ----

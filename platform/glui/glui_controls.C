@@ -533,6 +533,16 @@ static GLUI_Control *make(GLUI_Kind kind, const char *name, int id, GLUI_Update_
     return c;
 }
 
+// A control that holds one int, bound to `live`.
+static GLUI_Control *make_int(GLUI_Kind kind, const char *name, int *live, int id,
+                              GLUI_Update_CB cb)
+{
+    GLUI_Control *c = make(kind, name, id, cb);
+    c->data_type = GLUI_LIVE_INT;
+    bind_live(c, GLUI_LIVE_INT, live, sizeof(int));
+    return c;
+}
+
 GLUI_Panel *GLUI::add_panel(const char *name, int type)
 {
     return add_panel_to_panel(main_panel, name, type);
@@ -602,10 +612,7 @@ GLUI_Checkbox *GLUI::add_checkbox(const char *name, int *live, int id, GLUI_Upda
 GLUI_Checkbox *GLUI::add_checkbox_to_panel(GLUI_Panel *panel, const char *name, int *live, int id,
                                            GLUI_Update_CB cb)
 {
-    GLUI_Control *c = make(GLUI_KIND_CHECKBOX, name, id, cb);
-    c->data_type = GLUI_LIVE_INT;
-    bind_live(c, GLUI_LIVE_INT, live, sizeof(int));
-    return add(panel, c);
+    return add(panel, make_int(GLUI_KIND_CHECKBOX, name, live, id, cb));
 }
 
 GLUI_RadioGroup *GLUI::add_radiogroup(int *live, int id, GLUI_Update_CB cb)
@@ -616,10 +623,7 @@ GLUI_RadioGroup *GLUI::add_radiogroup(int *live, int id, GLUI_Update_CB cb)
 GLUI_RadioGroup *GLUI::add_radiogroup_to_panel(GLUI_Panel *panel, int *live, int id,
                                                GLUI_Update_CB cb)
 {
-    GLUI_Control *c = make(GLUI_KIND_RADIOGROUP, "", id, cb);
-    c->data_type = GLUI_LIVE_INT;
-    bind_live(c, GLUI_LIVE_INT, live, sizeof(int));
-    return add(panel, c);
+    return add(panel, make_int(GLUI_KIND_RADIOGROUP, "", live, id, cb));
 }
 
 GLUI_RadioButton *GLUI::add_radiobutton_to_group(GLUI_RadioGroup *group, const char *name)
@@ -681,10 +685,7 @@ GLUI_Listbox *GLUI::add_listbox(const char *name, int *live, int id, GLUI_Update
 GLUI_Listbox *GLUI::add_listbox_to_panel(GLUI_Panel *panel, const char *name, int *live, int id,
                                          GLUI_Update_CB cb)
 {
-    GLUI_Control *c = make(GLUI_KIND_LISTBOX, name, id, cb);
-    c->data_type = GLUI_LIVE_INT;
-    bind_live(c, GLUI_LIVE_INT, live, sizeof(int));
-    return add(panel, c);
+    return add(panel, make_int(GLUI_KIND_LISTBOX, name, live, id, cb));
 }
 
 GLUI_Rotation *GLUI::add_rotation(const char *name, float *live, int id, GLUI_Update_CB cb)

@@ -214,28 +214,26 @@ static int count_bonds_of(const Mol *mol, short type)
     return n;
 }
 
+// The buttons of the bond dialog that start picking, with what the status line asks for.
+static const struct {
+    int code;
+    const char *prompt;
+} bond_picks[] = {{PICK_DEL_BOND, "Del bond: pick a bond"},
+                  {PICK_ADD_BOND, "Add bond: pick two atoms"},
+                  {BOND_SINGLE, "change to single: pick a bond"},
+                  {BOND_DOUBLE, "change to double: pick a bond"},
+                  {BOND_TRIPLE, "change to triple: pick a bond"},
+                  {BOND_HYDROGEN, "change to H-bond: pick a bond"}};
+
 void bond_interf_cb(int code)
 {
+    for (const auto &pick : bond_picks)
+        if (pick.code == code) {
+            start_bond_picking(code, pick.prompt);
+            return;
+        }
     Mol *mol = actualmol;
     switch (code) {
-        case PICK_DEL_BOND:
-            start_bond_picking(code, "Del bond: pick a bond");
-            break;
-        case PICK_ADD_BOND:
-            start_bond_picking(code, "Add bond: pick two atoms");
-            break;
-        case BOND_SINGLE:
-            start_bond_picking(code, "change to single: pick a bond");
-            break;
-        case BOND_DOUBLE:
-            start_bond_picking(code, "change to double: pick a bond");
-            break;
-        case BOND_TRIPLE:
-            start_bond_picking(code, "change to triple: pick a bond");
-            break;
-        case BOND_HYDROGEN:
-            start_bond_picking(code, "change to H-bond: pick a bond");
-            break;
         case BOND_SHOW_H:
             if (mol)
                 mol->h_bond = bit.h_bond;

@@ -219,23 +219,16 @@ void surfaceglui_cb(int code)
             if (actualsurf)
                 actualsurf->surf_clip = bit.surf_clip;
             break;
+        // The surface files' extensions are those of their rows in the dispatcher's table.
         case LOAD_MS:
-            file_select(code, ms_ext);
-            break;
         case LOAD_SLD:
-            file_select(code, sld_ext);
-            break;
         case LOAD_DOTS_WITH_VALUE:
-            file_select(code, dotval_ext);
+            file_select(code, find_file_operation(code)->ext);
             break;
         case SAVE_MS:
-            save_surface_file(code, ms_ext);
-            break;
         case SAVE_SLD:
-            save_surface_file(code, sld_ext);
-            break;
         case SAVE_DOTS_WITH_VALUE:
-            save_surface_file(code, dotval_ext);
+            save_surface_file(code, find_file_operation(code)->ext);
             break;
         case DOT_TRIANGULATE:
             triangglui_interf();

@@ -82,35 +82,29 @@ static void apply_range_and_settings(void)
     mod_texture(texprop_live);
 }
 
-void texture_to_surface(Surface *sp, int type)
+// The editor's texture, its environment and `type` onto `target` (a surface or an element),
+// `apply` run first in the main window; with "no texture" the target's texture goes.
+template <typename T> static void assign_texture(T *target, int type, void (*apply)(void))
 {
-    if (!sp)
+    if (!target)
         return;
     if (assign_no_tex) {
-        sp->texture = nullptr;
+        target->texture = nullptr;
         return;
     }
-    in_main_window(apply_range_and_settings);
-    sp->texture = actual_texture;
-    sp->texenv = (unsigned int)texenv_live;
-    sp->textype = type;
+    in_main_window(apply);
+    target->texture = actual_texture;
+    target->texenv = (unsigned int)texenv_live;
+    target->textype = type;
     redraw_editor();
 }
 
-void texture_to_element(Element *e, int type)
+void texture_to_surface(Surface *sp, int type)
 {
-    if (!e)
-        return;
-    if (assign_no_tex) {
-        e->texture = nullptr;
-        return;
-    }
-    in_main_window(apply_settings);
-    e->texture = actual_texture;
-    e->texenv = (unsigned int)texenv_live;
-    e->textype = type;
-    redraw_editor();
+    assign_texture(sp, type, apply_range_and_settings);
 }
+
+void texture_to_element(Element *e, int type) { assign_texture(e, type, apply_settings); }
 
 // Bonds (TEXTURE_TO_BOND, REFLECT_ON_BOND) or the background.
 static void texture_to_scene(int code)

@@ -135,17 +135,6 @@ void makefreqwin(void)
     open_window(&freqwin, "select frequency", FREQUENCY_UI, frequency_closed);
 }
 
-static void redisplay_window(int window)
-{
-    if (window > 0) {
-        int current = glutGetWindow();
-        glutSetWindow(window);
-        glutPostRedisplay();
-        if (current > 0)
-            glutSetWindow(current);
-    }
-}
-
 // ---- lines ----
 
 static int count_lines(char **lines)
@@ -255,7 +244,7 @@ static void show_listing(void)
     muiChangeLabel(dir_label, adjstr(actual_directory));
     if (listed_ok)
         selectedfile = 0;
-    redisplay_window(filewin);
+    redisplay_if_open(filewin);
 }
 
 int cd(const char *path)
@@ -570,7 +559,7 @@ void orbital_selector_choose(int index, int beta, int accept)
         return;
     o_choice = line;
     muiSetTLSelectedItem(orb_tl, line);
-    redisplay_window(orbwin);
+    redisplay_if_open(orbwin);
     log_printf("level of orbital %d%s chosen", index + molptr->firstOrbital,
                spins == 2 ? (beta ? " beta" : " alpha") : "");
     update_logs();

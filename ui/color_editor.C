@@ -15,6 +15,7 @@
 #include "render/materials.h"
 #include "render/scene.h"
 #include "ui/browser.h"
+#include "ui/dialogs.h"
 #include "ui/interface.h"
 #include "ui/mainwin.h"
 #include "ui/menu.h"
@@ -45,23 +46,9 @@ static void control_cb(int code) { colorinterfglui_cb(code); }
 
 // ---- the edited material and the material lists ----
 
-static void make_main_window_current(void)
-{
-    if (mainwin > 0)
-        glutSetWindow(mainwin);
-}
-
-static void make_editor_current(void)
-{
-    if (colorinterfwin > 0)
-        glutSetWindow(colorinterfwin);
-}
-
-static void redisplay_editor(void)
-{
-    if (colorinterfwin > 0)
-        glutPostWindowRedisplay(colorinterfwin);
-}
+static void make_main_window_current(void) { set_window_if_open(mainwin); }
+static void make_editor_current(void) { set_window_if_open(colorinterfwin); }
+static void redisplay_editor(void) { redisplay_if_open(colorinterfwin); }
 
 static void edited_material(Material *mat)
 {
@@ -358,18 +345,10 @@ void colorinterf(void)
         glutPopWindow();
         return;
     }
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB | GLUT_DEPTH);
-    glutInitWindowSize(COLORINTERF_WIDTH, COLORINTERF_HEIGHT);
-    int x = winposition[0], y = winposition[1];
-    place_window("color interface", COLORINTERF_WIDTH, COLORINTERF_HEIGHT, &x, &y);
-    glutInitWindowPosition(x, y);
-    colorinterfwin = glutCreateWindow("color interface");
-    glutDisplayFunc(draw_colorinterf);
+    colorinterfwin = create_editor_window("color interface", COLORINTERF_WIDTH, COLORINTERF_HEIGHT,
+                                          GLUT_DOUBLE | GLUT_RGB | GLUT_DEPTH, draw_colorinterf,
+                                          reshape_colorinterf);
     glutCloseFunc(colorinterf_closed);
-    GLUI_Master.set_glutReshapeFunc(reshape_colorinterf);
-    GLUI_Master.set_glutMouseFunc(dummy_gluiMouseFunc);
-    GLUI_Master.set_glutKeyboardFunc(dummy_gluiKeyboardFunc);
-    GLUI_Master.set_glutSpecialFunc(dummy_gluiSpecialFunc);
 
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glShadeModel(GL_SMOOTH);
@@ -391,11 +370,8 @@ void colorinterf(void)
 
 static void pick_for_editor(int code, const char *instruction)
 {
-    if (!actualmol) {
-        logprint("No molecule loaded");
-        update_logs();
+    if (!need_molecule(actualmol))
         return;
-    }
     make_main_window_current();
     enter_pick(code, instruction);
 }

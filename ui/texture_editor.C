@@ -17,6 +17,8 @@
 #include "surface/surflist.h"
 #include "surface/texmath.h"
 #include "ui/browser.h"
+#include "ui/dialogs.h"
+#include "ui/interface.h"
 #include "ui/mainwin.h"
 #include "ui/menu.h"
 #include "ui/picking.h"
@@ -62,17 +64,8 @@ static void in_main_window(void (*change)(void))
         glutSetWindow(was);
 }
 
-static void redraw_editor(void)
-{
-    if (textureinterfwin > 0)
-        glutPostWindowRedisplay(textureinterfwin);
-}
-
-static void redraw_main(void)
-{
-    if (mainwin > 0)
-        glutPostWindowRedisplay(mainwin);
-}
+static void redraw_editor(void) { redisplay_if_open(textureinterfwin); }
+static void redraw_main(void) { redisplay_if_open(mainwin); }
 
 // The editor's settings into the current texture (the range first for surfaces).
 static void apply_settings(void) { mod_texture(texprop_live); }
@@ -129,11 +122,8 @@ static void texture_to_scene(int code)
 
 static void start_assign_pick(int code, const char *prompt)
 {
-    if (!firstmol) {
-        logprint("No molecule loaded");
-        update_logs();
+    if (!need_molecule(firstmol))
         return;
-    }
     if (mainwin > 0)
         glutSetWindow(mainwin);
     enter_pick(code, prompt);
@@ -270,10 +260,6 @@ void reshape_textureinterf(int w, int h)
     preview_projection();
 }
 
-static void ignore_mouse(int, int, int, int) {}
-static void ignore_key(unsigned char, int, int) {}
-static void ignore_special(int, int, int) {}
-
 static void add_list(GLUI *g, GLUI_Panel *panel, const char *name, int *live, const ListItem *items,
                      int n)
 {
@@ -383,17 +369,9 @@ void textureinterf(void)
     if (actual_texture)
         for (int k = 0; k < 4; k++)
             texprop_live[k] = (int)actual_texture->texprop[k];
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(TEXTURE_EDITOR_WIDTH, TEXTURE_EDITOR_HEIGHT);
-    int x = winposition[0], y = winposition[1];
-    place_window("texture interface", TEXTURE_EDITOR_WIDTH, TEXTURE_EDITOR_HEIGHT, &x, &y);
-    glutInitWindowPosition(x, y);
-    textureinterfwin = glutCreateWindow("texture interface");
-    glutDisplayFunc(draw_textureinterf);
-    GLUI_Master.set_glutReshapeFunc(reshape_textureinterf);
-    GLUI_Master.set_glutMouseFunc(ignore_mouse);
-    GLUI_Master.set_glutKeyboardFunc(ignore_key);
-    GLUI_Master.set_glutSpecialFunc(ignore_special);
+    textureinterfwin = create_editor_window(
+        "texture interface", TEXTURE_EDITOR_WIDTH, TEXTURE_EDITOR_HEIGHT,
+        GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH, draw_textureinterf, reshape_textureinterf);
     glutCloseFunc(textureinterf_closed);
     static int exit_hook = 0;
     if (!exit_hook) {

@@ -150,10 +150,7 @@ void DrawScene(TRcontext *)
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_DEPTH_BUFFER_BIT);
     draw_back();
-    if (bit.depthcue)
-        glEnable(GL_FOG);
-    else
-        glDisable(GL_FOG);
+    apply_depthcue();
     drawit2();
 }
 

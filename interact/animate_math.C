@@ -128,6 +128,28 @@ void stop_playback(void)
     dynamics.isrunning = 0;
 }
 
+// The run went past `edge`, the end it was heading for (`other` is the far one): by its run
+// type it stops there (0), starts again from `other` (1) or turns back, the direction becoming
+// `turned` (2).
+static void passed_the_end(Dynamics &d, long edge, long other, int turned)
+{
+    switch (d.runtype) {
+        case 0:
+            d.isrunning = 0;
+            d.current = edge;
+            increment = 0;
+            break;
+        case 1:
+            d.current = other - d.direction;
+            break;
+        default:
+            d.current = edge + d.direction;
+            increment = -d.direction;
+            d.direction = turned;
+            break;
+    }
+}
+
 int playback_tick(void)
 {
     Dynamics &d = dynamics;
@@ -138,39 +160,10 @@ int playback_tick(void)
     }
     d.isrunning = 1;
     increment = d.direction;
-    if (d.current > d.end && d.direction > 0) {
-        switch (d.runtype) {
-            case 0:
-                d.isrunning = 0;
-                d.current = d.end;
-                increment = 0;
-                break;
-            case 1:
-                d.current = d.start - d.direction;
-                break;
-            default:
-                d.current = d.end + d.direction;
-                increment = -d.direction;
-                d.direction = -1;
-                break;
-        }
-    } else if (d.current < d.start && d.direction < 0) {
-        switch (d.runtype) {
-            case 0:
-                d.isrunning = 0;
-                d.current = d.start;
-                increment = 0;
-                break;
-            case 1:
-                d.current = d.end - d.direction;
-                break;
-            default:
-                d.current = d.start + d.direction;
-                increment = -d.direction;
-                d.direction = 1;
-                break;
-        }
-    }
+    if (d.current > d.end && d.direction > 0)
+        passed_the_end(d, d.end, d.start, -1);
+    else if (d.current < d.start && d.direction < 0)
+        passed_the_end(d, d.start, d.end, 1);
     d.timestep -= 1.0f;
     if (d.timestep < 0.0f) {
         d.current += increment;

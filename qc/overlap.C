@@ -183,6 +183,22 @@ void apply_overlap(const Mol *mol, const double *c, int m, double *out)
         std::vector<double> partial_sum(columns);
         double *__restrict v = partial_sum.data();
         double block[SHELL_MAX_FUNCTIONS][SHELL_MAX_FUNCTIONS];
+        // The block's products into the sums of the `rows` shell's functions: S times the
+        // coefficients of the `cols` shell; `transposed` reads the block as S of (cols, rows).
+        auto add_block = [&](const FlatShell &rows, const FlatShell &cols, int transposed) {
+            for (int r = 0; r < rows.count; r++) {
+                std::fill(v, v + columns, 0.0);
+                for (int q = 0; q < cols.count; q++) {
+                    const double s_rq = transposed ? block[q][r] : block[r][q];
+                    const double *__restrict cq = &ct[(size_t)(cols.first + q) * columns];
+                    for (size_t k = 0; k < columns; k++)
+                        v[k] += s_rq * cq[k];
+                }
+                double *__restrict o = sum + (size_t)(rows.first + r) * columns;
+                for (size_t k = 0; k < columns; k++)
+                    o[k] += v[k];
+            }
+        };
         for (size_t i = worker; i < nshells; i += workers)
             for (size_t j = 0; j <= i; j++) {
                 const FlatShell &a = shells[i], &b = shells[j];
@@ -197,31 +213,9 @@ void apply_overlap(const Mol *mol, const double *c, int m, double *out)
                         block[x][y] = 0.0;
                 if (!pair_block(a, b, terms[i], terms[j], block))
                     continue;
-                for (int x = 0; x < a.count; x++) {
-                    std::fill(v, v + columns, 0.0);
-                    for (int y = 0; y < b.count; y++) {
-                        const double s_xy = block[x][y];
-                        const double *__restrict cy = &ct[(size_t)(b.first + y) * columns];
-                        for (size_t k = 0; k < columns; k++)
-                            v[k] += s_xy * cy[k];
-                    }
-                    double *__restrict o = sum + (size_t)(a.first + x) * columns;
-                    for (size_t k = 0; k < columns; k++)
-                        o[k] += v[k];
-                }
+                add_block(a, b, 0);
                 if (i != j)
-                    for (int y = 0; y < b.count; y++) {
-                        std::fill(v, v + columns, 0.0);
-                        for (int x = 0; x < a.count; x++) {
-                            const double s_xy = block[x][y];
-                            const double *__restrict cx = &ct[(size_t)(a.first + x) * columns];
-                            for (size_t k = 0; k < columns; k++)
-                                v[k] += s_xy * cx[k];
-                        }
-                        double *__restrict o = sum + (size_t)(b.first + y) * columns;
-                        for (size_t k = 0; k < columns; k++)
-                            o[k] += v[k];
-                    }
+                    add_block(b, a, 1);
             }
     };
     std::vector<std::thread> pool;

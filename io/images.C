@@ -53,6 +53,19 @@ static void write_failed(const SafeFile *f, int opened, const char *after)
     showinfobox(text);
 }
 
+// Closes a file written row by row (`ok` 0 when a row failed, errno saying why); 1 when the
+// whole file is in place, else 0 after the message.
+static int close_written(SafeFile *out, int ok, const char *after)
+{
+    if (!ok)
+        safe_fail(out, errno);
+    if (!safe_close(out)) {
+        write_failed(out, 1, after);
+        return 0;
+    }
+    return 1;
+}
+
 // ---- SGI RGB ----
 
 static int putbyte(FILE *fp, unsigned char value) { return fputc(value, fp) != EOF; }
@@ -103,13 +116,7 @@ int writergb(const char *filename, const char *description, int width, int heigh
             ok = fwrite(row.data(), 1, row.size(), fp) == row.size();
         }
     }
-    if (!ok)
-        safe_fail(&out, errno);
-    if (!safe_close(&out)) {
-        write_failed(&out, 1, "\n");
-        return 0;
-    }
-    return 1;
+    return close_written(&out, ok, "\n");
 }
 
 int writergb_rle(const char *filename, const char *description, int width, int height)
@@ -408,13 +415,7 @@ int ppm_end(FILE *fp, int ok)
 {
     if (!fp || fp != ppm_out.fp)
         return 0;
-    if (!ok)
-        safe_fail(&ppm_out, errno);
-    if (!safe_close(&ppm_out)) {
-        write_failed(&ppm_out, 1, "");
-        return 0;
-    }
-    return 1;
+    return close_written(&ppm_out, ok, "");
 }
 
 // ---- SGI reader ----

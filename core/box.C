@@ -92,6 +92,16 @@ float box_zoom(Box *b, float d)
     return d;
 }
 
+void set_box_extent(Box *b, const float extent[6])
+{
+    b->x1 = extent[0];
+    b->x2 = extent[1];
+    b->y1 = extent[2];
+    b->y2 = extent[3];
+    b->z1 = extent[4];
+    b->z2 = extent[5];
+}
+
 const char *grid_size_refusal(const long long n[3], int in_memory)
 {
     static char text[160];

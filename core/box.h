@@ -20,6 +20,9 @@ const char *grid_size_refusal(const long long n[3], int in_memory);
 extern Box box;           // the calculation box, in Angstrom (not a molecule's own `box`)
 extern float orbcubesize; // lattice spacing in Angstrom of the dot surfaces' density, 0.25
 
+// The extent of `b` from six numbers x1, x2, y1, y2, z1, z2 (Angstrom), as the command line and
+// the Python module give it; the spacing stays.
+void set_box_extent(Box *b, const float extent[6]);
 // Fit the box to the current molecule's atoms with 1.5 A to spare and give it the spacing of
 // smooth_spacing; nothing without atoms.
 void create_box(void);

@@ -164,84 +164,46 @@ static float slater_norm(double zeta, int n, double k)
     return (float)sqrt(pow(zeta, 2 * n + 1) * k);
 }
 
+// The factor k of the norm sqrt(zeta^(2n+1) k) of a Slater function by its principal quantum
+// number n (1 to 5; 0 where the kind has none): s, p, and the d functions' three kinds of
+// component (norm[2], norm[3], norm[4]).
+static const int SLATER_MAX_N = 5;
+static const double SLATER_K_S[SLATER_MAX_N + 1] = {0.0,
+                                                    ONE_OVER_PI,
+                                                    ONE_OVER_PI / 3.0,
+                                                    TWO_OVER_PI / 45.0,
+                                                    ONE_OVER_PI / 315.0,
+                                                    TWO_OVER_PI / 14175.0};
+static const double SLATER_K_P[SLATER_MAX_N + 1] = {
+    0.0, 0.0, ONE_OVER_PI, TWO_OVER_PI / 15.0, ONE_OVER_PI / 105.0, TWO_OVER_PI / 4725.0};
+static const double SLATER_K_D[3][SLATER_MAX_N + 1] = {
+    {0.0, 0.0, 0.0, ONE_OVER_PI / 6.0, ONE_OVER_PI / 84.0, ONE_OVER_PI / 1890.0},
+    {0.0, 0.0, 0.0, ONE_OVER_PI / 18.0, ONE_OVER_PI / 252.0, ONE_OVER_PI / 5670.0},
+    {0.0, 0.0, 0.0, TWO_OVER_PI / 3.0, ONE_OVER_PI / 21.0, TWO_OVER_PI / 945.0}};
+
 void prddo_norm(void)
 {
     if (!actualmol)
         return;
     for (AtoM *atom = actualmol->firstatom; atom; atom = atom->next)
         for (Slater *s = atom->firstslater; s; s = s->next) {
-            double z = s->exponent;
-            int n = s->n;
+            const double z = s->exponent;
+            const int n = s->n;
+            if (n < 1 || n > SLATER_MAX_N)
+                continue; // no factor: the norms stay as they are
             switch (s->type[0]) {
-                case 'S': {
-                    double k = 0.0;
-                    switch (n) {
-                        case 1:
-                            k = ONE_OVER_PI;
-                            break;
-                        case 2:
-                            k = ONE_OVER_PI / 3.0;
-                            break;
-                        case 3:
-                            k = TWO_OVER_PI / 45.0;
-                            break;
-                        case 4:
-                            k = ONE_OVER_PI / 315.0;
-                            break;
-                        case 5:
-                            k = TWO_OVER_PI / 14175.0;
-                            break;
-                    }
-                    if (k > 0.0)
-                        s->norm[0] = slater_norm(z, n, k);
+                case 'S':
+                    s->norm[0] = slater_norm(z, n, SLATER_K_S[n]);
                     break;
-                }
-                case 'P': {
-                    double k = 0.0;
-                    switch (n) {
-                        case 2:
-                            k = ONE_OVER_PI;
-                            break;
-                        case 3:
-                            k = TWO_OVER_PI / 15.0;
-                            break;
-                        case 4:
-                            k = ONE_OVER_PI / 105.0;
-                            break;
-                        case 5:
-                            k = TWO_OVER_PI / 4725.0;
-                            break;
-                    }
-                    if (k > 0.0)
-                        s->norm[1] = slater_norm(z, n, k);
+                case 'P':
+                    if (SLATER_K_P[n] > 0.0)
+                        s->norm[1] = slater_norm(z, n, SLATER_K_P[n]);
                     break;
-                }
-                case 'D': {
-                    double k2 = 0.0, k3 = 0.0, k4 = 0.0;
-                    switch (n) {
-                        case 3:
-                            k2 = ONE_OVER_PI / 6.0;
-                            k3 = ONE_OVER_PI / 18.0;
-                            k4 = TWO_OVER_PI / 3.0;
-                            break;
-                        case 4:
-                            k2 = ONE_OVER_PI / 84.0;
-                            k3 = ONE_OVER_PI / 252.0;
-                            k4 = ONE_OVER_PI / 21.0;
-                            break;
-                        case 5:
-                            k2 = ONE_OVER_PI / 1890.0;
-                            k3 = ONE_OVER_PI / 5670.0;
-                            k4 = TWO_OVER_PI / 945.0;
-                            break;
-                    }
-                    if (k2 > 0.0) {
-                        s->norm[2] = slater_norm(z, n, k2);
-                        s->norm[3] = slater_norm(z, n, k3);
-                        s->norm[4] = slater_norm(z, n, k4);
-                    }
+                case 'D':
+                    if (SLATER_K_D[0][n] > 0.0)
+                        for (int c = 0; c < 3; c++)
+                            s->norm[2 + c] = slater_norm(z, n, SLATER_K_D[c][n]);
                     break;
-                }
                 default:
                     break;
             }

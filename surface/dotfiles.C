@@ -435,6 +435,15 @@ static void *alloc_or_say(size_t n, size_t size, const char *message)
     return p;
 }
 
+// `count` elements into *array when `wanted`; 0 after `message` when memory is exhausted.
+template <typename T> static int alloc_part(T **array, int wanted, int count, const char *message)
+{
+    if (!wanted)
+        return 1;
+    *array = (T *)alloc_or_say((size_t)count, sizeof(T), message);
+    return *array != nullptr;
+}
+
 // Copies elements [from, n) of `src` into a new array and shrinks `src` to `from` elements.
 static int split_array(void **src, void **part2, size_t from, size_t n, size_t size,
                        const char *alloc_message, const char *realloc_message)
@@ -460,33 +469,13 @@ static Surface *read_sld_data(SldInput *sld, const SldLayout *l)
     SldArrays a;
     memset(&a, 0, sizeof a);
     const int ntri = l->ntri, npts = l->npts;
-    if (ntri > 0) {
-        a.tri = (Triangle *)alloc_or_say((size_t)ntri, sizeof(Triangle),
-                                         " Can't allocate memory for the triangles !");
-        if (!a.tri)
-            return nullptr;
-    }
-    a.dot = (Surfdot *)alloc_or_say((size_t)npts, sizeof(Surfdot),
-                                    " Can't allocate memory for the points !");
-    if (!a.dot) {
+    if (!alloc_part(&a.tri, ntri > 0, ntri, " Can't allocate memory for the triangles !") ||
+        !alloc_part(&a.dot, 1, npts, " Can't allocate memory for the points !") ||
+        !alloc_part(&a.val, l->choice >= 0, npts, " Can't allocate memory for the values !") ||
+        !alloc_part(&a.val1, l->choice2 >= 0, npts,
+                    " Can't allocate memory for the second values !")) {
         release(&a);
         return nullptr;
-    }
-    if (l->choice >= 0) {
-        a.val = (float *)alloc_or_say((size_t)npts, sizeof(float),
-                                      " Can't allocate memory for the values !");
-        if (!a.val) {
-            release(&a);
-            return nullptr;
-        }
-    }
-    if (l->choice2 >= 0) {
-        a.val1 = (float *)alloc_or_say((size_t)npts, sizeof(float),
-                                       " Can't allocate memory for the second values !");
-        if (!a.val1) {
-            release(&a);
-            return nullptr;
-        }
     }
 
     // The lengths were checked against the file, so a failed read here is a read error.

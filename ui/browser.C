@@ -417,6 +417,28 @@ static void list_with_slider(int uilist, muiObject **tl, muiObject **vs, muiCall
     muiAddToUIList(uilist, *vs);
 }
 
+// A selector: its title and column header at the top, the list with its slider, "Accept" and
+// "Cancel" below.
+static void selector_gui(int uilist, const char *title, int header_x, const char *header,
+                         muiObject **tl, muiObject **vs, muiCallback list_cb, muiCallback slider_cb,
+                         muiCallback accept_cb, muiCallback cancel_cb)
+{
+    muiNewUIList(uilist);
+    muiAddToUIList(uilist, muiNewBoldLabel(10, 475, title));
+    muiAddToUIList(uilist, muiNewLabel(header_x, 475, header));
+    list_with_slider(uilist, tl, vs, list_cb, slider_cb);
+    button(uilist, 130, 230, 9, 34, "Accept", accept_cb);
+    button(uilist, 250, 350, 9, 34, "Cancel", cancel_cb);
+}
+
+// The lines of a selector into its list, shown from the top.
+static void show_lines(muiObject *tl, muiObject *vs, char **lines)
+{
+    muiSetTLStrings(tl, lines);
+    muiSetVSValue(vs, 1.0f);
+    muiSetTLTop(tl, 1.0f);
+}
+
 void show_file_browser(void)
 {
     const char **pattern = file_select_pattern;
@@ -598,12 +620,8 @@ static void orb_cancel_cb(muiObject *, enum muiCons event)
 
 void makeorbgui(void)
 {
-    muiNewUIList(ORBITAL_UI);
-    muiAddToUIList(ORBITAL_UI, muiNewBoldLabel(10, 475, "Select Orbital:"));
-    muiAddToUIList(ORBITAL_UI, muiNewLabel(140, 475, "MO       Eigenvalue      Occupation"));
-    list_with_slider(ORBITAL_UI, &orb_tl, &orb_vs, orb_list_cb, orb_slider_cb);
-    button(ORBITAL_UI, 130, 230, 9, 34, "Accept", orb_accept_cb);
-    button(ORBITAL_UI, 250, 350, 9, 34, "Cancel", orb_cancel_cb);
+    selector_gui(ORBITAL_UI, "Select Orbital:", 140, "MO       Eigenvalue      Occupation", &orb_tl,
+                 &orb_vs, orb_list_cb, orb_slider_cb, orb_accept_cb, orb_cancel_cb);
 }
 
 void select_mo(Mol *mol)
@@ -613,9 +631,7 @@ void select_mo(Mol *mol)
     orblist = orbital_lines(mol, &o_nlines);
     if (!orblist)
         return;
-    muiSetTLStrings(orb_tl, orblist);
-    muiSetVSValue(orb_vs, 1.0f);
-    muiSetTLTop(orb_tl, 1.0f);
+    show_lines(orb_tl, orb_vs, orblist);
     makeorbwin();
     open_levels_window(mol);
     set_main_panel_enabled(0);
@@ -705,12 +721,8 @@ static void freq_cancel_cb(muiObject *, enum muiCons event)
 
 void makefreqgui(void)
 {
-    muiNewUIList(FREQUENCY_UI);
-    muiAddToUIList(FREQUENCY_UI, muiNewBoldLabel(10, 475, "Select Frequency:"));
-    muiAddToUIList(FREQUENCY_UI, muiNewLabel(147, 475, "No        1/cm        Symmetry"));
-    list_with_slider(FREQUENCY_UI, &freq_tl, &freq_vs, freq_list_cb, freq_slider_cb);
-    button(FREQUENCY_UI, 130, 230, 9, 34, "Accept", freq_accept_cb);
-    button(FREQUENCY_UI, 250, 350, 9, 34, "Cancel", freq_cancel_cb);
+    selector_gui(FREQUENCY_UI, "Select Frequency:", 147, "No        1/cm        Symmetry", &freq_tl,
+                 &freq_vs, freq_list_cb, freq_slider_cb, freq_accept_cb, freq_cancel_cb);
 }
 
 void select_vib(void)
@@ -722,8 +734,6 @@ void select_vib(void)
         freqmol = nullptr;
         return;
     }
-    muiSetTLStrings(freq_tl, freqlist);
-    muiSetVSValue(freq_vs, 1.0f);
-    muiSetTLTop(freq_tl, 1.0f);
+    show_lines(freq_tl, freq_vs, freqlist);
     makefreqwin();
 }

@@ -8,6 +8,7 @@
 #include "core/codes.h"
 #include "core/log.h"
 #include "core/vecmath.h"
+#include "core/view_hooks.h"
 #include "interact/plot_math.h"
 #include "io/trajectory.h"
 
@@ -110,6 +111,19 @@ const char *trajectory_refusal(void)
     if (dynamics.end == 0)
         dynamics.end = dynamics.ntotalsteps - 1;
     return nullptr;
+}
+
+int trajectory_of_current(const char *wrong_molecule)
+{
+    if (!dynamics.trajectory || dynamics.ntotalsteps <= 0) {
+        showinfobox("no structures to animate!");
+        return 0;
+    }
+    if (actualmol != dynamics.molecule) {
+        showinfobox(wrong_molecule);
+        return 0;
+    }
+    return 1;
 }
 
 void start_playback(int direction, int frame_ms)

@@ -372,14 +372,8 @@ void generate_struct_imgs(int compression)
     copy_text(name, sizeof name, filename);
     const unsigned int width = output_width, height = output_height;
     int n = frame_nbr;
-    if (!dynamics.trajectory || dynamics.ntotalsteps <= 0) {
-        showinfobox("no structures to animate!");
+    if (!trajectory_of_current("wrong molecule!"))
         return;
-    }
-    if (actualmol != dynamics.molecule) {
-        showinfobox("wrong molecule!");
-        return;
-    }
     if (dynamics.end == 0)
         dynamics.end = dynamics.ntotalsteps - 1;
     for (long step = dynamics.start; step <= dynamics.end; step++) {

@@ -200,14 +200,8 @@ void play_interf(void)
 {
     if (!need_molecule(actualmol))
         return;
-    if (!dynamics.trajectory || dynamics.ntotalsteps <= 0) {
-        showinfobox("no structures to animate!");
+    if (!trajectory_of_current("wrong active molecule!"))
         return;
-    }
-    if (actualmol != dynamics.molecule) {
-        showinfobox("wrong active molecule!");
-        return;
-    }
     set_main_panel_enabled(0);
     attach_menu(truncC_menu_id);
     if (raise_dialog(playglui)) {

@@ -838,13 +838,19 @@ static int partner_coloured(const Surface *s)
     return s->matindex - (int)surface_view_hooks.surface_mat_base >= SURFACE_MATERIAL_BANK;
 }
 
+// The current surface, or null after "No surface to save!".
+static Surface *surface_to_save(void)
+{
+    if (!actualsurf)
+        showinfobox("No surface to save!");
+    return actualsurf;
+}
+
 void write_sld(char *sldname)
 {
-    Surface *s = actualsurf;
-    if (!s) {
-        showinfobox("No surface to save!");
+    Surface *s = surface_to_save();
+    if (!s)
         return;
-    }
     FILE *fp = open_written(sldname, "wb");
     if (!fp)
         return;
@@ -892,42 +898,41 @@ void write_sld(char *sldname)
     close_written(fp, sldname);
 }
 
-void write_ms(char *msname)
+// The current surface's points as the text file `name`, one line each written by `line` with
+// the area per point.
+template <class Line> static void write_point_lines(const Surface *sp, char *name, Line line)
 {
-    const Surface *sp = actualsurf;
-    if (!sp) {
-        showinfobox("No surface to save!");
-        return;
-    }
-    FILE *fp = open_written(msname, "w");
+    FILE *fp = open_written(name, "w");
     if (!fp)
         return;
     const float area = dots_area_per_point();
     for (int i = 0; i < sp->npts; i++)
+        line(fp, sp->dot[i].v, area, sp->val ? sp->val[i] : 0.0f);
+    close_written(fp, name);
+}
+
+void write_ms(char *msname)
+{
+    const Surface *sp = surface_to_save();
+    if (!sp)
+        return;
+    write_point_lines(sp, msname, [](FILE *fp, const float *v, float area, float) {
         // " %8.3f" is "%9.3f" wherever that fits; a wider number keeps a blank before it,
         // so no two coordinates run together.
-        fprintf(fp, "XXX    1   H %8.3f %8.3f %8.3f SC%7.3f\n", sp->dot[i].v[0], sp->dot[i].v[1],
-                sp->dot[i].v[2], area);
-    close_written(fp, msname);
+        fprintf(fp, "XXX    1   H %8.3f %8.3f %8.3f SC%7.3f\n", v[0], v[1], v[2], area);
+    });
 }
 
 void write_dots_with_value(char *fn)
 {
-    const Surface *sp = actualsurf;
-    if (!sp) {
-        showinfobox("No surface to save!");
+    const Surface *sp = surface_to_save();
+    if (!sp)
         return;
-    }
     if (!sp->val) {
         showinfobox("No values on surface points!\nUse \"save ms");
         return;
     }
-    FILE *fp = open_written(fn, "w");
-    if (!fp)
-        return;
-    const float area = dots_area_per_point();
-    for (int i = 0; i < sp->npts; i++)
-        fprintf(fp, "%12.6f %12.6f %12.6f %7.3f %12.6f\n", sp->dot[i].v[0], sp->dot[i].v[1],
-                sp->dot[i].v[2], area, sp->val[i]);
-    close_written(fp, fn);
+    write_point_lines(sp, fn, [](FILE *fp, const float *v, float area, float value) {
+        fprintf(fp, "%12.6f %12.6f %12.6f %7.3f %12.6f\n", v[0], v[1], v[2], area, value);
+    });
 }

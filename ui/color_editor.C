@@ -70,6 +70,15 @@ static void assign_to_list(unsigned int list)
     compile_material_list(list, &mat);
 }
 
+// The colours of the edited material by their GL names; the diffuse colour first.
+static const struct {
+    GLenum name;
+    float *live;
+} edited_colours[] = {{GL_DIFFUSE, diffuse_live},
+                      {GL_SPECULAR, specular_live},
+                      {GL_AMBIENT, ambient_live},
+                      {GL_EMISSION, emission_live}};
+
 // Calls `list` in the main window's context and reads the front material it set back into the
 // edited material.
 static void read_from_list(unsigned int list)
@@ -78,10 +87,8 @@ static void read_from_list(unsigned int list)
         return;
     make_main_window_current();
     glCallList(list);
-    glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse_live);
-    glGetMaterialfv(GL_FRONT, GL_SPECULAR, specular_live);
-    glGetMaterialfv(GL_FRONT, GL_AMBIENT, ambient_live);
-    glGetMaterialfv(GL_FRONT, GL_EMISSION, emission_live);
+    for (const auto &c : edited_colours)
+        glGetMaterialfv(GL_FRONT, c.name, c.live);
     glGetMaterialfv(GL_FRONT, GL_SHININESS, &shininess_live);
 }
 
@@ -230,10 +237,11 @@ void draw_colorinterf(void)
     glVertex3f(0.7f, -0.85f, 0.0f);
     glEnd();
 
+    // The preview's lit parts; its diffuse colour is set per sphere below.
     glEnable(GL_LIGHTING);
-    glMaterialfv(GL_FRONT, GL_SPECULAR, specular_live);
-    glMaterialfv(GL_FRONT, GL_AMBIENT, ambient_live);
-    glMaterialfv(GL_FRONT, GL_EMISSION, emission_live);
+    for (const auto &c : edited_colours)
+        if (c.name != GL_DIFFUSE)
+            glMaterialfv(GL_FRONT, c.name, c.live);
     glMaterialf(GL_FRONT, GL_SHININESS, shininess_live);
     if (!preview_quadric)
         preview_quadric = gluNewQuadric();

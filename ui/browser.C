@@ -78,34 +78,23 @@ static void browser_cancel(void);
 static void orbital_cancel(void);
 static void frequency_cancel(void);
 
-static void browser_closed(void)
+// The browser's or a selector's window closed by the window manager: its place kept, its
+// widgets forgotten, then cancelled as its "Cancel" would.
+static void window_closed(int *window, const char *title, void (*cancel)(void))
 {
-    if (filewin) {
-        remember_window_place("file browser");
-        muiForgetWindow(filewin);
-        filewin = 0;
-        browser_cancel();
-    }
+    if (!*window)
+        return;
+    remember_window_place(title);
+    muiForgetWindow(*window);
+    *window = 0;
+    cancel();
 }
 
-static void orbital_closed(void)
-{
-    if (orbwin) {
-        remember_window_place("select orbital");
-        muiForgetWindow(orbwin);
-        orbwin = 0;
-        orbital_cancel();
-    }
-}
-
+static void browser_closed(void) { window_closed(&filewin, "file browser", browser_cancel); }
+static void orbital_closed(void) { window_closed(&orbwin, "select orbital", orbital_cancel); }
 static void frequency_closed(void)
 {
-    if (freqwin) {
-        remember_window_place("select frequency");
-        muiForgetWindow(freqwin);
-        freqwin = 0;
-        frequency_cancel();
-    }
+    window_closed(&freqwin, "select frequency", frequency_cancel);
 }
 
 static void open_window(int *window, const char *title, int uilist, void (*closed)(void))
@@ -285,18 +274,6 @@ static void enter_directory(std::string name)
         muiClearTBString(file_tb);
 }
 
-static void up_cb(muiObject *, enum muiCons event)
-{
-    if (event == MUI_BUTTON_PRESS)
-        cd("..");
-}
-
-static void original_cb(muiObject *, enum muiCons event)
-{
-    if (event == MUI_BUTTON_PRESS)
-        cd(starting_directory);
-}
-
 static void filter_cb(muiObject *, enum muiCons event)
 {
     if (event == MUI_BUTTON_PRESS)
@@ -386,12 +363,6 @@ static void textbox_cb(muiObject *, enum muiCons event)
     browser_accept(file);
 }
 
-static void cancel_cb(muiObject *, enum muiCons event)
-{
-    if (event == MUI_BUTTON_PRESS)
-        browser_cancel();
-}
-
 static muiObject *button(int uilist, int xmin, int xmax, int ymin, int ymax, const char *text,
                          muiCallback callback)
 {
@@ -399,6 +370,36 @@ static muiObject *button(int uilist, int xmin, int xmax, int ymin, int ymax, con
     muiLoadButton(b, text);
     muiSetCallback(b, callback);
     muiAddToUIList(uilist, b);
+    return b;
+}
+
+// The buttons that run one action when pressed (of the file browser and the selectors), as
+// their widgets are made at start-up.
+static const int MAX_PRESS_BUTTONS = 8;
+static struct {
+    muiObject *button;
+    void (*action)(void);
+} press_buttons[MAX_PRESS_BUTTONS];
+static int n_press_buttons = 0;
+
+static void press_cb(muiObject *obj, enum muiCons event)
+{
+    if (event != MUI_BUTTON_PRESS)
+        return;
+    for (int i = 0; i < n_press_buttons; i++)
+        if (press_buttons[i].button == obj) {
+            press_buttons[i].action();
+            return;
+        }
+}
+
+// A button of `uilist` that runs `action` when pressed.
+static muiObject *press_button(int uilist, int xmin, int xmax, int ymin, int ymax, const char *text,
+                               void (*action)(void))
+{
+    muiObject *b = button(uilist, xmin, xmax, ymin, ymax, text, press_cb);
+    if (n_press_buttons < MAX_PRESS_BUTTONS)
+        press_buttons[n_press_buttons++] = {b, action};
     return b;
 }
 
@@ -421,14 +422,14 @@ static void list_with_slider(int uilist, muiObject **tl, muiObject **vs, muiCall
 // "Cancel" below.
 static void selector_gui(int uilist, const char *title, int header_x, const char *header,
                          muiObject **tl, muiObject **vs, muiCallback list_cb, muiCallback slider_cb,
-                         muiCallback accept_cb, muiCallback cancel_cb)
+                         void (*accept)(void), void (*cancel)(void))
 {
     muiNewUIList(uilist);
     muiAddToUIList(uilist, muiNewBoldLabel(10, 475, title));
     muiAddToUIList(uilist, muiNewLabel(header_x, 475, header));
     list_with_slider(uilist, tl, vs, list_cb, slider_cb);
-    button(uilist, 130, 230, 9, 34, "Accept", accept_cb);
-    button(uilist, 250, 350, 9, 34, "Cancel", cancel_cb);
+    press_button(uilist, 130, 230, 9, 34, "Accept", accept);
+    press_button(uilist, 250, 350, 9, 34, "Cancel", cancel);
 }
 
 // The lines of a selector into its list, shown from the top.
@@ -471,8 +472,8 @@ void makebrowsergui(void)
     dir_label = muiNewLabel(80, 475, "./");
     muiAddToUIList(BROWSER_UI, dir_label);
     muiAddToUIList(BROWSER_UI, muiNewBoldLabel(10, 430, "Set directory:"));
-    button(BROWSER_UI, 10, 100, 390, 415, "Up", up_cb);
-    button(BROWSER_UI, 10, 100, 355, 380, "Original", original_cb);
+    press_button(BROWSER_UI, 10, 100, 390, 415, "Up", [] { cd(".."); });
+    press_button(BROWSER_UI, 10, 100, 355, 380, "Original", [] { cd(starting_directory); });
     filter_button = muiNewTinyRadioButton(10, 320);
     muiLoadButton(filter_button, "Filter:");
     muiSetActive(filter_button, 1);
@@ -488,7 +489,7 @@ void makebrowsergui(void)
     muiAddToUIList(BROWSER_UI, file_tb);
     muiAddToUIList(BROWSER_UI, muiNewBoldLabel(10, 50, "Open File/Path:"));
     button(BROWSER_UI, 130, 230, 9, 34, "Accept", accept_cb);
-    button(BROWSER_UI, 250, 350, 9, 34, "Cancel", cancel_cb);
+    press_button(BROWSER_UI, 250, 350, 9, 34, "Cancel", browser_cancel);
 
     file_dialog_hooks.show_browser = show_file_browser;
     file_dialog_hooks.ask_overwrite = ask_overwrite;
@@ -606,22 +607,10 @@ static void orb_slider_cb(muiObject *, enum muiCons)
     glutPostRedisplay();
 }
 
-static void orb_accept_cb(muiObject *, enum muiCons event)
-{
-    if (event == MUI_BUTTON_PRESS)
-        orbital_accept();
-}
-
-static void orb_cancel_cb(muiObject *, enum muiCons event)
-{
-    if (event == MUI_BUTTON_PRESS)
-        orbital_cancel();
-}
-
 void makeorbgui(void)
 {
     selector_gui(ORBITAL_UI, "Select Orbital:", 140, "MO       Eigenvalue      Occupation", &orb_tl,
-                 &orb_vs, orb_list_cb, orb_slider_cb, orb_accept_cb, orb_cancel_cb);
+                 &orb_vs, orb_list_cb, orb_slider_cb, orbital_accept, orbital_cancel);
 }
 
 void select_mo(Mol *mol)
@@ -707,22 +696,10 @@ static void freq_slider_cb(muiObject *, enum muiCons)
     glutPostRedisplay();
 }
 
-static void freq_accept_cb(muiObject *, enum muiCons event)
-{
-    if (event == MUI_BUTTON_PRESS)
-        frequency_accept();
-}
-
-static void freq_cancel_cb(muiObject *, enum muiCons event)
-{
-    if (event == MUI_BUTTON_PRESS)
-        frequency_cancel();
-}
-
 void makefreqgui(void)
 {
     selector_gui(FREQUENCY_UI, "Select Frequency:", 147, "No        1/cm        Symmetry", &freq_tl,
-                 &freq_vs, freq_list_cb, freq_slider_cb, freq_accept_cb, freq_cancel_cb);
+                 &freq_vs, freq_list_cb, freq_slider_cb, frequency_accept, frequency_cancel);
 }
 
 void select_vib(void)

@@ -19,13 +19,20 @@ double gauss_norm_f(double alpha) { return gauss_norm(3, alpha); }
 
 // ---- appending ----
 
+// A zeroed record; null after `message` in the information box when memory is exhausted.
+template <typename T> static T *new_record(const char *message)
+{
+    T *record = (T *)mem_calloc(1, sizeof(T));
+    if (!record)
+        showinfobox(message);
+    return record;
+}
+
 Shell *add_shell(AtoM *atom)
 {
-    Shell *shell = (Shell *)mem_calloc(1, sizeof(Shell));
-    if (!shell) {
-        showinfobox("can't allocate shell");
+    Shell *shell = new_record<Shell>("can't allocate shell");
+    if (!shell)
         return nullptr;
-    }
     shell->scale_factor = 1.0f;
     list_append(atom->firstshell, atom->actualshell, shell);
     return shell;
@@ -33,33 +40,27 @@ Shell *add_shell(AtoM *atom)
 
 Gauss *add_gauss(Shell *shell)
 {
-    Gauss *gauss = (Gauss *)mem_calloc(1, sizeof(Gauss));
-    if (!gauss) {
-        showinfobox("can't allocate gaussian primitive function");
+    Gauss *gauss = new_record<Gauss>("can't allocate gaussian primitive function");
+    if (!gauss)
         return nullptr;
-    }
     list_append(shell->firstgauss, shell->actualgauss, gauss);
     return gauss;
 }
 
 Amoss_basis *add_amoss(Mol *mol)
 {
-    Amoss_basis *basis = (Amoss_basis *)mem_calloc(1, sizeof(Amoss_basis));
-    if (!basis) {
-        showinfobox("can't allocate AMOSS basis-set");
+    Amoss_basis *basis = new_record<Amoss_basis>("can't allocate AMOSS basis-set");
+    if (!basis)
         return nullptr;
-    }
     list_append_at_end(mol->firstamoss, basis);
     return basis;
 }
 
 Shell *add_shell_to_amoss(Amoss_basis *basis)
 {
-    Shell *shell = (Shell *)mem_calloc(1, sizeof(Shell));
-    if (!shell) {
-        showinfobox("can't allocate shell");
+    Shell *shell = new_record<Shell>("can't allocate shell");
+    if (!shell)
         return nullptr;
-    }
     shell->scale_factor = 1.0f;
     list_append_at_end(basis->firstshell, shell);
     return shell;
@@ -67,11 +68,9 @@ Shell *add_shell_to_amoss(Amoss_basis *basis)
 
 Slater *add_slater(AtoM *atom)
 {
-    Slater *slater = (Slater *)mem_calloc(1, sizeof(Slater));
-    if (!slater) {
-        showinfobox("can't allocate slater");
+    Slater *slater = new_record<Slater>("can't allocate slater");
+    if (!slater)
         return nullptr;
-    }
     slater->type[0] = ' ';
     slater->type[1] = '\0';
     for (float &norm : slater->norm)

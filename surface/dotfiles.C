@@ -636,6 +636,18 @@ static int start_sld(SldInput *sld, FILE *file, int32_t *h, int n)
     return read_header(sld, h, n);
 }
 
+// Both versions: the header of `n` words read, and the layout begun with its counts of
+// triangles and points (words 3 and 4).
+static int start_layout(SldInput *sld, FILE *file, int32_t *h, int n, SldLayout *l)
+{
+    if (!start_sld(sld, file, h, n))
+        return 0;
+    memset(l, 0, sizeof *l);
+    l->ntri = h[3];
+    l->npts = h[4];
+    return 1;
+}
+
 // Both versions: the counts logged, then the layout checked against the header's lengths.
 static int announce_layout(SldLayout *l, const int32_t *h, SldInput *sld)
 {
@@ -646,15 +658,12 @@ static int announce_layout(SldLayout *l, const int32_t *h, SldInput *sld)
 
 Surface *readnewfile(FILE *file, int prop1, int prop2)
 {
+    // headlen trilen dotlen ntri npts ncon natm nqual t_flag
     SldInput sld;
     int32_t h[9];
-    if (!start_sld(&sld, file, h, 9))
-        return nullptr;
-    // headlen trilen dotlen ntri npts ncon natm nqual t_flag
     SldLayout l;
-    memset(&l, 0, sizeof l);
-    l.ntri = h[3];
-    l.npts = h[4];
+    if (!start_layout(&sld, file, h, 9, &l))
+        return nullptr;
     l.nqual = h[7];
     l.t_flag = h[8];
     l.normals = l.t_flag & 1;
@@ -711,16 +720,13 @@ Surface *readnewfile(FILE *file, int prop1, int prop2)
 
 Surface *readoldfile(FILE *file)
 {
+    // headlen trilen dotlen ntri npts ncon natm t_flag
     SldInput sld;
     int32_t h[8];
-    if (!start_sld(&sld, file, h, 8))
-        return nullptr;
-    // headlen trilen dotlen ntri npts ncon natm t_flag
     SldLayout l;
-    memset(&l, 0, sizeof l);
+    if (!start_layout(&sld, file, h, 8, &l))
+        return nullptr;
     l.old = 1;
-    l.ntri = h[3];
-    l.npts = h[4];
     l.t_flag = h[7];
     l.normals = 1;
     l.choice = l.t_flag & 1 ? 0 : -1;

@@ -12,11 +12,13 @@
 
 #include "core/log.h"
 #include "interact/view_math.h"
+#include "surface/state.h"
 
 void reset_all_globals(void)
 {
     reset_model_globals();
     reset_view_globals();
+    reset_surface_state();
     reset_log();
     reset_view_hooks();
     clear_recorded_messages();

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "core/log.h"
+#include "interact/state.h"
 #include "interact/view_math.h"
 #include "surface/state.h"
 
@@ -19,6 +20,7 @@ void reset_all_globals(void)
     reset_model_globals();
     reset_view_globals();
     reset_surface_state();
+    reset_interact_state();
     reset_log();
     reset_view_hooks();
     clear_recorded_messages();

@@ -10,20 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/log.h"
+#include "core/state.h"
 #include "interact/state.h"
 #include "interact/view_math.h"
 #include "surface/state.h"
 
 void reset_all_globals(void)
 {
-    reset_model_globals();
-    reset_view_globals();
+    reset_core_state();
     reset_surface_state();
     reset_interact_state();
-    reset_log();
-    reset_view_hooks();
-    clear_recorded_messages();
 }
 
 // Files the program keeps for the user (the recent-files list) go to a directory of this test

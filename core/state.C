@@ -4,6 +4,7 @@
 
 #include "core/alloc.h"
 #include "core/bonds.h"
+#include "core/box.h"
 #include "core/log.h"
 #include "core/orvalis.h"
 #include "core/outside.h"
@@ -16,6 +17,7 @@ void reset_core_state(void)
     reset_model_globals();
     reset_view_globals();
     reset_bond_globals();
+    reset_box_state();
     reset_log();
     reset_view_hooks();
     clear_recorded_messages();

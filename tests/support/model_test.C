@@ -13,11 +13,13 @@
 #include "core/state.h"
 #include "interact/state.h"
 #include "interact/view_math.h"
+#include "qc/state.h"
 #include "surface/state.h"
 
 void reset_all_globals(void)
 {
     reset_core_state();
+    reset_qc_state();
     reset_surface_state();
     reset_interact_state();
 }

@@ -10,19 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/state.h"
-#include "interact/state.h"
 #include "interact/view_math.h"
-#include "qc/state.h"
-#include "surface/state.h"
+#include "io/state.h"
 
-void reset_all_globals(void)
-{
-    reset_core_state();
-    reset_qc_state();
-    reset_surface_state();
-    reset_interact_state();
-}
+void reset_all_globals(void) { reset_model_state(); }
 
 // Files the program keeps for the user (the recent-files list) go to a directory of this test
 // process, removed at its exit, never to the home directory of whoever runs the tests.

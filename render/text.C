@@ -20,24 +20,26 @@
 
 int text_size = 12;
 
-static float scale = 0.0f; // 0: not read yet
+static struct TextState {
+    float scale = 0.0f; // 0: not read yet
+} state;
 
 float text_scale(void)
 {
-    if (scale > 0.0f)
-        return scale;
-    scale = 1.0f;
+    if (state.scale > 0.0f)
+        return state.scale;
+    state.scale = 1.0f;
     const char *env = getenv("ORVALIS_SCALE");
     if (env && *env) {
         char *end = nullptr;
         const double v = strtod(env, &end);
         if (end != env && v >= 0.5 && v <= 4.0)
-            scale = (float)v;
+            state.scale = (float)v;
     }
-    return scale;
+    return state.scale;
 }
 
-void reset_text_scale(void) { scale = 0.0f; }
+void reset_text_scale(void) { state = TextState(); }
 
 int text_pixels(int size)
 {

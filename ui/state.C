@@ -1,0 +1,28 @@
+// ui/state.C: the resets of the ui units and of the whole program. Each unit keeps its own
+// file-static state in one record whose start values are written where it is declared; this
+// only calls their resets.
+#include "ui/state.h"
+
+#include "interact/manipulate.h"
+#include "io/state.h"
+#include "platform/places.h"
+#include "render/image.h"
+#include "render/text.h"
+#include "ui/picking.h"
+#include "ui/plots.h"
+
+void reset_ui_state(void)
+{
+    reset_picking_state();
+    reset_plots_state();
+}
+
+void reset_program_state(void)
+{
+    reset_model_state();
+    reset_manipulate_state();
+    reset_image_state();
+    reset_text_scale();
+    reset_ui_state();
+    forget_window_places();
+}

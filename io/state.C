@@ -12,6 +12,7 @@
 #include "io/images.h"
 #include "io/linereader.h"
 #include "io/molden.h"
+#include "io/pdb.h"
 #include "io/semiempirical.h"
 #include "io/trajectory.h"
 #include "qc/state.h"
@@ -27,7 +28,8 @@ void reset_io_state(void)
     reset_trajectory_state();
     serve_from_memory(nullptr, nullptr, 0);
     release_pixels();
-    orbtype = WF_GAUSSIAN;
+    reset_molden_state();
+    reset_pdb_state();
 }
 
 void reset_model_state(void)

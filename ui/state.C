@@ -8,13 +8,23 @@
 #include "platform/places.h"
 #include "render/image.h"
 #include "render/text.h"
+#include "ui/browser.h"
+#include "ui/dialogs.h"
 #include "ui/picking.h"
 #include "ui/plots.h"
+#include "ui/settings.h"
+#include "ui/surface_panel.h"
+#include "ui/triangulate.h"
 
 void reset_ui_state(void)
 {
     reset_picking_state();
     reset_plots_state();
+    reset_dialogs_state();
+    reset_settings_state();
+    reset_surface_panel_state();
+    reset_triangulate_state();
+    reset_browser_state();
 }
 
 void reset_program_state(void)

@@ -3,7 +3,8 @@
 // first; the GUI tests run it between cases.
 #pragma once
 
-// The start values of the ui units: the picking mode and what it collected, the plots.
+// The start values of the ui units: the picking mode and what it collected, the plots, the
+// dialogs' values (widgets and windows go with their windows and are not reset).
 void reset_ui_state(void);
 
 // Every reset of the program (start-up and tests). The hook tables and handlers the view side

@@ -143,25 +143,33 @@ TEST_F(ResetTest, ChainColoursStartAgainAfterTheReset)
 // The settings and selections of every model folder are back at their start values.
 TEST_F(ResetTest, SettingsAndSelectionsReturnToTheirStartValues)
 {
-    const float start_orbcubesize = orbcubesize, start_dotcubesize = dotcubesize;
-    const float start_probe = probe_radius, start_angle = angle_degrees;
-    const float start_pick = pick_bond_factor, start_h_bond = max_h_bond;
+    struct Setting {
+        const char *name;
+        float *value;
+    };
+    const Setting settings[] = {{"max_h_bond", &max_h_bond},
+                                {"orbcubesize", &orbcubesize},
+                                {"dotcubesize", &dotcubesize},
+                                {"probe_radius", &probe_radius},
+                                {"angle_degrees", &angle_degrees},
+                                {"pick_bond_factor", &pick_bond_factor},
+                                {"box.x1", &box.x1},
+                                {"box.x2", &box.x2}};
+    std::vector<float> start;
+    for (const Setting &s : settings)
+        start.push_back(*s.value);
     const int start_format = xyzformat;
     use_the_program();
     reset_model_state();
-    EXPECT_EQ(molOrb, nullptr);
-    EXPECT_EQ(datasource, DS_COEFFICIENTS);
+    for (size_t i = 0; i < start.size(); i++) {
+        SCOPED_TRACE(settings[i].name);
+        EXPECT_EQ(*settings[i].value, start[i]);
+    }
     EXPECT_EQ(xyzformat, start_format);
-    EXPECT_EQ(max_h_bond, start_h_bond);
     EXPECT_EQ(bit.keepbonds, 1);
     EXPECT_EQ(bit.multiple_bonds, 1);
-    EXPECT_EQ(orbcubesize, start_orbcubesize);
-    EXPECT_EQ(dotcubesize, start_dotcubesize);
-    EXPECT_EQ(probe_radius, start_probe);
-    EXPECT_EQ(angle_degrees, start_angle);
-    EXPECT_EQ(pick_bond_factor, start_pick);
-    EXPECT_EQ(box.x1, 0.0f);
-    EXPECT_EQ(box.x2, 0.0f);
+    EXPECT_EQ(molOrb, nullptr);
+    EXPECT_EQ(datasource, DS_COEFFICIENTS);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "render/image.h"
 #include "render/text.h"
 #include "ui/browser.h"
+#include "ui/color_editor.h"
 #include "ui/dialogs.h"
 #include "ui/picking.h"
 #include "ui/plots.h"
@@ -25,6 +26,7 @@ void reset_ui_state(void)
     reset_surface_panel_state();
     reset_triangulate_state();
     reset_browser_state();
+    reset_color_editor_state();
 }
 
 void reset_program_state(void)

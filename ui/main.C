@@ -13,7 +13,6 @@
 #include "io/readers.h"
 #include "platform/glui/glui.h"
 #include "render/scene.h"
-#include "surface/fileops.h"
 #include "ui/animation_dialogs.h"
 #include "ui/annotation_dialogs.h"
 #include "ui/browser.h"
@@ -26,6 +25,7 @@
 #include "ui/picking.h"
 #include "ui/render_dialog.h"
 #include "ui/settings.h"
+#include "ui/state.h"
 #include "ui/surface_panel.h"
 #include "ui/texture_editor.h"
 #include "ui/triangulate.h"
@@ -106,6 +106,7 @@ static void print_banner(void)
 
 int main(int argc, char **argv)
 {
+    reset_program_state();
     read_table();
 
     int original_argc = argc;
@@ -160,7 +161,6 @@ int main(int argc, char **argv)
 
     argc = original_argc;
     glutwin(&argc, argv);
-    install_surface_hooks();
     install_view_hooks();
     install_dialog_hooks();
     install_surface_panel();

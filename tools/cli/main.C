@@ -8,6 +8,7 @@
 #include "core/codes.h"
 #include "core/element.h"
 #include "core/orvalis.h"
+#include "interact/state.h"
 #include "io/readers.h"
 #include "qc/evaluate.h"
 #include "tools/cli/cli.h"
@@ -129,6 +130,7 @@ int cli_load_for(const char *command, const char *option, const char *path, int 
 
 int main(int argc, char **argv)
 {
+    reset_model_state();
     if (argc < 2) {
         cli_usage();
         return 2;

@@ -3,7 +3,9 @@
 # its ORVALIS_BENCH_FRAMES probe) and of PyMOL (bench/peers/pymol_frames.py) for one structure,
 # alternated in one run under Xvfb, all pinned to the same cores, llvmpipe with 2 threads,
 # 736 x 736, FRAMES frames turning 2 degrees about y each. TYPE is orvalis's option (-pdb,
-# -cif); MODELS picks the models (wire sticks ball spacefill).
+# -cif); MODELS picks the models (wire sticks ball spacefill). PyMOL's camera is moved back by
+# DISTANCE (default 1.6) after its orient, so that the molecule covers about as many pixels as in
+# orvalis's window (PYMOL_FRAMES_CHECK=1 prints PyMOL's lit pixels; bench/swapshim.c orvalis's).
 set -e
 type=${1:--pdb}
 file=${2:-/usr/share/pymol/data/demo/1tii.pdb}
@@ -11,6 +13,7 @@ bin=${ORVALIS_BIN:-build/orvalis}
 frames=${FRAMES:-10}
 cores=${CORES:-2,3}
 models=${MODELS:-wire sticks ball spacefill}
+distance=${DISTANCE:-1.6}
 export LP_NUM_THREADS=2
 # PyMOL needs Debian's interpreter, not another python3 first on PATH.
 export PATH=/usr/bin:$PATH
@@ -22,5 +25,6 @@ for m in $models; do
         ORVALIS_IMPOSTORS=$imp ORVALIS_BENCH_FRAMES=$frames ORVALIS_BENCH_MODEL=$m \
             ORVALIS_BENCH_QUALITY=${QUALITY:-high} run "$bin" "$type" "$file" | grep '^frames' || echo failed
     done
-    run pymol -q "$file" "$(dirname "$0")/peers/pymol_frames.py" -- $p $frames | grep '^pymol' || echo "pymol $p failed"
+    run pymol -q -i -x -W 736 -H 718 "$file" "$(dirname "$0")/peers/pymol_frames.py" -- $p $frames "$distance" |
+        grep '^pymol' || echo "pymol $p failed"
 done

@@ -294,6 +294,7 @@ struct Buffers {
     GLsizei n_sphere_vertices = 0, n_stick_vertices = 0;
     GLsizei n_stippled = 0;     // the first sphere vertices: atoms of transparent space filling
     std::vector<float> centres; // of the spheres, 3 a sphere, for the front-to-back order
+    std::vector<float> radii;   // of the spheres, for leaving out the hidden ones
     GLuint order = 0;           // index buffer: the spheres' quadrilaterals, nearest first
     std::vector<GLuint> indices;
     std::vector<unsigned short> keys;
@@ -605,8 +606,11 @@ static Buffers *buffers_of(Mol *mol)
     b.n_stick_vertices = (GLsizei)sticks.size();
     b.n_stippled = n_stippled;
     b.centres.resize(spheres.size() / 4 * 3);
-    for (size_t i = 0; i < spheres.size() / 4; i++)
+    b.radii.resize(spheres.size() / 4);
+    for (size_t i = 0; i < spheres.size() / 4; i++) {
         memcpy(&b.centres[3 * i], spheres[4 * i].centre, 3 * sizeof(float));
+        b.radii[i] = spheres[4 * i].corner_radius_shine[2];
+    }
     b.key = key;
     return &b;
 }
@@ -766,6 +770,171 @@ static void sort_spheres(Buffers *b, const float mv[16], GLsizei first, GLsizei 
     }
 }
 
+int impostor_culling = 1;
+int impostor_spheres_culled = 0;
+
+// Leaving out the spheres that nearer ones hide. The spheres are visited nearest first on a
+// coarse grid of the viewport (cells of CELL x CELL pixels) that holds, per cell, the eye depth
+// behind which a sphere already drawn hides everything. A sphere is left out when every cell
+// its outline can touch hides it: each cell's depth lies in front of the sphere's nearest point.
+// A sphere that is drawn then marks the cells its occluder covers whole: a disc parallel to the
+// screen half a radius in front of its centre, of radius 0.85 r, so every point of it lies
+// inside the sphere and every ray through it meets the sphere's surface before it. Hence a
+// left-out sphere is hidden at every pixel, whatever the projection.
+//
+// Only opaque spheres the near and far planes leave whole may hide others: a sphere the near
+// plane cuts shows what lies behind its missing cap. With clip planes, blending or a screen
+// door nothing is left out (the caller checks).
+namespace
+{
+const int CELL = 2;
+
+struct Projector {
+    float mv[16], pj[16];
+    float vp[4];
+    int perspective;
+    float near_d, far_d; // eye depths of the near and far planes
+
+    // Eye coordinates of a model point.
+    void eye(const float *c, float e[3]) const
+    {
+        for (int k = 0; k < 3; k++)
+            e[k] = mv[k] * c[0] + mv[4 + k] * c[1] + mv[8 + k] * c[2] + mv[12 + k];
+    }
+    // Viewport pixel (relative to the viewport's corner) of an eye point at depth z = -e[2] > 0.
+    void pixel(float x, float y, float z, float *px, float *py) const
+    {
+        const float w = perspective ? z : 1.0f;
+        const float cx = pj[0] * x + pj[8] * -z + pj[12];
+        const float cy = pj[5] * y + pj[9] * -z + pj[13];
+        *px = (cx / w * 0.5f + 0.5f) * vp[2];
+        *py = (cy / w * 0.5f + 0.5f) * vp[3];
+    }
+};
+} // namespace
+
+// Lowers the depth of the grid's cells that the disc (viewport pixels) covers whole to z.
+static void mark_disc(std::vector<float> &grid, int gw, int gh, float cx, float cy, float rad,
+                      float z)
+{
+    if (rad <= 0.0f)
+        return;
+    const int j0 = std::max(0, (int)std::floor((cy - rad) / CELL)),
+              j1 = std::min(gh - 1, (int)std::floor((cy + rad) / CELL));
+    for (int j = j0; j <= j1; j++) {
+        const float dy =
+            std::max(std::fabs((float)(j * CELL) - cy), std::fabs((float)(j * CELL + CELL) - cy));
+        if (dy >= rad)
+            continue;
+        const float half = std::sqrt(rad * rad - dy * dy);
+        const int a = std::max(0, (int)std::ceil((cx - half) / CELL)),
+                  b = std::min(gw - 1, (int)std::floor((cx + half) / CELL) - 1);
+        float *row = &grid[(size_t)j * gw];
+        for (int i = a; i <= b; i++)
+            row[i] = std::min(row[i], z);
+    }
+}
+
+static GLsizei cull_hidden(const Buffers *b, const Projector &p, GLuint *idx, GLsizei count)
+{
+    const int gw = ((int)p.vp[2] + CELL - 1) / CELL, gh = ((int)p.vp[3] + CELL - 1) / CELL;
+    if (gw <= 0 || gh <= 0)
+        return count;
+    static std::vector<float> grid;
+    grid.assign((size_t)gw * gh, 1e30f);
+    const float scale = std::sqrt(p.mv[0] * p.mv[0] + p.mv[1] * p.mv[1] + p.mv[2] * p.mv[2]);
+    GLsizei kept = 0;
+    for (GLsizei q = 0; q < count; q += 4) {
+        const GLuint v = idx[q] / 4;
+        float e[3];
+        p.eye(&b->centres[3 * v], e);
+        const float r = b->radii[v] * scale, d = -e[2];
+        int keep = 1;
+        if (d - r > p.near_d) {
+            // The outline lies inside the projection of the sphere's bounding cube.
+            float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
+            for (int k = 0; k < 8; k++) {
+                float px, py;
+                p.pixel(e[0] + (k & 1 ? r : -r), e[1] + (k & 2 ? r : -r), d + (k & 4 ? r : -r), &px,
+                        &py);
+                x0 = std::min(x0, px);
+                x1 = std::max(x1, px);
+                y0 = std::min(y0, py);
+                y1 = std::max(y1, py);
+            }
+            const int i0 = std::max(0, (int)std::floor(x0 - 1.0f) / CELL),
+                      i1 = std::min(gw - 1, (int)std::floor(x1 + 1.0f) / CELL),
+                      j0 = std::max(0, (int)std::floor(y0 - 1.0f) / CELL),
+                      j1 = std::min(gh - 1, (int)std::floor(y1 + 1.0f) / CELL);
+            const float hidden_at = (d - r) * (1.0f - 1e-4f);
+            keep = 0;
+            for (int j = j0; j <= j1 && !keep; j++)
+                for (int i = i0; i <= i1; i++)
+                    if (!(grid[(size_t)j * gw + i] < hidden_at)) {
+                        keep = 1;
+                        break;
+                    }
+            // Off the viewport (i0 > i1 or j0 > j1) nothing of it is seen.
+            if (x1 < -1.0f || y1 < -1.0f || x0 > p.vp[2] + 1.0f || y0 > p.vp[3] + 1.0f)
+                keep = 0;
+            // Nested discs: a wide one near the centre, narrower ones nearer the front.
+            static const float discs[3][2] = {{0.92f, 0.35f}, {0.75f, 0.63f}, {0.5f, 0.85f}};
+            for (int k = 0; k < 3 && keep && d - r > p.near_d; k++) {
+                const float zo = d - discs[k][1] * r;
+                if (zo >= p.far_d)
+                    continue;
+                float cx, cy, ex, ey;
+                p.pixel(e[0], e[1], zo, &cx, &cy);
+                p.pixel(e[0] + discs[k][0] * r, e[1], zo, &ex, &ey);
+                mark_disc(grid, gw, gh, cx, cy, std::fabs(ex - cx) - 0.5f, zo);
+            }
+        }
+        if (keep) {
+            if (kept != q)
+                memmove(idx + kept, idx + q, 4 * sizeof(GLuint));
+            kept += 4;
+        }
+    }
+    return kept;
+}
+
+// The projection of the eye depths of the near and far planes.
+static int make_projector(Projector *p)
+{
+    glGetFloatv(GL_MODELVIEW_MATRIX, p->mv);
+    glGetFloatv(GL_PROJECTION_MATRIX, p->pj);
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    for (int k = 0; k < 4; k++)
+        p->vp[k] = (float)vp[k];
+    const float *m = p->pj;
+    p->perspective = m[11] < -0.5f && m[15] == 0.0f;
+    if (!p->perspective && !(m[11] == 0.0f && m[15] == 1.0f))
+        return 0;
+    if (m[3] != 0.0f || m[7] != 0.0f || m[1] != 0.0f || m[4] != 0.0f || m[0] <= 0.0f ||
+        m[5] <= 0.0f)
+        return 0; // not a frustum or box seen along -z
+    if (p->perspective) {
+        p->near_d = m[14] / (m[10] - 1.0f);
+        p->far_d = m[14] / (m[10] + 1.0f);
+    } else {
+        p->near_d = (m[14] + 1.0f) / m[10];
+        p->far_d = (m[14] - 1.0f) / m[10];
+    }
+    return p->near_d > 0.0f || !p->perspective;
+}
+
+// Whether hidden spheres may be left out: nothing shows through or cuts into a sphere.
+static int may_cull(void)
+{
+    if (!impostor_culling || glIsEnabled(GL_BLEND) || glIsEnabled(GL_POLYGON_STIPPLE))
+        return 0;
+    for (int i = 0; i < 6; i++)
+        if (glIsEnabled(GL_CLIP_PLANE0 + i))
+            return 0;
+    return 1;
+}
+
 static void draw_sphere_range(GLint first, GLsizei count)
 {
     if (count > 0)
@@ -777,6 +946,9 @@ static int wanted(void)
     if (impostors_wanted < 0) {
         const char *v = getenv("ORVALIS_IMPOSTORS");
         impostors_wanted = v && strcmp(v, "0") == 0 ? 0 : 1;
+        const char *c = getenv("ORVALIS_IMPOSTOR_CULL");
+        if (c && strcmp(c, "0") == 0)
+            impostor_culling = 0;
     }
     return impostors_wanted;
 }
@@ -829,8 +1001,16 @@ int draw_impostor_model(Mol *mol)
         glGetFloatv(GL_MODELVIEW_MATRIX, mv);
         b->indices.resize((size_t)b->n_sphere_vertices);
         sort_spheres(b, mv, 0, b->n_stippled, b->indices.data());
-        sort_spheres(b, mv, b->n_stippled, b->n_sphere_vertices - b->n_stippled,
-                     b->indices.data() + b->n_stippled);
+        GLsizei n_opaque = b->n_sphere_vertices - b->n_stippled;
+        sort_spheres(b, mv, b->n_stippled, n_opaque, b->indices.data() + b->n_stippled);
+        Projector proj;
+        if (may_cull() && make_projector(&proj)) {
+            const GLsizei n = cull_hidden(b, proj, b->indices.data() + b->n_stippled, n_opaque);
+            impostor_spheres_culled = (n_opaque - n) / 4;
+            n_opaque = n;
+        } else {
+            impostor_spheres_culled = 0;
+        }
         if (!b->order)
             glGenBuffers(1, &b->order);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b->order);
@@ -843,7 +1023,7 @@ int draw_impostor_model(Mol *mol)
             draw_sphere_range(0, b->n_stippled);
             glDisable(GL_POLYGON_STIPPLE);
         }
-        draw_sphere_range(b->n_stippled, b->n_sphere_vertices - b->n_stippled);
+        draw_sphere_range(b->n_stippled, n_opaque);
     }
     if (b->n_stick_vertices > 0) {
         glUseProgram(state().stick_prog.id);

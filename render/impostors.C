@@ -51,7 +51,7 @@ static int conservative_depth = 0;
 // In the sources "@D" stands for that declaration, "@V" stands for the version line and "@F" for
 // the flat qualifier, "@O" and
 // "@I" for a vertex output and a fragment input.
-static std::string glsl_source(const char *text)
+static std::string glsl_source(const char *text, const std::string &defines)
 {
     std::string s = text;
     const char *const from[] = {"@V", "@F", "@O", "@I", "@D"};
@@ -61,45 +61,59 @@ static std::string glsl_source(const char *text)
     for (int k = 0; k < 5; k++)
         for (size_t at; (at = s.find(from[k])) != std::string::npos;)
             s.replace(at, 2, glsl130 ? to130[k] : to120[k]);
+    const size_t line = s.find('\n');
+    s.insert(line == std::string::npos ? s.size() : line + 1, defines);
     return s;
 }
 
+// The fragment programs are made for one state each: the enabled lights packed first
+// (N_LIGHTS), clip planes (CLIP), fog (FOG) and the projection (PERSP), so that no fragment pays
+// for what is switched off. Each fragment casts the ray of its own pixel centre in the whole
+// picture (ray_k: the inverse of the whole picture's projection in x and y), so a tile of a tiled
+// rendering casts the rays the untiled picture casts there; the ray starts where it passes
+// nearest to the primitive, which keeps the intersection precise far from the eye.
 #define GLSL_SHADE                                                                                 \
-    "uniform mat4 proj, inv_proj;\n"                                                               \
-    "uniform vec3 light_on;\n"                                                                     \
-    "uniform float fog_on;\n"                                                                      \
+    "uniform vec4 row_z, row_w;\n"                                                                 \
+    "uniform vec3 light_dir[3], half_dir[3], light_dif[3], light_spec[3];\n"                       \
     "uniform float clip_on[6];\n"                                                                  \
     "void finish(vec3 hit, vec3 n, vec4 dif, vec4 spec, vec3 base) {\n"                            \
+    "#if CLIP\n"                                                                                   \
     "  for (int i = 0; i < 6; i++)\n"                                                              \
     "    if (clip_on[i] > 0.5 && dot(gl_ClipPlane[i], vec4(hit, 1.0)) < 0.0) discard;\n"           \
-    "  vec4 clip = proj * vec4(hit, 1.0);\n"                                                       \
-    "  float ndc = clip.z / clip.w;\n"                                                             \
+    "#endif\n"                                                                                     \
+    "  vec4 h = vec4(hit, 1.0);\n"                                                                 \
+    "  float ndc = dot(row_z, h) / dot(row_w, h);\n"                                               \
     "  if (ndc < -1.0 || ndc > 1.0) discard;\n"                                                    \
     "  gl_FragDepth = 0.5 * (gl_DepthRange.diff * ndc + gl_DepthRange.near + "                     \
     "gl_DepthRange.far);\n"                                                                        \
     "  vec3 col = base;\n"                                                                         \
-    "  for (int i = 0; i < 3; i++) {\n"                                                            \
-    "    if (light_on[i] < 0.5) continue;\n"                                                       \
-    "    vec3 l = normalize(gl_LightSource[i].position.xyz);\n"                                    \
-    "    float nl = dot(n, l);\n"                                                                  \
-    "    if (nl <= 0.0) continue;\n"                                                               \
-    "    col += nl * dif.rgb * gl_LightSource[i].diffuse.rgb;\n"                                   \
-    "    float nh = max(dot(n, normalize(l + vec3(0.0, 0.0, 1.0))), 0.0);\n"                       \
-    "    col += pow(nh, spec.a) * spec.rgb * gl_LightSource[i].specular.rgb;\n"                    \
+    "  for (int i = 0; i < N_LIGHTS; i++) {\n"                                                     \
+    "    float nl = dot(n, light_dir[i]);\n"                                                       \
+    "    if (nl > 0.0) {\n"                                                                        \
+    "      col += nl * dif.rgb * light_dif[i];\n"                                                  \
+    "      float nh = max(dot(n, half_dir[i]), 0.0);\n"                                            \
+    "      col += pow(nh, spec.a) * spec.rgb * light_spec[i];\n"                                   \
+    "    }\n"                                                                                      \
     "  }\n"                                                                                        \
     "  col = clamp(col, 0.0, 1.0);\n"                                                              \
-    "  if (fog_on > 0.5) {\n"                                                                      \
-    "    float f = clamp((gl_Fog.end - abs(hit.z)) * gl_Fog.scale, 0.0, 1.0);\n"                   \
-    "    col = mix(gl_Fog.color.rgb, col, f);\n"                                                   \
-    "  }\n"                                                                                        \
+    "#if FOG\n"                                                                                    \
+    "  float f = clamp((gl_Fog.end - abs(hit.z)) * gl_Fog.scale, 0.0, 1.0);\n"                     \
+    "  col = mix(gl_Fog.color.rgb, col, f);\n"                                                     \
+    "#endif\n"                                                                                     \
     "  gl_FragColor = vec4(col, dif.a);\n"                                                         \
     "}\n"                                                                                          \
-    "uniform vec4 viewport;\n"                                                                     \
-    "void pixel_ray(out vec3 o, out vec3 d) {\n"                                                   \
+    "uniform vec4 viewport, ray_k;\n"                                                              \
+    "void pixel_ray(vec3 near, out vec3 o, out vec3 d) {\n"                                        \
     "  vec2 ndc = (gl_FragCoord.xy - viewport.xy) / viewport.zw * 2.0 - 1.0;\n"                    \
-    "  vec4 n = inv_proj * vec4(ndc, -1.0, 1.0), f = inv_proj * vec4(ndc, 0.0, 1.0);\n"            \
-    "  o = n.xyz / n.w;\n"                                                                         \
-    "  d = normalize(f.xyz / f.w - o);\n"                                                          \
+    "  vec2 xy = ndc * ray_k.xy + ray_k.zw;\n"                                                     \
+    "#if PERSP\n"                                                                                  \
+    "  o = vec3(0.0);\n"                                                                           \
+    "  d = normalize(vec3(xy, -1.0));\n"                                                           \
+    "#else\n"                                                                                      \
+    "  o = vec3(xy, 0.0);\n"                                                                       \
+    "  d = vec3(0.0, 0.0, -1.0);\n"                                                                \
+    "#endif\n"                                                                                     \
+    "  o += d * dot(near - o, d);\n"                                                               \
     "}\n"
 
 // gl_Vertex: centre; texture 0: corner x, corner y, radius, shininess; colour: diffuse;
@@ -145,7 +159,7 @@ static const char *sphere_fs = "@V"
                                "@F@I vec4 dif, spec;\n"
                                "@F@I vec3 base;\n" GLSL_SHADE "void main() {\n"
                                "  vec3 o, d;\n"
-                               "  pixel_ray(o, d);\n"
+                               "  pixel_ray(centre, o, d);\n"
                                "  vec3 oc = o - centre;\n"
                                "  float b = dot(d, oc);\n"
                                "  float disc = b * b - dot(oc, oc) + radius * radius;\n"
@@ -194,7 +208,7 @@ static const char *stick_fs = "@V"
                               "@F@I vec4 dif, spec;\n"
                               "@F@I vec3 base;\n" GLSL_SHADE "void main() {\n"
                               "  vec3 o, d;\n"
-                              "  pixel_ray(o, d);\n"
+                              "  pixel_ray(a, o, d);\n"
                               "  vec3 oc = o - a;\n"
                               "  vec3 dp = d - dot(d, u) * u;\n"
                               "  vec3 op = oc - dot(oc, u) * u;\n"
@@ -211,12 +225,27 @@ static const char *stick_fs = "@V"
 
 struct Program {
     GLuint id = 0;
-    GLint light_on = -1, fog_on = -1, clip_on = -1, inv_proj = -1, proj = -1, viewport = -1;
+    GLint clip_on = -1, ray_k = -1, proj = -1, viewport = -1, row_z = -1, row_w = -1;
+    GLint light_dir = -1, half_dir = -1, light_dif = -1, light_spec = -1;
 };
 
-static GLuint compile(GLenum kind, const char *source)
+// What a program is made for: the number of enabled lights (bits 0-1), clip planes (2), fog (3),
+// perspective (4).
+enum { VARIANT_CLIP = 4, VARIANT_FOG = 8, VARIANT_PERSP = 16 };
+
+static std::string defines_of(int variant)
 {
-    const std::string text = glsl_source(source);
+    char text[160];
+    snprintf(text, sizeof text,
+             "#define N_LIGHTS %d\n#define CLIP %d\n#define FOG %d\n#define PERSP %d\n",
+             variant & 3, !!(variant & VARIANT_CLIP), !!(variant & VARIANT_FOG),
+             !!(variant & VARIANT_PERSP));
+    return text;
+}
+
+static GLuint compile(GLenum kind, const char *source, int variant)
+{
+    const std::string text = glsl_source(source, defines_of(variant));
     const char *texts[1] = {text.c_str()};
     GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, texts, nullptr);
@@ -233,9 +262,9 @@ static GLuint compile(GLenum kind, const char *source)
     return s;
 }
 
-static int link(Program *p, const char *vs, const char *fs)
+static int link(Program *p, const char *vs, const char *fs, int variant)
 {
-    GLuint v = compile(GL_VERTEX_SHADER, vs), f = compile(GL_FRAGMENT_SHADER, fs);
+    GLuint v = compile(GL_VERTEX_SHADER, vs, variant), f = compile(GL_FRAGMENT_SHADER, fs, variant);
     if (!v || !f)
         return 0;
     p->id = glCreateProgram();
@@ -252,10 +281,14 @@ static int link(Program *p, const char *vs, const char *fs)
         fprintf(stderr, "orvalis: impostor program: %s\n", log);
         return 0;
     }
-    p->light_on = glGetUniformLocation(p->id, "light_on");
-    p->fog_on = glGetUniformLocation(p->id, "fog_on");
+    p->row_z = glGetUniformLocation(p->id, "row_z");
+    p->row_w = glGetUniformLocation(p->id, "row_w");
+    p->light_dir = glGetUniformLocation(p->id, "light_dir");
+    p->half_dir = glGetUniformLocation(p->id, "half_dir");
+    p->light_dif = glGetUniformLocation(p->id, "light_dif");
+    p->light_spec = glGetUniformLocation(p->id, "light_spec");
     p->clip_on = glGetUniformLocation(p->id, "clip_on");
-    p->inv_proj = glGetUniformLocation(p->id, "inv_proj");
+    p->ray_k = glGetUniformLocation(p->id, "ray_k");
     p->proj = glGetUniformLocation(p->id, "proj");
     p->viewport = glGetUniformLocation(p->id, "viewport");
     return 1;
@@ -303,8 +336,9 @@ struct Buffers {
 // What belongs to one GL context: every GLUT window has its own, and the colour editor's
 // preview draws atoms too.
 struct ContextState {
-    int programs_state = 0; // 0 not tried, 1 ready, -1 unavailable
-    Program sphere_prog, stick_prog;
+    int programs_state = 0;          // 0 not tried, 1 ready, -1 unavailable
+    Program sphere_prog, stick_prog; // every feature: made first, to know that GLSL works
+    std::unordered_map<int, Program> variants[2]; // spheres, sticks; id 0: failed to link
     std::unordered_map<const Mol *, Buffers> buffers;
     std::vector<GLuint> dead; // buffers of freed molecules, deleted when the context is current
 };
@@ -322,14 +356,20 @@ int impostors_available(void)
         glsl130 = gl_version_at_least(3, 0);
         const char *ext = (const char *)glGetString(GL_EXTENSIONS);
         conservative_depth = glsl130 && ext && strstr(ext, "GL_ARB_conservative_depth");
-        if (gl_version_at_least(2, 1) && link(&sphere_prog, sphere_vs, sphere_fs) &&
-            link(&stick_prog, stick_vs, stick_fs))
+        const int all = 3 | VARIANT_CLIP | VARIANT_FOG | VARIANT_PERSP;
+        if (gl_version_at_least(2, 1) && link(&sphere_prog, sphere_vs, sphere_fs, all) &&
+            link(&stick_prog, stick_vs, stick_fs, all))
             programs_state = 1;
         if (programs_state != 1 && glsl130) {
             glsl130 = 0;
             conservative_depth = 0;
-            if (link(&sphere_prog, sphere_vs, sphere_fs) && link(&stick_prog, stick_vs, stick_fs))
+            if (link(&sphere_prog, sphere_vs, sphere_fs, all) &&
+                link(&stick_prog, stick_vs, stick_fs, all))
                 programs_state = 1;
+        }
+        if (programs_state == 1) {
+            cs.variants[0][all] = sphere_prog;
+            cs.variants[1][all] = stick_prog;
         }
     }
     return programs_state == 1;
@@ -617,41 +657,6 @@ static Buffers *buffers_of(Mol *mol)
 
 // ---- drawing ----
 
-// The inverse of a column-major 4 x 4 matrix by Gauss-Jordan elimination with partial pivoting;
-// 0 when it is singular.
-static int invert(const double m[16], double out[16])
-{
-    double a[4][8];
-    for (int r = 0; r < 4; r++)
-        for (int c = 0; c < 4; c++) {
-            a[r][c] = m[c * 4 + r];
-            a[r][c + 4] = r == c ? 1.0 : 0.0;
-        }
-    for (int c = 0; c < 4; c++) {
-        int pivot = c;
-        for (int r = c + 1; r < 4; r++)
-            if (std::fabs(a[r][c]) > std::fabs(a[pivot][c]))
-                pivot = r;
-        if (a[pivot][c] == 0.0)
-            return 0;
-        for (int k = 0; k < 8; k++)
-            std::swap(a[c][k], a[pivot][k]);
-        const double inv = 1.0 / a[c][c];
-        for (int k = 0; k < 8; k++)
-            a[c][k] *= inv;
-        for (int r = 0; r < 4; r++)
-            if (r != c) {
-                const double f = a[r][c];
-                for (int k = 0; k < 8; k++)
-                    a[r][k] -= f * a[c][k];
-            }
-    }
-    for (int r = 0; r < 4; r++)
-        for (int c = 0; c < 4; c++)
-            out[c * 4 + r] = a[r][c + 4];
-    return 1;
-}
-
 // Rounded to 16 significant bits: the window's projection (made in float) and a rendering's
 // (made in double) then agree bit for bit, and so do their pictures.
 static void round_matrix(double m[16], float out[16])
@@ -697,25 +702,24 @@ static void set_uniforms(const Program &p)
 {
     // Each fragment casts the ray of its own pixel centre in the whole picture, so a tile of
     // a tiled rendering casts the rays the untiled picture casts there.
-    GLdouble proj[16], inv[16];
+    GLdouble proj[16];
     glGetDoublev(GL_PROJECTION_MATRIX, proj);
-    float proj_f[16], inv_f[16];
+    float proj_f[16];
     round_matrix(proj, proj_f);
     GLdouble whole[16];
     if (tile_view.active)
         whole_image_projection(whole);
     else
         memcpy(whole, proj, sizeof whole);
-    float whole_f[16];
-    round_matrix(whole, whole_f);
-    for (int i = 0; i < 16; i++)
-        whole[i] = whole_f[i];
-    if (invert(whole, inv))
-        for (int i = 0; i < 16; i++)
-            inv_f[i] = (float)inv[i];
+    float w[16];
+    round_matrix(whole, w);
+    // Eye x and y of the pixel's ray at ndc (x, y): on the plane z = -1 in perspective, anywhere
+    // along z in parallel projection.
+    const double persp = w[15] == 0.0f;
+    glUniform4f(p.ray_k, (float)(1.0 / w[0]), (float)(1.0 / w[5]),
+                (float)((persp ? w[8] : -w[12]) / w[0]), (float)((persp ? w[9] : -w[13]) / w[5]));
     GLint vp[4];
     glGetIntegerv(GL_VIEWPORT, vp);
-    glUniformMatrix4fv(p.inv_proj, 1, GL_FALSE, inv_f);
     glUniformMatrix4fv(p.proj, 1, GL_FALSE, proj_f);
     if (tile_view.active)
         glUniform4f(p.viewport, (float)(vp[0] - tile_view.origin[0]),
@@ -723,9 +727,37 @@ static void set_uniforms(const Program &p)
                     (float)tile_view.height);
     else
         glUniform4f(p.viewport, (float)vp[0], (float)vp[1], (float)vp[2], (float)vp[3]);
-    glUniform3f(p.light_on, glIsEnabled(GL_LIGHT0) ? 1.0f : 0.0f,
-                glIsEnabled(GL_LIGHT1) ? 1.0f : 0.0f, glIsEnabled(GL_LIGHT2) ? 1.0f : 0.0f);
-    glUniform1f(p.fog_on, glIsEnabled(GL_FOG) ? 1.0f : 0.0f);
+    glUniform4f(p.row_z, proj_f[2], proj_f[6], proj_f[10], proj_f[14]);
+    glUniform4f(p.row_w, proj_f[3], proj_f[7], proj_f[11], proj_f[15]);
+    // The enabled lights, packed first: direction (infinite lights, eye coordinates), half
+    // vector for the infinite viewer, diffuse and specular colours.
+    float dir[9], half[9], dif[9], spec[9];
+    int n = 0;
+    for (int i = 0; i < 3; i++) {
+        if (!glIsEnabled(GL_LIGHT0 + i))
+            continue;
+        float pos[4], d[4], sp[4];
+        glGetLightfv(GL_LIGHT0 + i, GL_POSITION, pos);
+        glGetLightfv(GL_LIGHT0 + i, GL_DIFFUSE, d);
+        glGetLightfv(GL_LIGHT0 + i, GL_SPECULAR, sp);
+        const float len = std::sqrt(pos[0] * pos[0] + pos[1] * pos[1] + pos[2] * pos[2]);
+        const float l[3] = {pos[0] / len, pos[1] / len, pos[2] / len};
+        const float h[3] = {l[0], l[1], l[2] + 1.0f};
+        const float hl = std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
+        for (int k = 0; k < 3; k++) {
+            dir[3 * n + k] = l[k];
+            half[3 * n + k] = hl > 0.0f ? h[k] / hl : 0.0f;
+            dif[3 * n + k] = d[k];
+            spec[3 * n + k] = sp[k];
+        }
+        n++;
+    }
+    if (n > 0) {
+        glUniform3fv(p.light_dir, n, dir);
+        glUniform3fv(p.half_dir, n, half);
+        glUniform3fv(p.light_dif, n, dif);
+        glUniform3fv(p.light_spec, n, spec);
+    }
     float clip[6];
     for (int i = 0; i < 6; i++)
         clip[i] = glIsEnabled(GL_CLIP_PLANE0 + i) ? 1.0f : 0.0f;
@@ -733,6 +765,33 @@ static void set_uniforms(const Program &p)
 }
 
 #define AT(type, member) ((const void *)offsetof(type, member))
+
+// The program of `shape` (0 spheres, 1 sticks) made for the current state, linked the first
+// time it is needed; nullptr when it does not link.
+static const Program *program_for(int shape)
+{
+    int variant = 0;
+    for (int i = 0; i < 3; i++)
+        variant += glIsEnabled(GL_LIGHT0 + i) ? 1 : 0;
+    for (int i = 0; i < 6; i++)
+        if (glIsEnabled(GL_CLIP_PLANE0 + i))
+            variant |= VARIANT_CLIP;
+    if (glIsEnabled(GL_FOG))
+        variant |= VARIANT_FOG;
+    float pj[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, pj);
+    if (pj[15] == 0.0f)
+        variant |= VARIANT_PERSP;
+    auto &cache = state().variants[shape];
+    auto it = cache.find(variant);
+    if (it == cache.end()) {
+        Program p;
+        if (!link(&p, shape ? stick_vs : sphere_vs, shape ? stick_fs : sphere_fs, variant))
+            p.id = 0;
+        it = cache.emplace(variant, p).first;
+    }
+    return it->second.id ? &it->second : nullptr;
+}
 
 // Sorts the spheres of vertices first .. first + count nearest first (a bucket sort on the eye
 // distance of their centres), so that the depth test rejects what is hidden before it is
@@ -974,6 +1033,9 @@ int draw_impostor_model(Mol *mol)
     glGetIntegerv(GL_RENDER_MODE, &mode);
     if (mode != GL_RENDER || textured() || !impostors_available())
         return 0;
+    const Program *sphere_prog = program_for(0), *stick_prog = program_for(1);
+    if (!sphere_prog || !stick_prog)
+        return 0;
     Buffers *b = buffers_of(mol);
 
     glPushAttrib(GL_ENABLE_BIT | GL_POLYGON_STIPPLE_BIT);
@@ -985,8 +1047,8 @@ int draw_impostor_model(Mol *mol)
     glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
 
     if (b->n_sphere_vertices > 0) {
-        glUseProgram(state().sphere_prog.id);
-        set_uniforms(state().sphere_prog);
+        glUseProgram(sphere_prog->id);
+        set_uniforms(*sphere_prog);
         glBindBuffer(GL_ARRAY_BUFFER, b->spheres);
         const GLsizei st = sizeof(SphereVertex);
         glVertexPointer(3, GL_FLOAT, st, AT(SphereVertex, centre));
@@ -1026,8 +1088,8 @@ int draw_impostor_model(Mol *mol)
         draw_sphere_range(b->n_stippled, n_opaque);
     }
     if (b->n_stick_vertices > 0) {
-        glUseProgram(state().stick_prog.id);
-        set_uniforms(state().stick_prog);
+        glUseProgram(stick_prog->id);
+        set_uniforms(*stick_prog);
         glBindBuffer(GL_ARRAY_BUFFER, b->sticks);
         glEnableClientState(GL_NORMAL_ARRAY);
         const GLsizei st = sizeof(StickVertex);

@@ -211,6 +211,14 @@ int count_differing(const std::vector<unsigned char> &a, const std::vector<unsig
     return n;
 }
 
+// A frame of the impostors with the hidden spheres left out or not.
+std::vector<unsigned char> impostor_frame(int culling)
+{
+    impostors_wanted = 1;
+    impostor_culling = culling;
+    return read_frame();
+}
+
 // Leaving out the hidden spheres changes no pixel, in perspective and in parallel projection.
 TEST_F(ImpostorTest, HiddenSpheresLeftOutChangeNothing)
 {
@@ -222,13 +230,10 @@ TEST_F(ImpostorTest, HiddenSpheresLeftOutChangeNothing)
         bit.persp = persp;
         reshape(SIZE, SIZE);
         block();
-        impostors_wanted = 1;
-        impostor_culling = 0;
-        std::vector<unsigned char> all = read_frame();
+        std::vector<unsigned char> all = impostor_frame(0);
         ASSERT_TRUE(impostors_available());
         EXPECT_EQ(impostor_spheres_culled, 0);
-        impostor_culling = 1;
-        std::vector<unsigned char> culled = read_frame();
+        std::vector<unsigned char> culled = impostor_frame(1);
         // The inner 27 are hidden at least; the outer layer is partly hidden too.
         EXPECT_GE(impostor_spheres_culled, 27);
         EXPECT_LT(impostor_spheres_culled, 125);
@@ -241,14 +246,12 @@ TEST_F(ImpostorTest, HiddenSpheresLeftOutChangeNothing)
 TEST_F(ImpostorTest, AClipPlaneUncoversWhatWouldBeLeftOut)
 {
     block();
-    impostors_wanted = 1;
-    impostor_culling = 1;
-    std::vector<unsigned char> whole = read_frame();
+    std::vector<unsigned char> whole = impostor_frame(1);
     ASSERT_TRUE(impostors_available());
     ASSERT_GT(impostor_spheres_culled, 0);
     // In the eye's frame: keep what lies behind the block's centre. (The labels' pass turns
     // the plane off after each frame.)
-    auto clipped_frame = [] {
+    auto clipped_frame = [](int culling) {
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
         glLoadIdentity();
@@ -256,14 +259,13 @@ TEST_F(ImpostorTest, AClipPlaneUncoversWhatWouldBeLeftOut)
         glClipPlane(GL_CLIP_PLANE0, plane);
         glPopMatrix();
         glEnable(GL_CLIP_PLANE0);
-        std::vector<unsigned char> img = read_frame();
+        std::vector<unsigned char> img = impostor_frame(culling);
         glDisable(GL_CLIP_PLANE0);
         return img;
     };
-    std::vector<unsigned char> cut = clipped_frame();
+    std::vector<unsigned char> cut = clipped_frame(1);
     EXPECT_EQ(impostor_spheres_culled, 0);
-    impostor_culling = 0;
-    std::vector<unsigned char> all = clipped_frame();
+    std::vector<unsigned char> all = clipped_frame(0);
     EXPECT_GT(count_differing(whole, cut), SIZE * SIZE / 50) << "the plane cut nothing";
     EXPECT_EQ(count_differing(cut, all), 0);
 }

@@ -837,8 +837,8 @@ int impostor_culling = 1;
 int impostor_spheres_culled = 0;
 
 // Leaving out the spheres that nearer ones hide. The spheres are visited nearest first on a
-// coarse grid of the viewport (cells of CELL x CELL pixels) that holds, per cell, the eye depth
-// behind which a sphere already drawn hides everything. A sphere is left out when every cell
+// coarse grid of the viewport (cells of one or two pixels square) that holds, per cell, the eye
+// depth behind which a sphere already drawn hides everything. A sphere is left out when every cell
 // its outline can touch hides it: each cell's depth lies in front of the sphere's nearest point.
 // A sphere that is drawn then marks the cells its occluder covers whole: a disc parallel to the
 // screen half a radius in front of its centre, of radius 0.85 r, so every point of it lies
@@ -850,7 +850,6 @@ int impostor_spheres_culled = 0;
 // door nothing is left out (the caller checks).
 namespace
 {
-const int CELL = 2;
 
 struct Projector {
     float mv[16], pj[16];
@@ -876,22 +875,24 @@ struct Projector {
 };
 } // namespace
 
-// Lowers the depth of the grid's cells that the disc (viewport pixels) covers whole to z.
-static void mark_disc(std::vector<float> &grid, int gw, int gh, float cx, float cy, float rad,
-                      float z)
+// Lowers to z the depth of the grid's cells (cell x cell pixels) whose pixel centres all lie
+// in the disc (viewport pixels): the pixels are drawn where their centres are covered.
+static void mark_disc(std::vector<float> &grid, int gw, int gh, int cell, float cx, float cy,
+                      float rad, float z)
 {
     if (rad <= 0.0f)
         return;
-    const int j0 = std::max(0, (int)std::floor((cy - rad) / CELL)),
-              j1 = std::min(gh - 1, (int)std::floor((cy + rad) / CELL));
+    const float inset = 0.5f, span = (float)cell - 0.5f;
+    const int j0 = std::max(0, (int)std::floor((cy - rad) / (float)cell)),
+              j1 = std::min(gh - 1, (int)std::floor((cy + rad) / (float)cell));
     for (int j = j0; j <= j1; j++) {
-        const float dy =
-            std::max(std::fabs((float)(j * CELL) - cy), std::fabs((float)(j * CELL + CELL) - cy));
+        const float y = (float)(j * cell);
+        const float dy = std::max(std::fabs(y + inset - cy), std::fabs(y + span - cy));
         if (dy >= rad)
             continue;
         const float half = std::sqrt(rad * rad - dy * dy);
-        const int a = std::max(0, (int)std::ceil((cx - half) / CELL)),
-                  b = std::min(gw - 1, (int)std::floor((cx + half) / CELL) - 1);
+        const int a = std::max(0, (int)std::ceil((cx - half - inset) / (float)cell)),
+                  b = std::min(gw - 1, (int)std::floor((cx + half - span) / (float)cell));
         float *row = &grid[(size_t)j * gw];
         for (int i = a; i <= b; i++)
             row[i] = std::min(row[i], z);
@@ -900,12 +901,25 @@ static void mark_disc(std::vector<float> &grid, int gw, int gh, float cx, float 
 
 static GLsizei cull_hidden(const Buffers *b, const Projector &p, GLuint *idx, GLsizei count)
 {
-    const int gw = ((int)p.vp[2] + CELL - 1) / CELL, gh = ((int)p.vp[3] + CELL - 1) / CELL;
+    if (count <= 0)
+        return count;
+    const float scale = std::sqrt(p.mv[0] * p.mv[0] + p.mv[1] * p.mv[1] + p.mv[2] * p.mv[2]);
+    // Cells of one pixel where the spheres are small on the screen, of two where they are big
+    // (fewer cells to mark, and a big sphere's disc covers them whole).
+    int cell = 2;
+    {
+        const GLuint v = idx[count / 8 * 4] / 4;
+        float e[3];
+        p.eye(&b->centres[3 * v], e);
+        const float w = p.perspective ? std::max(-e[2], 1e-6f) : 1.0f;
+        if (b->radii[v] * scale * p.pj[0] * 0.5f * p.vp[2] / w < 8.0f)
+            cell = 1;
+    }
+    const int gw = ((int)p.vp[2] + cell - 1) / cell, gh = ((int)p.vp[3] + cell - 1) / cell;
     if (gw <= 0 || gh <= 0)
         return count;
     static std::vector<float> grid;
     grid.assign((size_t)gw * gh, 1e30f);
-    const float scale = std::sqrt(p.mv[0] * p.mv[0] + p.mv[1] * p.mv[1] + p.mv[2] * p.mv[2]);
     GLsizei kept = 0;
     for (GLsizei q = 0; q < count; q += 4) {
         const GLuint v = idx[q] / 4;
@@ -925,10 +939,10 @@ static GLsizei cull_hidden(const Buffers *b, const Projector &p, GLuint *idx, GL
                 y0 = std::min(y0, py);
                 y1 = std::max(y1, py);
             }
-            const int i0 = std::max(0, (int)std::floor(x0 - 1.0f) / CELL),
-                      i1 = std::min(gw - 1, (int)std::floor(x1 + 1.0f) / CELL),
-                      j0 = std::max(0, (int)std::floor(y0 - 1.0f) / CELL),
-                      j1 = std::min(gh - 1, (int)std::floor(y1 + 1.0f) / CELL);
+            const int i0 = std::max(0, (int)std::floor((x0 - 1.0f) / (float)cell)),
+                      i1 = std::min(gw - 1, (int)std::floor((x1 + 1.0f) / (float)cell)),
+                      j0 = std::max(0, (int)std::floor((y0 - 1.0f) / (float)cell)),
+                      j1 = std::min(gh - 1, (int)std::floor((y1 + 1.0f) / (float)cell));
             const float hidden_at = (d - r) * (1.0f - 1e-4f);
             keep = 0;
             for (int j = j0; j <= j1 && !keep; j++)
@@ -949,7 +963,7 @@ static GLsizei cull_hidden(const Buffers *b, const Projector &p, GLuint *idx, GL
                 float cx, cy, ex, ey;
                 p.pixel(e[0], e[1], zo, &cx, &cy);
                 p.pixel(e[0] + discs[k][0] * r, e[1], zo, &ex, &ey);
-                mark_disc(grid, gw, gh, cx, cy, std::fabs(ex - cx) - 0.5f, zo);
+                mark_disc(grid, gw, gh, cell, cx, cy, std::fabs(ex - cx) - 0.25f, zo);
             }
         }
         if (keep) {
@@ -1070,7 +1084,9 @@ int draw_impostor_model(Mol *mol)
         GLsizei n_opaque = b->n_sphere_vertices - b->n_stippled;
         sort_spheres(b, mv, b->n_stippled, n_opaque, b->indices.data() + b->n_stippled);
         Projector proj;
-        if (may_cull() && make_projector(&proj)) {
+        // Space filling hides most of its atoms; the thin sticks' and balls' spheres hide
+        // too few to pay for the test.
+        if (model_of(mol) == MODEL_SPACEFILL && may_cull() && make_projector(&proj)) {
             const GLsizei n = cull_hidden(b, proj, b->indices.data() + b->n_stippled, n_opaque);
             impostor_spheres_culled = (n_opaque - n) / 4;
             n_opaque = n;

@@ -864,13 +864,15 @@ struct Projector {
             e[k] = mv[k] * c[0] + mv[4 + k] * c[1] + mv[8 + k] * c[2] + mv[12 + k];
     }
     // Viewport pixel (relative to the viewport's corner) of an eye point at depth z = -e[2] > 0.
-    void pixel(float x, float y, float z, float *px, float *py) const
+    float pixel_x(float x, float z) const
     {
         const float w = perspective ? z : 1.0f;
-        const float cx = pj[0] * x + pj[8] * -z + pj[12];
-        const float cy = pj[5] * y + pj[9] * -z + pj[13];
-        *px = (cx / w * 0.5f + 0.5f) * vp[2];
-        *py = (cy / w * 0.5f + 0.5f) * vp[3];
+        return ((pj[0] * x + pj[8] * -z + pj[12]) / w * 0.5f + 0.5f) * vp[2];
+    }
+    float pixel_y(float y, float z) const
+    {
+        const float w = perspective ? z : 1.0f;
+        return ((pj[5] * y + pj[9] * -z + pj[13]) / w * 0.5f + 0.5f) * vp[3];
     }
 };
 } // namespace
@@ -928,21 +930,20 @@ static GLsizei cull_hidden(const Buffers *b, const Projector &p, GLuint *idx, GL
         const float r = b->radii[v] * scale, d = -e[2];
         int keep = 1;
         if (d - r > p.near_d) {
-            // The outline lies inside the projection of the sphere's bounding cube.
-            float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
-            for (int k = 0; k < 8; k++) {
-                float px, py;
-                p.pixel(e[0] + (k & 1 ? r : -r), e[1] + (k & 2 ? r : -r), d + (k & 4 ? r : -r), &px,
-                        &py);
-                x0 = std::min(x0, px);
-                x1 = std::max(x1, px);
-                y0 = std::min(y0, py);
-                y1 = std::max(y1, py);
-            }
-            const int i0 = std::max(0, (int)std::floor((x0 - 1.0f) / (float)cell)),
-                      i1 = std::min(gw - 1, (int)std::floor((x1 + 1.0f) / (float)cell)),
-                      j0 = std::max(0, (int)std::floor((y0 - 1.0f) / (float)cell)),
-                      j1 = std::min(gh - 1, (int)std::floor((y1 + 1.0f) / (float)cell));
+            // The outline lies inside the projection of the sphere's bounding cube, whose
+            // extremes in x / z and y / z are at its corners.
+            const float x0 = p.pixel_x(e[0] - r, e[0] - r < 0.0f ? d - r : d + r),
+                        x1 = p.pixel_x(e[0] + r, e[0] + r > 0.0f ? d - r : d + r),
+                        y0 = p.pixel_y(e[1] - r, e[1] - r < 0.0f ? d - r : d + r),
+                        y1 = p.pixel_y(e[1] + r, e[1] + r > 0.0f ? d - r : d + r);
+            // The pixels whose centres the outline may cover, and their cells.
+            const float slack = 0.01f;
+            const int pi0 = (int)std::ceil(x0 - 0.5f - slack),
+                      pi1 = (int)std::floor(x1 - 0.5f + slack),
+                      pj0 = (int)std::ceil(y0 - 0.5f - slack),
+                      pj1 = (int)std::floor(y1 - 0.5f + slack);
+            const int i0 = std::max(0, pi0 / cell), i1 = std::min(gw - 1, pi1 / cell),
+                      j0 = std::max(0, pj0 / cell), j1 = std::min(gh - 1, pj1 / cell);
             const float hidden_at = (d - r) * (1.0f - 1e-4f);
             keep = 0;
             for (int j = j0; j <= j1 && !keep; j++)
@@ -951,18 +952,21 @@ static GLsizei cull_hidden(const Buffers *b, const Projector &p, GLuint *idx, GL
                         keep = 1;
                         break;
                     }
-            // Off the viewport (i0 > i1 or j0 > j1) nothing of it is seen.
-            if (x1 < -1.0f || y1 < -1.0f || x0 > p.vp[2] + 1.0f || y0 > p.vp[3] + 1.0f)
+            // Off the viewport, or between pixel centres, nothing of it is drawn.
+            if (pi1 < 0 || pj1 < 0 || pi0 >= (int)p.vp[2] || pj0 >= (int)p.vp[3] || pi0 > pi1 ||
+                pj0 > pj1)
                 keep = 0;
-            // Nested discs: a wide one near the centre, narrower ones nearer the front.
-            static const float discs[3][2] = {{0.92f, 0.35f}, {0.75f, 0.63f}, {0.5f, 0.85f}};
-            for (int k = 0; k < 3 && keep && d - r > p.near_d; k++) {
-                const float zo = d - discs[k][1] * r;
+            // Nested discs: a wide one near the centre, narrower ones nearer the front (two
+            // for spheres a few pixels across).
+            static const float discs[2][3][2] = {{{0.92f, 0.35f}, {0.75f, 0.63f}, {0.5f, 0.85f}},
+                                                 {{0.92f, 0.35f}, {0.6f, 0.78f}, {0.0f, 0.0f}}};
+            const float(*disc)[2] = discs[cell == 1];
+            for (int k = 0; k < 3 && disc[k][0] > 0.0f && keep && d - r > p.near_d; k++) {
+                const float zo = d - disc[k][1] * r;
                 if (zo >= p.far_d)
                     continue;
-                float cx, cy, ex, ey;
-                p.pixel(e[0], e[1], zo, &cx, &cy);
-                p.pixel(e[0] + discs[k][0] * r, e[1], zo, &ex, &ey);
+                const float cx = p.pixel_x(e[0], zo), cy = p.pixel_y(e[1], zo);
+                const float ex = p.pixel_x(e[0] + disc[k][0] * r, zo);
                 mark_disc(grid, gw, gh, cell, cx, cy, std::fabs(ex - cx) - 0.25f, zo);
             }
         }

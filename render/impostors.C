@@ -332,6 +332,7 @@ struct Buffers {
     GLsizei n_stippled = 0;     // the first sphere vertices: atoms of transparent space filling
     std::vector<float> centres; // of the spheres, 3 a sphere, for the front-to-back order
     std::vector<float> radii;   // of the spheres, for leaving out the hidden ones
+    std::vector<float> eye;     // the opaque spheres nearest first: eye x, y, depth, radius
     GLuint order = 0;           // index buffer: the spheres' quadrilaterals, nearest first
     std::vector<GLuint> indices;
     std::vector<unsigned short> keys;
@@ -799,8 +800,10 @@ static const Program *program_for(int shape)
 
 // Sorts the spheres of vertices first .. first + count nearest first (a bucket sort on the eye
 // distance of their centres), so that the depth test rejects what is hidden before it is
-// shaded, and writes their quadrilaterals' indices from `out`.
-static void sort_spheres(Buffers *b, const float mv[16], GLsizei first, GLsizei count, GLuint *out)
+// shaded, and writes their quadrilaterals' indices from `out`; `eye`, when given, gets each
+// sphere's eye x, y, depth and model radius in the same order.
+static void sort_spheres(Buffers *b, const float mv[16], GLsizei first, GLsizei count, GLuint *out,
+                         float *eye = nullptr)
 {
     const size_t n0 = (size_t)first / 4, n = (size_t)count / 4;
     if (n == 0)
@@ -824,8 +827,17 @@ static void sort_spheres(Buffers *b, const float mv[16], GLsizei first, GLsizei 
     for (int k = 0; k < buckets; k++)
         start[k + 1] += start[k];
     for (size_t i = 0; i < n; i++) {
-        GLuint *q = out + 4 * start[b->keys[i]]++;
+        const GLuint at = start[b->keys[i]]++;
+        GLuint *q = out + 4 * at;
         const GLuint v = (GLuint)(4 * (n0 + i));
+        if (eye) {
+            const float *c = &b->centres[3 * (n0 + i)];
+            float *e = eye + 4 * at;
+            e[0] = mv[0] * c[0] + mv[4] * c[1] + mv[8] * c[2] + mv[12];
+            e[1] = mv[1] * c[0] + mv[5] * c[1] + mv[9] * c[2] + mv[13];
+            e[2] = depth[i];
+            e[3] = b->radii[n0 + i];
+        }
         q[0] = v;
         q[1] = v + 1;
         q[2] = v + 2;
@@ -857,12 +869,6 @@ struct Projector {
     int perspective;
     float near_d, far_d; // eye depths of the near and far planes
 
-    // Eye coordinates of a model point.
-    void eye(const float *c, float e[3]) const
-    {
-        for (int k = 0; k < 3; k++)
-            e[k] = mv[k] * c[0] + mv[4 + k] * c[1] + mv[8 + k] * c[2] + mv[12 + k];
-    }
     // Viewport pixel (relative to the viewport's corner) of an eye point at depth z = -e[2] > 0.
     float pixel_x(float x, float z) const
     {
@@ -877,6 +883,19 @@ struct Projector {
 };
 } // namespace
 
+// Floor and ceiling without a call into the maths library.
+static inline int ifloor(float x)
+{
+    const int i = (int)x;
+    return i - (x < (float)i);
+}
+
+static inline int iceil(float x)
+{
+    const int i = (int)x;
+    return i + (x > (float)i);
+}
+
 // Lowers to z the depth of the grid's cells (cell x cell pixels) whose pixel centres all lie
 // in the disc (viewport pixels): the pixels are drawn where their centres are covered.
 static void mark_disc(std::vector<float> &grid, int gw, int gh, int cell, float cx, float cy,
@@ -885,23 +904,24 @@ static void mark_disc(std::vector<float> &grid, int gw, int gh, int cell, float 
     if (rad <= 0.0f)
         return;
     const float inset = 0.5f, span = (float)cell - 0.5f;
-    const int j0 = std::max(0, (int)std::floor((cy - rad) / (float)cell)),
-              j1 = std::min(gh - 1, (int)std::floor((cy + rad) / (float)cell));
+    const int j0 = std::max(0, ifloor((cy - rad) / (float)cell)),
+              j1 = std::min(gh - 1, ifloor((cy + rad) / (float)cell));
     for (int j = j0; j <= j1; j++) {
         const float y = (float)(j * cell);
         const float dy = std::max(std::fabs(y + inset - cy), std::fabs(y + span - cy));
         if (dy >= rad)
             continue;
         const float half = std::sqrt(rad * rad - dy * dy);
-        const int a = std::max(0, (int)std::ceil((cx - half - inset) / (float)cell)),
-                  b = std::min(gw - 1, (int)std::floor((cx + half - span) / (float)cell));
+        const int a = std::max(0, iceil((cx - half - inset) / (float)cell)),
+                  b = std::min(gw - 1, ifloor((cx + half - span) / (float)cell));
         float *row = &grid[(size_t)j * gw];
         for (int i = a; i <= b; i++)
             row[i] = std::min(row[i], z);
     }
 }
 
-static GLsizei cull_hidden(const Buffers *b, const Projector &p, GLuint *idx, GLsizei count)
+// `eye` holds the spheres' eye x, y, depth and model radius in the order of `idx`.
+static GLsizei cull_hidden(const Projector &p, const float *eye, GLuint *idx, GLsizei count)
 {
     if (count <= 0)
         return count;
@@ -910,11 +930,9 @@ static GLsizei cull_hidden(const Buffers *b, const Projector &p, GLuint *idx, GL
     // (fewer cells to mark, and a big sphere's disc covers them whole).
     int cell = 2;
     {
-        const GLuint v = idx[count / 8 * 4] / 4;
-        float e[3];
-        p.eye(&b->centres[3 * v], e);
-        const float w = p.perspective ? std::max(-e[2], 1e-6f) : 1.0f;
-        if (b->radii[v] * scale * p.pj[0] * 0.5f * p.vp[2] / w < 8.0f)
+        const float *e = eye + 4 * (count / 8);
+        const float w = p.perspective ? std::max(e[2], 1e-6f) : 1.0f;
+        if (e[3] * scale * p.pj[0] * 0.5f * p.vp[2] / w < 8.0f)
             cell = 1;
     }
     const int gw = ((int)p.vp[2] + cell - 1) / cell, gh = ((int)p.vp[3] + cell - 1) / cell;
@@ -924,10 +942,8 @@ static GLsizei cull_hidden(const Buffers *b, const Projector &p, GLuint *idx, GL
     grid.assign((size_t)gw * gh, 1e30f);
     GLsizei kept = 0;
     for (GLsizei q = 0; q < count; q += 4) {
-        const GLuint v = idx[q] / 4;
-        float e[3];
-        p.eye(&b->centres[3 * v], e);
-        const float r = b->radii[v] * scale, d = -e[2];
+        const float *e = eye + q;
+        const float r = e[3] * scale, d = e[2];
         int keep = 1;
         if (d - r > p.near_d) {
             // The outline lies inside the projection of the sphere's bounding cube, whose
@@ -938,10 +954,8 @@ static GLsizei cull_hidden(const Buffers *b, const Projector &p, GLuint *idx, GL
                         y1 = p.pixel_y(e[1] + r, e[1] + r > 0.0f ? d - r : d + r);
             // The pixels whose centres the outline may cover, and their cells.
             const float slack = 0.01f;
-            const int pi0 = (int)std::ceil(x0 - 0.5f - slack),
-                      pi1 = (int)std::floor(x1 - 0.5f + slack),
-                      pj0 = (int)std::ceil(y0 - 0.5f - slack),
-                      pj1 = (int)std::floor(y1 - 0.5f + slack);
+            const int pi0 = iceil(x0 - 0.5f - slack), pi1 = ifloor(x1 - 0.5f + slack),
+                      pj0 = iceil(y0 - 0.5f - slack), pj1 = ifloor(y1 - 0.5f + slack);
             const int i0 = std::max(0, pi0 / cell), i1 = std::min(gw - 1, pi1 / cell),
                       j0 = std::max(0, pj0 / cell), j1 = std::min(gh - 1, pj1 / cell);
             const float hidden_at = (d - r) * (1.0f - 1e-4f);
@@ -1086,12 +1100,15 @@ int draw_impostor_model(Mol *mol)
         b->indices.resize((size_t)b->n_sphere_vertices);
         sort_spheres(b, mv, 0, b->n_stippled, b->indices.data());
         GLsizei n_opaque = b->n_sphere_vertices - b->n_stippled;
-        sort_spheres(b, mv, b->n_stippled, n_opaque, b->indices.data() + b->n_stippled);
+        b->eye.resize((size_t)n_opaque);
+        sort_spheres(b, mv, b->n_stippled, n_opaque, b->indices.data() + b->n_stippled,
+                     b->eye.data());
         Projector proj;
         // Space filling hides most of its atoms; the thin sticks' and balls' spheres hide
         // too few to pay for the test.
         if (model_of(mol) == MODEL_SPACEFILL && may_cull() && make_projector(&proj)) {
-            const GLsizei n = cull_hidden(b, proj, b->indices.data() + b->n_stippled, n_opaque);
+            const GLsizei n =
+                cull_hidden(proj, b->eye.data(), b->indices.data() + b->n_stippled, n_opaque);
             impostor_spheres_culled = (n_opaque - n) / 4;
             n_opaque = n;
         } else {

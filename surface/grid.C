@@ -16,6 +16,7 @@
 #include "core/units.h"
 #include "core/view_hooks.h"
 #include "io/linereader.h"
+#include "surface/cubes.h"
 #include "surface/cutplane.h"
 
 float xmin, xmax, ymin, ymax, zmin, zmax;
@@ -280,6 +281,7 @@ void free_3D(Mol *mp)
     if (!mp)
         return;
     free_grid(mp);
+    release_cubes_work();
     macu_name[0] = '\0';
     cutoff = cubemax = cubemin = 0.0f;
     refresh_panels();

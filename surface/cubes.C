@@ -1305,53 +1305,83 @@ double compute_volume(const Surface *sp)
 
 // Every triangle edge once per use: the two vertex indices, lower first, and whether the
 // triangle runs along it from the lower to the higher index.
-static std::vector<uint64_t> edge_uses(const Surface *sp)
+static uint64_t edge_use(unsigned int a, unsigned int b)
 {
-    std::vector<uint64_t> edges;
-    edges.reserve((size_t)sp->ntri * 3);
+    return a < b ? ((uint64_t)a << 33 | (uint64_t)b << 1 | 1)
+                 : ((uint64_t)b << 33 | (uint64_t)a << 1);
+}
+
+// Adds the edges of one run of uses of equal edges sorted together: open when not used exactly
+// twice, unpaired when the uses do not run once each way.
+static void count_edges(const uint64_t *use, size_t n, long *open, long *unpaired)
+{
+    for (size_t i = 0; i < n;) {
+        size_t j = i;
+        long balance = 0;
+        while (j < n && use[j] >> 1 == use[i] >> 1)
+            balance += (use[j++] & 1) ? 1 : -1;
+        *open += j - i != 2;
+        *unpaired += balance != 0;
+        i = j;
+    }
+}
+
+void surface_edge_counts(const Surface *sp, long *open, long *unpaired)
+{
+    *open = *unpaired = 0;
+    if (!sp || sp->ntri <= 0 || !sp->tri)
+        return;
+    const size_t uses = (size_t)sp->ntri * 3;
+    unsigned int top = 0;
+    for (int t = 0; t < sp->ntri; t++)
+        top = std::max({top, sp->tri[t].p1, sp->tri[t].p2, sp->tri[t].p3});
+    std::vector<uint64_t> edges(uses);
+    if (top >= (unsigned int)std::max(sp->npts, 0)) {
+        // Indices past the vertices (a damaged surface): one sort of all uses.
+        for (int t = 0; t < sp->ntri; t++) {
+            const unsigned int p[3] = {sp->tri[t].p1, sp->tri[t].p2, sp->tri[t].p3};
+            for (int k = 0; k < 3; k++)
+                edges[(size_t)t * 3 + k] = edge_use(p[k], p[(k + 1) % 3]);
+        }
+        std::sort(edges.begin(), edges.end());
+        count_edges(edges.data(), uses, open, unpaired);
+        return;
+    }
+    // The uses bucketed by their lower vertex, each vertex's few sorted on their own.
+    std::vector<unsigned int> start((size_t)top + 2, 0);
+    for (int t = 0; t < sp->ntri; t++) {
+        const unsigned int p[3] = {sp->tri[t].p1, sp->tri[t].p2, sp->tri[t].p3};
+        for (int k = 0; k < 3; k++)
+            start[(size_t)std::min(p[k], p[(k + 1) % 3]) + 1]++;
+    }
+    for (size_t v = 1; v < start.size(); v++)
+        start[v] += start[v - 1];
+    std::vector<unsigned int> fill(start.begin(), start.end() - 1);
     for (int t = 0; t < sp->ntri; t++) {
         const unsigned int p[3] = {sp->tri[t].p1, sp->tri[t].p2, sp->tri[t].p3};
         for (int k = 0; k < 3; k++) {
-            uint64_t a = p[k], b = p[(k + 1) % 3];
-            edges.push_back(a < b ? (a << 33 | b << 1 | 1) : (b << 33 | a << 1));
+            const unsigned int a = p[k], b = p[(k + 1) % 3];
+            edges[fill[std::min(a, b)]++] = edge_use(a, b);
         }
     }
-    std::sort(edges.begin(), edges.end());
-    return edges;
+    for (size_t v = 0; v + 1 < start.size(); v++) {
+        uint64_t *first = edges.data() + start[v], *last = edges.data() + start[v + 1];
+        std::sort(first, last);
+        count_edges(first, (size_t)(last - first), open, unpaired);
+    }
 }
 
 long surface_open_edges(const Surface *sp)
 {
-    if (!sp || sp->ntri <= 0)
-        return 0;
-    std::vector<uint64_t> edges = edge_uses(sp);
-    long open = 0;
-    for (size_t i = 0; i < edges.size();) {
-        size_t j = i;
-        while (j < edges.size() && edges[j] >> 1 == edges[i] >> 1)
-            j++;
-        if (j - i != 2)
-            open++;
-        i = j;
-    }
+    long open, unpaired;
+    surface_edge_counts(sp, &open, &unpaired);
     return open;
 }
 
 long surface_unpaired_edges(const Surface *sp)
 {
-    if (!sp || sp->ntri <= 0)
-        return 0;
-    std::vector<uint64_t> edges = edge_uses(sp);
-    long unpaired = 0;
-    for (size_t i = 0; i < edges.size();) {
-        size_t j = i;
-        long balance = 0;
-        while (j < edges.size() && edges[j] >> 1 == edges[i] >> 1)
-            balance += (edges[j++] & 1) ? 1 : -1;
-        if (balance != 0)
-            unpaired++;
-        i = j;
-    }
+    long open, unpaired;
+    surface_edge_counts(sp, &open, &unpaired);
     return unpaired;
 }
 

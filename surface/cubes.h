@@ -35,6 +35,8 @@ long surface_open_edges(const Surface *sp);
 // holes and the seams of wrongly wound triangles. Where merged vertices pinch two sheets
 // together an edge has four triangles and is still paired.
 long surface_unpaired_edges(const Surface *sp);
+// Both counts at once.
+void surface_edge_counts(const Surface *sp, long *open, long *unpaired);
 // Frees what extractions keep for the next one over planes of the same size (the threads'
 // planes and caches, the slabs' arrays).
 void release_cubes_work(void);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -1268,6 +1269,14 @@ void exact_volumes(Surface *sp)
     update_logs();
 }
 
+// Threads for work over a surface of `blocks` blocks of VOLUME_BLOCK triangles: those of the
+// extractions, at most one per two blocks.
+static int helper_threads(long long blocks)
+{
+    const long long want = cubes_threads > 0 ? cubes_threads : usable_cores();
+    return (int)std::max(1LL, std::min({want, blocks / 2, (long long)MAX_SLABS}));
+}
+
 // The sum runs in blocks of VOLUME_BLOCK triangles, each in triangle order, the blocks' sums
 // added in order: the same figure on any number of threads.
 #define VOLUME_BLOCK (1 << 16)
@@ -1278,9 +1287,7 @@ double compute_volume(const Surface *sp)
         return 0.0;
     const int blocks = (sp->ntri + VOLUME_BLOCK - 1) / VOLUME_BLOCK;
     std::vector<double> sums(blocks, 0.0);
-    const int threads = (int)std::max(
-        1LL, std::min({(long long)(cubes_threads > 0 ? cubes_threads : usable_cores()),
-                       (long long)blocks / 2, (long long)MAX_SLABS}));
+    const int threads = helper_threads(blocks);
     run_parallel(threads, [&](int part) {
         for (int b = blocks * part / threads; b < blocks * (part + 1) / threads; b++) {
             double volume = 0.0;
@@ -1313,7 +1320,8 @@ static uint64_t edge_use(unsigned int a, unsigned int b)
 
 // Adds the edges of one run of uses of equal edges sorted together: open when not used exactly
 // twice, unpaired when the uses do not run once each way.
-static void count_edges(const uint64_t *use, size_t n, long *open, long *unpaired)
+template <typename Use>
+static void count_edges(const Use *use, size_t n, long *open, long *unpaired)
 {
     for (size_t i = 0; i < n;) {
         size_t j = i;
@@ -1335,9 +1343,9 @@ void surface_edge_counts(const Surface *sp, long *open, long *unpaired)
     unsigned int top = 0;
     for (int t = 0; t < sp->ntri; t++)
         top = std::max({top, sp->tri[t].p1, sp->tri[t].p2, sp->tri[t].p3});
-    std::vector<uint64_t> edges(uses);
     if (top >= (unsigned int)std::max(sp->npts, 0)) {
         // Indices past the vertices (a damaged surface): one sort of all uses.
+        std::vector<uint64_t> edges(uses);
         for (int t = 0; t < sp->ntri; t++) {
             const unsigned int p[3] = {sp->tri[t].p1, sp->tri[t].p2, sp->tri[t].p3};
             for (int k = 0; k < 3; k++)
@@ -1347,27 +1355,54 @@ void surface_edge_counts(const Surface *sp, long *open, long *unpaired)
         count_edges(edges.data(), uses, open, unpaired);
         return;
     }
-    // The uses bucketed by their lower vertex, each vertex's few sorted on their own.
-    std::vector<unsigned int> start((size_t)top + 2, 0);
-    for (int t = 0; t < sp->ntri; t++) {
-        const unsigned int p[3] = {sp->tri[t].p1, sp->tri[t].p2, sp->tri[t].p3};
-        for (int k = 0; k < 3; k++)
-            start[(size_t)std::min(p[k], p[(k + 1) % 3]) + 1]++;
-    }
-    for (size_t v = 1; v < start.size(); v++)
+    // The uses bucketed by their lower vertex, each vertex's few sorted on their own; each
+    // thread buckets and counts the uses of its own range of vertices. In a bucket a use is the
+    // higher vertex and the direction (indices below INT_MAX: one word).
+    const size_t vertices = (size_t)top + 1;
+    std::unique_ptr<unsigned int[]> edges(new unsigned int[uses]);
+    const int threads = helper_threads((long long)sp->ntri / VOLUME_BLOCK);
+    std::vector<unsigned int> start(vertices + 1, 0);
+    std::vector<long> opens(threads, 0), unpaireds(threads, 0);
+    auto range = [&](int part, size_t *v0, size_t *v1) {
+        *v0 = vertices * part / threads;
+        *v1 = vertices * (part + 1) / threads;
+    };
+    run_parallel(threads, [&](int part) {
+        size_t v0, v1;
+        range(part, &v0, &v1);
+        for (int t = 0; t < sp->ntri; t++) {
+            const unsigned int p[3] = {sp->tri[t].p1, sp->tri[t].p2, sp->tri[t].p3};
+            for (int k = 0; k < 3; k++) {
+                const size_t low = std::min(p[k], p[(k + 1) % 3]);
+                if (low >= v0 && low < v1)
+                    start[low + 1]++;
+            }
+        }
+    });
+    for (size_t v = 1; v <= vertices; v++)
         start[v] += start[v - 1];
     std::vector<unsigned int> fill(start.begin(), start.end() - 1);
-    for (int t = 0; t < sp->ntri; t++) {
-        const unsigned int p[3] = {sp->tri[t].p1, sp->tri[t].p2, sp->tri[t].p3};
-        for (int k = 0; k < 3; k++) {
-            const unsigned int a = p[k], b = p[(k + 1) % 3];
-            edges[fill[std::min(a, b)]++] = edge_use(a, b);
+    run_parallel(threads, [&](int part) {
+        size_t v0, v1;
+        range(part, &v0, &v1);
+        for (int t = 0; t < sp->ntri; t++) {
+            const unsigned int p[3] = {sp->tri[t].p1, sp->tri[t].p2, sp->tri[t].p3};
+            for (int k = 0; k < 3; k++) {
+                const unsigned int a = p[k], b = p[(k + 1) % 3];
+                const size_t low = std::min(a, b);
+                if (low >= v0 && low < v1)
+                    edges[fill[low]++] = a < b ? b << 1 | 1 : a << 1;
+            }
         }
-    }
-    for (size_t v = 0; v + 1 < start.size(); v++) {
-        uint64_t *first = edges.data() + start[v], *last = edges.data() + start[v + 1];
-        std::sort(first, last);
-        count_edges(first, (size_t)(last - first), open, unpaired);
+        for (size_t v = v0; v < v1; v++) {
+            unsigned int *first = edges.get() + start[v], *last = edges.get() + start[v + 1];
+            std::sort(first, last);
+            count_edges(first, (size_t)(last - first), &opens[part], &unpaireds[part]);
+        }
+    });
+    for (int part = 0; part < threads; part++) {
+        *open += opens[part];
+        *unpaired += unpaireds[part];
     }
 }
 

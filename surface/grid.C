@@ -11,6 +11,8 @@
 #include <cstring>
 #include <unistd.h>
 
+#include <sys/mman.h>
+
 #include "core/alloc.h"
 #include "core/log.h"
 #include "core/units.h"
@@ -164,6 +166,22 @@ static void log_header(const char *fname, const GridHeader *h)
     log_printf("nx = %3d  ny = %3d  nz = %3d", (int)h->n[0], (int)h->n[1], (int)h->n[2]);
 }
 
+// Asks for huge pages under a large grid: it then faults in per 2 MB instead of per 4 KB page,
+// which takes most of the time of reading a large grid file otherwise. A hint only.
+static void prefer_huge_pages(void *block, size_t size)
+{
+#ifdef MADV_HUGEPAGE
+    const uintptr_t huge = (uintptr_t)2 << 20;
+    const uintptr_t first = ((uintptr_t)block + huge - 1) & ~(huge - 1),
+                    end = ((uintptr_t)block + size) & ~(huge - 1);
+    if (end > first)
+        madvise((void *)first, end - first, MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)size;
+#endif
+}
+
 // A grid of the header's size, zero-filled unless the reader fills every value itself; null
 // after the message.
 static float ***new_grid(const GridHeader *h, int mode, bool zero = true)
@@ -179,6 +197,7 @@ static float ***new_grid(const GridHeader *h, int mode, bool zero = true)
                                       : " can't allocate enough memory for the dummy plane\n");
         return nullptr;
     }
+    prefer_huge_pages(values[0][0], (size_t)node_count(h) * sizeof(float));
     if (zero)
         memset(values[0][0], 0, (size_t)node_count(h) * sizeof(float));
     return values;

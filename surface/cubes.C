@@ -1363,37 +1363,33 @@ void surface_edge_counts(const Surface *sp, long *open, long *unpaired)
     const int threads = helper_threads((long long)sp->ntri / VOLUME_BLOCK);
     std::vector<unsigned int> start(vertices + 1, 0);
     std::vector<long> opens(threads, 0), unpaireds(threads, 0);
-    auto range = [&](int part, size_t *v0, size_t *v1) {
+    // Calls use(a, b, lower) for each edge use of a triangle whose lower vertex is in the range
+    // of thread `part`, in triangle order.
+    auto own_uses = [&](int part, size_t *v0, size_t *v1, auto use) {
         *v0 = vertices * part / threads;
         *v1 = vertices * (part + 1) / threads;
-    };
-    run_parallel(threads, [&](int part) {
-        size_t v0, v1;
-        range(part, &v0, &v1);
         for (int t = 0; t < sp->ntri; t++) {
             const unsigned int p[3] = {sp->tri[t].p1, sp->tri[t].p2, sp->tri[t].p3};
             for (int k = 0; k < 3; k++) {
-                const size_t low = std::min(p[k], p[(k + 1) % 3]);
-                if (low >= v0 && low < v1)
-                    start[low + 1]++;
+                const unsigned int a = p[k], b = p[(k + 1) % 3];
+                const size_t low = std::min(a, b);
+                if (low >= *v0 && low < *v1)
+                    use(a, b, low);
             }
         }
+    };
+    run_parallel(threads, [&](int part) {
+        size_t v0, v1;
+        own_uses(part, &v0, &v1, [&](unsigned int, unsigned int, size_t low) { start[low + 1]++; });
     });
     for (size_t v = 1; v <= vertices; v++)
         start[v] += start[v - 1];
     std::vector<unsigned int> fill(start.begin(), start.end() - 1);
     run_parallel(threads, [&](int part) {
         size_t v0, v1;
-        range(part, &v0, &v1);
-        for (int t = 0; t < sp->ntri; t++) {
-            const unsigned int p[3] = {sp->tri[t].p1, sp->tri[t].p2, sp->tri[t].p3};
-            for (int k = 0; k < 3; k++) {
-                const unsigned int a = p[k], b = p[(k + 1) % 3];
-                const size_t low = std::min(a, b);
-                if (low >= v0 && low < v1)
-                    edges[fill[low]++] = a < b ? b << 1 | 1 : a << 1;
-            }
-        }
+        own_uses(part, &v0, &v1, [&](unsigned int a, unsigned int b, size_t low) {
+            edges[fill[low]++] = a < b ? b << 1 | 1 : a << 1;
+        });
         for (size_t v = v0; v < v1; v++) {
             unsigned int *first = edges.get() + start[v], *last = edges.get() + start[v + 1];
             std::sort(first, last);

@@ -2,6 +2,7 @@
 // surface and the same counts whichever thread did what.
 #include <algorithm>
 #include <cstdint>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -11,27 +12,17 @@
 namespace
 {
 
-uint32_t mix(uint32_t x)
-{
-    x ^= x >> 16;
-    x *= 0x7feb352du;
-    x ^= x >> 15;
-    x *= 0x846ca68bu;
-    x ^= x >> 16;
-    return x;
-}
-
 // Noise in [-1, 1) in the lowest fifth of the planes, 1 above: the first slab holds all the
 // work, so the threads of the other slabs finish at once and take its planes over.
 Mol *lopsided_grid(int n[3])
 {
     Mol *mol = add_mol("lopsided");
     float ***v = (float ***)alloc_3D(n[0], n[1], n[2], sizeof(float));
-    uint32_t index = 0;
+    std::mt19937 noise(5); // its sequence is fixed by the standard
     for (int k = 0; k < n[2]; k++)
         for (int j = 0; j < n[1]; j++)
-            for (int i = 0; i < n[0]; i++, index++)
-                v[k][j][i] = k < n[2] / 5 ? (float)(mix(index) >> 8) / 8388608.0f - 1.0f : 1.0f;
+            for (int i = 0; i < n[0]; i++)
+                v[k][j][i] = k < n[2] / 5 ? (float)(noise() >> 8) / 8388608.0f - 1.0f : 1.0f;
     mol->cube_value = v;
     mol->box.x1 = mol->box.y1 = mol->box.z1 = 0.0f;
     mol->box.x2 = (float)(n[0] - 1);

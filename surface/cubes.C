@@ -9,6 +9,7 @@
 #include "surface/cubes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -87,6 +88,7 @@ struct Worker {
     unsigned char **ccase; // (ny + 1) x (nx + 1) bytes: flags of one row of nodes or cubes
     GradientSlot *cache;   // null without room: every vertex then makes its own gradients
     unsigned int *lookup;  // per node: the joined index of the vertex it owns below a slab
+    bool fresh; // its planes' points and its cache are still to be cleared, by its own thread
 };
 
 // The planes k0 .. k1 - 1 of one pass, with the cubes below each of them. A thread that runs out
@@ -151,8 +153,7 @@ static Plane *plane_alloc(int cols, int rows)
         mem_free(p);
         return nullptr;
     }
-    memset(p->point[0], 0, (size_t)cols * rows * sizeof(Point));
-    return p;
+    return p; // its points are cleared by the thread that uses it
 }
 
 static void free_plane(Plane *p)
@@ -862,6 +863,17 @@ template <typename Job> static void run_parallel(int n, Job job)
         t.join();
 }
 
+// Runs job(b) for the blocks b = 0 .. n - 1 on `threads` threads, each taking the next block as
+// it comes free.
+template <typename Job> static void run_blocks(int threads, int n, Job job)
+{
+    std::atomic<int> next(0);
+    run_parallel(std::max(1, std::min(threads, n)), [&](int) {
+        for (int b; (b = next.fetch_add(1, std::memory_order_relaxed)) < n;)
+            job(b);
+    });
+}
+
 static void refuse(const char *reason)
 {
     char text[160];
@@ -891,6 +903,7 @@ static int make_workers(int count)
                 return 0;
             }
         }
+        w->fresh = true;
         w->ccase = (unsigned char **)alloc_3D(nx + 1, ny + 1, 0, 1);
         if (!w->ccase) {
             refuse(" can't allocate enough memory for the cube-labels\n");
@@ -1035,6 +1048,16 @@ static void attach_worker(Slab *s, Worker *w)
 static void run_worker(int w, const Pass &p)
 {
     Worker *worker = &workers[w];
+    if (worker->fresh) {
+        // Cleared here rather than where they were allocated: each thread faults its own
+        // memory in.
+        for (Plane *pl : {worker->A, worker->B, worker->C})
+            memset(pl->point[0], 0, (size_t)p.nx * p.ny * sizeof(Point));
+        if (worker->cache)
+            memset(worker->cache, 0xff,
+                   (size_t)GRADIENT_PLANES * p.nx * p.ny * sizeof(GradientSlot));
+        worker->fresh = false;
+    }
     for (Slab *s = &slabs[w]; s; s = share_planes()) {
         attach_worker(s, worker);
         s->shows_planes = w == 0;
@@ -1107,7 +1130,7 @@ static int run_pass(float ***cube)
         // Without room for the cache the normals come out the same, only slower.
         const size_t cache_bytes = (size_t)GRADIENT_PLANES * nx * ny * sizeof(GradientSlot);
         if (!worker->cache && (worker->cache = (GradientSlot *)mem_alloc(cache_bytes)))
-            memset(worker->cache, 0xff, cache_bytes);
+            worker->fresh = true;
     }
     for (int s = nslabs; s < MAX_SLABS; s++)
         slabs[s].out_of_room = false;
@@ -1288,21 +1311,19 @@ double compute_volume(const Surface *sp)
     const int blocks = (sp->ntri + VOLUME_BLOCK - 1) / VOLUME_BLOCK;
     std::vector<double> sums(blocks, 0.0);
     const int threads = helper_threads(blocks);
-    run_parallel(threads, [&](int part) {
-        for (int b = blocks * part / threads; b < blocks * (part + 1) / threads; b++) {
-            double volume = 0.0;
-            const int t1 = std::min(sp->ntri, (b + 1) * VOLUME_BLOCK);
-            for (int t = b * VOLUME_BLOCK; t < t1; t++) {
-                const float *p1 = sp->dot[sp->tri[t].p1].v;
-                const float *p2 = sp->dot[sp->tri[t].p2].v;
-                const float *p3 = sp->dot[sp->tri[t].p3].v;
-                const float ax = p2[0] - p1[0], ay = p2[1] - p1[1];
-                const float bx = p3[0] - p1[0], by = p3[1] - p1[1];
-                const double area = 0.5 * ((double)ax * by - (double)ay * bx);
-                volume += area * ((double)p1[2] + p2[2] + p3[2]) / 3.0;
-            }
-            sums[b] = volume;
+    run_blocks(threads, blocks, [&](int b) {
+        double volume = 0.0;
+        const int t1 = std::min(sp->ntri, (b + 1) * VOLUME_BLOCK);
+        for (int t = b * VOLUME_BLOCK; t < t1; t++) {
+            const float *p1 = sp->dot[sp->tri[t].p1].v;
+            const float *p2 = sp->dot[sp->tri[t].p2].v;
+            const float *p3 = sp->dot[sp->tri[t].p3].v;
+            const float ax = p2[0] - p1[0], ay = p2[1] - p1[1];
+            const float bx = p3[0] - p1[0], by = p3[1] - p1[1];
+            const double area = 0.5 * ((double)ax * by - (double)ay * bx);
+            volume += area * ((double)p1[2] + p2[2] + p3[2]) / 3.0;
         }
+        sums[b] = volume;
     });
     double volume = 0.0;
     for (double sum : sums)
@@ -1355,50 +1376,31 @@ void surface_edge_counts(const Surface *sp, long *open, long *unpaired)
         count_edges(edges.data(), uses, open, unpaired);
         return;
     }
-    // The uses bucketed by their lower vertex, each vertex's few sorted on their own; each
-    // thread buckets and counts the uses of its own range of vertices. In a bucket a use is the
-    // higher vertex and the direction (indices below INT_MAX: one word).
+    // The uses bucketed by their lower vertex, each vertex's few sorted on their own. In a bucket
+    // a use is the higher vertex and the direction (indices below INT_MAX: one word). (Split over
+    // threads by vertices, every thread reads all triangles: no faster on two.)
     const size_t vertices = (size_t)top + 1;
     std::unique_ptr<unsigned int[]> edges(new unsigned int[uses]);
-    const int threads = helper_threads((long long)sp->ntri / VOLUME_BLOCK);
     std::vector<unsigned int> start(vertices + 1, 0);
-    std::vector<long> opens(threads, 0), unpaireds(threads, 0);
-    // Calls use(a, b, lower) for each edge use of a triangle whose lower vertex is in the range
-    // of thread `part`, in triangle order.
-    auto own_uses = [&](int part, size_t *v0, size_t *v1, auto use) {
-        *v0 = vertices * part / threads;
-        *v1 = vertices * (part + 1) / threads;
-        for (int t = 0; t < sp->ntri; t++) {
-            const unsigned int p[3] = {sp->tri[t].p1, sp->tri[t].p2, sp->tri[t].p3};
-            for (int k = 0; k < 3; k++) {
-                const unsigned int a = p[k], b = p[(k + 1) % 3];
-                const size_t low = std::min(a, b);
-                if (low >= *v0 && low < *v1)
-                    use(a, b, low);
-            }
-        }
-    };
-    run_parallel(threads, [&](int part) {
-        size_t v0, v1;
-        own_uses(part, &v0, &v1, [&](unsigned int, unsigned int, size_t low) { start[low + 1]++; });
-    });
+    for (int t = 0; t < sp->ntri; t++) {
+        const unsigned int p[3] = {sp->tri[t].p1, sp->tri[t].p2, sp->tri[t].p3};
+        for (int k = 0; k < 3; k++)
+            start[(size_t)std::min(p[k], p[(k + 1) % 3]) + 1]++;
+    }
     for (size_t v = 1; v <= vertices; v++)
         start[v] += start[v - 1];
     std::vector<unsigned int> fill(start.begin(), start.end() - 1);
-    run_parallel(threads, [&](int part) {
-        size_t v0, v1;
-        own_uses(part, &v0, &v1, [&](unsigned int a, unsigned int b, size_t low) {
-            edges[fill[low]++] = a < b ? b << 1 | 1 : a << 1;
-        });
-        for (size_t v = v0; v < v1; v++) {
-            unsigned int *first = edges.get() + start[v], *last = edges.get() + start[v + 1];
-            std::sort(first, last);
-            count_edges(first, (size_t)(last - first), &opens[part], &unpaireds[part]);
+    for (int t = 0; t < sp->ntri; t++) {
+        const unsigned int p[3] = {sp->tri[t].p1, sp->tri[t].p2, sp->tri[t].p3};
+        for (int k = 0; k < 3; k++) {
+            const unsigned int a = p[k], b = p[(k + 1) % 3];
+            edges[fill[std::min(a, b)]++] = a < b ? b << 1 | 1 : a << 1;
         }
-    });
-    for (int part = 0; part < threads; part++) {
-        *open += opens[part];
-        *unpaired += unpaireds[part];
+    }
+    for (size_t v = 0; v < vertices; v++) {
+        unsigned int *first = edges.get() + start[v], *last = edges.get() + start[v + 1];
+        std::sort(first, last);
+        count_edges(first, (size_t)(last - first), open, unpaired);
     }
 }
 

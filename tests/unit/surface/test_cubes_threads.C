@@ -1,5 +1,5 @@
-// Extraction over threads that share out their slabs, and the edge counts on threads: the same
-// surface and the same counts whichever thread did what.
+// Extraction over threads that share out their slabs: the same surface whichever thread did
+// what; and the edge counts against hand counts and a plain count.
 #include <algorithm>
 #include <cstdint>
 #include <random>
@@ -143,10 +143,10 @@ TEST_F(SurfaceTest, EdgeCountsOfSmallMeshes)
     }
 }
 
-TEST_F(SurfaceTest, EdgeCountsOfALargeOpenSurfaceOnAnyThreadCount)
+TEST_F(SurfaceTest, EdgeCountsOfALargeOpenSurface)
 {
     // The gyroid cut off by the grid's faces: a rim of open edges all round, and enough
-    // triangles for several threads.
+    // triangles that most vertices have many uses in their bucket.
     Mol *mol = molecule_with_grid(GridSpec{{0, 0, 0}, {25.2f, 25.2f, 25.2f}, {126, 126, 126}},
                                   [](float x, float y, float z) {
                                       return std::sin(x) * std::cos(y) + std::sin(y) * std::cos(z) +
@@ -156,14 +156,11 @@ TEST_F(SurfaceTest, EdgeCountsOfALargeOpenSurfaceOnAnyThreadCount)
     bit.both_signs = 0;
     ASSERT_EQ(cubes(), 1);
     const Surface *s = mol->firstsurf;
-    ASSERT_GT(s->ntri, 4 * 65536);
+    ASSERT_GT(s->ntri, 100000);
     const std::pair<long, long> expected = reference_edges(s);
     EXPECT_GT(expected.first, 1000);
-    for (int threads : {1, 2, 5}) {
-        cubes_threads = threads;
-        long open = -1, unpaired = -1;
-        surface_edge_counts(s, &open, &unpaired);
-        EXPECT_EQ(open, expected.first) << threads;
-        EXPECT_EQ(unpaired, expected.second) << threads;
-    }
+    long open = -1, unpaired = -1;
+    surface_edge_counts(s, &open, &unpaired);
+    EXPECT_EQ(open, expected.first);
+    EXPECT_EQ(unpaired, expected.second);
 }

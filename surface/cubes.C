@@ -979,7 +979,9 @@ static int join_slabs(void)
         showinfobox("can't allocate enough memory (dot)");
         return 0;
     }
-    const int threads = nworkers;
+    // A thread per 4 MB copied: starting one costs more than a small copy.
+    const long long bytes = (long long)npts * sizeof(Surfdot) + (long long)ntri * sizeof(Triangle);
+    const int threads = (int)std::max(1LL, std::min((long long)nworkers, bytes >> 22));
     run_parallel(threads, [&](int part) {
         unsigned int *lookup = workers[part].lookup;
         for (int s = 0; s < used; s++) {

@@ -939,6 +939,14 @@ static int init_cubes(Mol *mol)
     return make_workers(slab_count());
 }
 
+// The counts of a big surface do not fit one log line; they go on in the next.
+static void log_counts(const Surface *s)
+{
+    char text[64];
+    snprintf(text, sizeof text, "%d points, %d triangles", s->npts, s->ntri);
+    log_long(text);
+}
+
 // Puts the slabs' vertices and triangles one after the other into `dot` and `tri`, the codes of
 // the vertices made below a slab turned into their indices; the slabs up to the first that ran
 // out of room.
@@ -1198,11 +1206,11 @@ int cubes(void)
         return 0;
     logprint("");
     log_printf("surface at %f:", first_cutoff);
-    log_printf("%d points, %d triangles", s1->npts, s1->ntri);
+    log_counts(s1);
     if (s2) {
         logprint("");
         log_printf("surface at %f:", -first_cutoff);
-        log_printf("%d points, %d triangles", s2->npts, s2->ntri);
+        log_counts(s2);
     }
     if (counted)
         log_volume_estimate(counts[0], counts[1]);

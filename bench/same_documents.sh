@@ -16,7 +16,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/orvalis-same-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # the file-type options, from the usage text ("  -xyz, -sxyz   ...")
-"$new" 2>&1 | sed -n 's/^  \(-[a-z][a-z, -]*\)  .*/\1/p' | tr ',' '\n' | tr -d ' ' |
+{ "$new" 2>&1 || true; } | sed -n 's/^  \(-[a-z][a-z, -]*\)  .*/\1/p' | tr ',' '\n' | tr -d ' ' |
     grep . >"$work/options"
 find "${dirs[@]}" -type f ! -name 'SOURCES*' | sort >"$work/files"
 while read -r f; do

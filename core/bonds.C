@@ -408,6 +408,17 @@ static void do_connections(int key)
     }
 }
 
+// Whether the molecule has both a hydrogen and a nitrogen or oxygen.
+static bool has_h_bond_pair_kinds(const Mol *mol)
+{
+    bool hydrogen = false, partner = false;
+    for (const AtoM *a = mol->firstatom; a && !(hydrogen && partner); a = a->next) {
+        hydrogen |= a->ord == 1;
+        partner |= a->ord == 7 || a->ord == 8;
+    }
+    return hydrogen && partner;
+}
+
 static void createBonds(int key)
 {
     Mol *mol = actualmol;
@@ -417,6 +428,8 @@ static void createBonds(int key)
     if (!(cubeSize > 0.0f) || !std::isfinite(cubeSize))
         return;
     create_box();
+    if (key == BOND_HYDROGEN && !has_h_bond_pair_kinds(mol))
+        return;
     const Box fitted = box;
     box.x1 += BOX_SHRINK;
     box.y1 += BOX_SHRINK;

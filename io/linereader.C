@@ -12,6 +12,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -147,6 +148,8 @@ static size_t fill_block(LineReader *in, size_t want)
             break;
         }
     }
+    // The block now starts at 0 (moved above, or it was there).
+    in->block_has_no_nul = memchr(in->block, '\0', in->block_len) == nullptr;
     return in->block_len - in->block_at;
 }
 
@@ -167,7 +170,7 @@ static size_t next_line(LineReader *in)
     in->line[consumed] = '\0';
     in->block_at += consumed;
     // A NUL byte inside the line hides its length from strlen: the count consumed decides.
-    size_t n = strlen(in->line);
+    size_t n = in->block_has_no_nul ? consumed : strlen(in->line);
     bool ended = n > 0 && in->line[n - 1] == '\n' && n == consumed;
     if (!ended && consumed >= limit) {
         for (;;) {
@@ -341,11 +344,71 @@ static const char *plain_start(const char *text)
     return (*p >= '0' && *p <= '9') || (*p == '.' && p[1] >= '0' && p[1] <= '9') ? text : nullptr;
 }
 
+// The powers of ten a double holds exactly.
+static const double EXACT_TENS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// [-]digits[.digits] ending at white space or the end of the text, with at most 15
+// significant digits and 22 after the point: its digits and the power of ten below them are
+// exact doubles, so one division rounds it correctly (what from_chars gives). The text after
+// it; nullptr for any other number, which the general path takes.
+static const char *short_decimal(const char *p, bool *negative, double *value)
+{
+    *negative = *p == '-';
+    p += *negative;
+    uint64_t digits = 0;
+    int significant = 0, after_point = 0;
+    for (; *p >= '0' && *p <= '9'; p++) {
+        digits = digits * 10 + (uint64_t)(*p - '0');
+        significant += digits != 0;
+    }
+    if (*p == '.')
+        for (p++; *p >= '0' && *p <= '9'; p++) {
+            digits = digits * 10 + (uint64_t)(*p - '0');
+            significant += digits != 0;
+            after_point++;
+        }
+    if (!(*p == '\0' || space(*p)) || significant > 15 || after_point > 22)
+        return nullptr;
+    *value = (double)digits / EXACT_TENS[after_point];
+    return p;
+}
+
+static const char *exact_decimal(const char *p, double *value)
+{
+    bool negative;
+    double v;
+    const char *end = short_decimal(p, &negative, &v);
+    if (end)
+        *value = negative ? -v : v;
+    return end;
+}
+
+// A float through the double: right unless the double lies exactly halfway between two
+// floats (the decimal itself may not), which the general path then decides.
+static const char *exact_decimal(const char *p, float *value)
+{
+    bool negative;
+    double v;
+    const char *end = short_decimal(p, &negative, &v);
+    if (!end)
+        return nullptr;
+    uint64_t bits;
+    memcpy(&bits, &v, sizeof bits);
+    if ((bits & 0x1fffffffu) == 0x10000000u)
+        return nullptr;
+    *value = (float)(negative ? -v : v);
+    return end;
+}
+
 template <typename T> static const char *quick_number(const char *text, T *value)
 {
     const char *p = plain_start(text);
     if (!p)
         return nullptr;
+    if (const char *after = exact_decimal(p, value))
+        return after;
     const char *end = p;
     while (*end && !space(*end))
         end++;

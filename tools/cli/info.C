@@ -113,6 +113,35 @@ struct JsonOut {
         char *end = nlohmann::detail::to_chars(text, text + sizeof text, v);
         out.append(text, (size_t)(end - text));
     }
+    // The double nearest to the decimal "[-]d[.ddd]e[+-]dd" that to_chars wrote: its digits
+    // (nine at most) and the power of ten below them are exact doubles, so one multiplication
+    // or division rounds it correctly where the power is exact; from_chars decides the rest.
+    static double decimal_value(const char *text, const char *end)
+    {
+        static const double tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const char *p = text + (*text == '-');
+        uint64_t digits = 0;
+        int count = 0;
+        for (; p < end && *p != 'e'; p++)
+            if (*p != '.') {
+                digits = digits * 10 + (uint64_t)(*p - '0');
+                count++;
+            }
+        int exponent = 0;
+        if (p < end && count <= 15 &&
+            std::from_chars(p + 1 + (p[1] == '+'), end, exponent).ptr == end) {
+            const int power = exponent - (count - 1);
+            if (power >= -22 && power <= 22) {
+                double v = power < 0 ? (double)digits / tens[-power] : (double)digits * tens[power];
+                return *text == '-' ? -v : v;
+            }
+        }
+        double value;
+        std::from_chars(text, end, value);
+        return value;
+    }
     // The shortest decimal that reads back as `f`, written as the double it reads as.
     void float_value(float f)
     {
@@ -133,9 +162,7 @@ struct JsonOut {
         uint32_t bits;
         memcpy(&bits, &f, sizeof bits);
         if (bits & 0x7fffffu) {
-            double value;
-            std::from_chars(text, r.ptr, value);
-            number(value);
+            number(decimal_value(text, r.ptr));
             return;
         }
         // A power of two: the decimal kept is the correctly rounded one of that many digits,

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,10 +104,34 @@ void terms_of(int kind, std::vector<Term> *out)
 // distance of their centres add nothing the check could see.
 const double OVERLAP_CUTOFF = 25.0;
 
+// (pi / p)^1.5 by the exponent sum p: a basis has few distinct sums (the atoms of an element
+// share their exponents), and pow gives the same value for the same p, so each is computed
+// once per slot.
+struct GaussianFactors {
+    static const int SLOTS = 1024;
+    uint64_t key[SLOTS] = {};
+    double value[SLOTS];
+    bool used[SLOTS] = {};
+
+    double of(double p)
+    {
+        uint64_t bits;
+        memcpy(&bits, &p, sizeof bits);
+        const size_t slot = (size_t)((bits * 0x9e3779b97f4a7c15ull) >> 54);
+        if (!used[slot] || key[slot] != bits) {
+            used[slot] = true;
+            key[slot] = bits;
+            value[slot] = pow(PI / p, 1.5);
+        }
+        return value[slot];
+    }
+};
+
 // The block of S between shells a and b (block[i][j]: function i of a, j of b); 0 when every
 // primitive pair is past the cutoff (the block is then left as it was: zero).
 int pair_block(const FlatShell &a, const FlatShell &b, const std::vector<Term> &ta,
-               const std::vector<Term> &tb, double block[SHELL_MAX_FUNCTIONS][SHELL_MAX_FUNCTIONS])
+               const std::vector<Term> &tb, double block[SHELL_MAX_FUNCTIONS][SHELL_MAX_FUNCTIONS],
+               GaussianFactors *factors)
 {
     double ab2 = 0.0;
     for (int k = 0; k < 3; k++)
@@ -119,7 +145,7 @@ int pair_block(const FlatShell &a, const FlatShell &b, const std::vector<Term> &
             const double mu = ga->exponent * gb->exponent / p;
             if (mu * ab2 > OVERLAP_CUTOFF)
                 continue;
-            const double pre = exp(-mu * ab2) * pow(PI / p, 1.5);
+            const double pre = exp(-mu * ab2) * factors->of(p);
             double pa[3], pb[3];
             for (int k = 0; k < 3; k++) {
                 double centre = (ga->exponent * a.centre[k] + gb->exponent * b.centre[k]) / p;
@@ -289,6 +315,7 @@ void apply_overlap(const Mol *mol, const double *c, int m, double *out, PairBloc
         const bool reuse = blocks->kept;
         double *sum = sums[worker].data();
         double computed[SHELL_MAX_FUNCTIONS][SHELL_MAX_FUNCTIONS];
+        std::unique_ptr<GaussianFactors> factors(new GaussianFactors);
         for (size_t i = worker; i < nshells; i += workers) {
             const FlatShell &a = shells[i];
             const size_t kept_pairs = reuse ? blocks->partners[i].size() : i + 1;
@@ -313,7 +340,7 @@ void apply_overlap(const Mol *mol, const double *c, int m, double *out, PairBloc
                     for (int x = 0; x < a.count; x++)
                         for (int y = 0; y < b.count; y++)
                             computed[x][y] = 0.0;
-                    if (!pair_block(a, b, terms[i], terms[j], computed))
+                    if (!pair_block(a, b, terms[i], terms[j], computed, factors.get()))
                         continue;
                     if (keep) {
                         blocks->partners[i].push_back((int)j);
@@ -377,13 +404,14 @@ double *overlap_matrix(const Mol *mol)
     for (size_t i = 0; i < shells.size(); i++)
         terms_of(shells[i].kind, &terms[i]);
     double block[SHELL_MAX_FUNCTIONS][SHELL_MAX_FUNCTIONS];
+    GaussianFactors factors;
     for (size_t i = 0; i < shells.size(); i++)
         for (size_t j = 0; j <= i; j++) {
             const FlatShell &a = shells[i], &b = shells[j];
             for (int x = 0; x < a.count; x++)
                 for (int y = 0; y < b.count; y++)
                     block[x][y] = 0.0;
-            pair_block(a, b, terms[i], terms[j], block);
+            pair_block(a, b, terms[i], terms[j], block, &factors);
             for (int x = 0; x < a.count; x++)
                 for (int y = 0; y < b.count; y++) {
                     s[(size_t)(a.first + x) * n + b.first + y] = block[x][y];
@@ -413,6 +441,32 @@ void occupied_orbitals(const Mol *mol, std::vector<Occupied> *out)
         for (int i = 0; i < mol->nMolecularOrbitals; i++)
             if (orbitals[i].occ > 0.0f && orbitals[i].coefficient)
                 out->push_back({orbitals[i].coefficient, orbitals[i].occ, spin});
+    }
+}
+
+// d_l = the sum over i < n of c_i s[i * stride + l], from zero in the order of i, for
+// l < count; eight sums at a time in registers, four to an instruction where the CPU has
+// AVX2, each with the roundings of one sum at a time.
+__attribute__((target_clones("avx2", "default"))) void
+dots_of(const double *c, const double *s, int n, size_t stride, size_t count, double *d)
+{
+    const size_t whole = count - count % 8;
+    for (size_t l = 0; l < whole; l += 8) {
+        double v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        for (int i = 0; i < n; i++) {
+            const double ci = c[i];
+            const double *__restrict row = s + (size_t)i * stride + l;
+            for (int u = 0; u < 8; u++)
+                v[u] += ci * row[u];
+        }
+        for (int u = 0; u < 8; u++)
+            d[l + u] = v[u];
+    }
+    for (size_t l = whole; l < count; l++) {
+        double v = 0.0;
+        for (int i = 0; i < n; i++)
+            v += c[i] * s[(size_t)i * stride + l];
+        d[l] = v;
     }
 }
 
@@ -465,14 +519,8 @@ std::vector<Orthonormality> test_readings(const Mol *mol, const double *s,
                 sct[(size_t)i * m + l] = scr[l * n + i];
         double trace = 0.0, electrons = 0.0;
         for (size_t k = 0; k < m; k++) {
-            double *__restrict d = dots.data();
-            std::fill(d, d + k + 1, 0.0);
-            for (int i = 0; i < n; i++) {
-                const double cki = cr[k * n + i];
-                const double *__restrict row = &sct[(size_t)i * m];
-                for (size_t l = 0; l <= k; l++)
-                    d[l] += cki * row[l];
-            }
+            double *d = dots.data();
+            dots_of(&cr[k * n], sct.data(), n, m, k + 1, d);
             for (size_t l = 0; l <= k; l++) {
                 if (occupied[k].spin != occupied[l].spin)
                     continue;

@@ -352,8 +352,9 @@ static const double EXACT_TENS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e
 // [-]digits[.digits] ending at white space or the end of the text, with at most 15
 // significant digits and 22 after the point: its digits and the power of ten below them are
 // exact doubles, so one division rounds it correctly (what from_chars gives). The text after
-// it; nullptr for any other number, which the general path takes.
-static const char *short_decimal(const char *p, bool *negative, double *value)
+// it; nullptr for any other number, which the general path takes, with `*reached` where the
+// scan stopped (the number's word goes on at least that far).
+static const char *short_decimal(const char *p, bool *negative, double *value, const char **reached)
 {
     *negative = *p == '-';
     p += *negative;
@@ -369,17 +370,18 @@ static const char *short_decimal(const char *p, bool *negative, double *value)
             significant += digits != 0;
             after_point++;
         }
+    *reached = p;
     if (!(*p == '\0' || space(*p)) || significant > 15 || after_point > 22)
         return nullptr;
     *value = (double)digits / EXACT_TENS[after_point];
     return p;
 }
 
-static const char *exact_decimal(const char *p, double *value)
+static const char *exact_decimal(const char *p, double *value, const char **reached)
 {
     bool negative;
     double v;
-    const char *end = short_decimal(p, &negative, &v);
+    const char *end = short_decimal(p, &negative, &v, reached);
     if (end)
         *value = negative ? -v : v;
     return end;
@@ -387,11 +389,11 @@ static const char *exact_decimal(const char *p, double *value)
 
 // A float through the double: right unless the double lies exactly halfway between two
 // floats (the decimal itself may not), which the general path then decides.
-static const char *exact_decimal(const char *p, float *value)
+static const char *exact_decimal(const char *p, float *value, const char **reached)
 {
     bool negative;
     double v;
-    const char *end = short_decimal(p, &negative, &v);
+    const char *end = short_decimal(p, &negative, &v, reached);
     if (!end)
         return nullptr;
     uint64_t bits;
@@ -407,9 +409,9 @@ template <typename T> static const char *quick_number(const char *text, T *value
     const char *p = plain_start(text);
     if (!p)
         return nullptr;
-    if (const char *after = exact_decimal(p, value))
-        return after;
     const char *end = p;
+    if (const char *after = exact_decimal(p, value, &end))
+        return after;
     while (*end && !space(*end))
         end++;
     T v;

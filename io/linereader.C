@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <sys/stat.h>
 
@@ -404,6 +405,85 @@ static const char *exact_decimal(const char *p, float *value, const char **reach
     return end;
 }
 
+// [-]digits[.digits][(e|E)[+|-]digits] of at most 19 significant digits and a power of ten
+// from 10^-54 to 10^27, read through the x87's 64-bit significands: its digits are exact
+// there, 5^k is exact up to k = 27, and each division or multiplication rounds once. The
+// double nearest to that is the double nearest to the decimal unless it lies within the
+// error (one rounding, or two past 5^27) of a point halfway between two doubles, which the
+// general path then decides. The text after it; nullptr for any other number.
+static const char *long_decimal(const char *p, double *value)
+{
+    if (std::numeric_limits<long double>::digits < 64)
+        return nullptr;
+    const bool negative = *p == '-';
+    p += negative;
+    uint64_t digits = 0;
+    int significant = 0, power = 0;
+    for (; *p >= '0' && *p <= '9'; p++) {
+        digits = digits * 10 + (uint64_t)(*p - '0');
+        significant += digits != 0;
+    }
+    if (*p == '.')
+        for (p++; *p >= '0' && *p <= '9'; p++) {
+            digits = digits * 10 + (uint64_t)(*p - '0');
+            significant += digits != 0;
+            power--;
+        }
+    if (significant > 19)
+        return nullptr;
+    if (*p == 'e' || *p == 'E') {
+        const char *q = p + 1;
+        const bool down = *q == '-';
+        q += *q == '-' || *q == '+';
+        if (!(*q >= '0' && *q <= '9'))
+            return nullptr;
+        int exponent = 0;
+        for (; *q >= '0' && *q <= '9'; q++)
+            if (exponent < 1000)
+                exponent = exponent * 10 + (*q - '0');
+        power += down ? -exponent : exponent;
+        p = q;
+    }
+    if (!(*p == '\0' || space(*p)) || power < -54 || power > 27)
+        return nullptr;
+    static const struct Fives {
+        long double power[28]; // 5^0 .. 5^27, each exact
+        Fives()
+        {
+            power[0] = 1.0L;
+            for (int i = 1; i < 28; i++)
+                power[i] = power[i - 1] * 5.0L;
+        }
+    } fives;
+    long double x = (long double)digits;
+    int roundings = 0;
+    if (power < 0) {
+        int k = -power;
+        if (k > 27) {
+            x /= fives.power[27];
+            k -= 27;
+            roundings++;
+        }
+        x /= fives.power[k];
+        roundings++;
+    } else if (power > 0) {
+        x *= fives.power[power];
+        roundings++;
+    }
+    x = ldexpl(x, power);
+    // The 11 bits below a double's significand: 0x400 is halfway.
+    long double scaled = frexpl(x, &power);
+    const uint64_t bits = digits == 0 ? 0 : (uint64_t)ldexpl(scaled, 64);
+    const int low = (int)(bits & 0x7ff);
+    if (digits != 0 && low >= 0x400 - roundings - 1 && low <= 0x400 + roundings + 1)
+        return nullptr;
+    const double v = (double)x;
+    *value = negative ? -v : v;
+    return p;
+}
+
+static const char *long_decimal(const char *, float *) { return nullptr; }
+
 template <typename T> static const char *quick_number(const char *text, T *value)
 {
     const char *p = plain_start(text);
@@ -411,6 +491,8 @@ template <typename T> static const char *quick_number(const char *text, T *value
         return nullptr;
     const char *end = p;
     if (const char *after = exact_decimal(p, value, &end))
+        return after;
+    if (const char *after = long_decimal(p, value))
         return after;
     while (*end && !space(*end))
         end++;

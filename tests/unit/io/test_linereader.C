@@ -309,6 +309,27 @@ TEST(LineReaderNumbers, QuickNumbersReadWhatStrtodReads)
         }
         texts.push_back(t);
     }
+    // Coefficients as programs print them: 16 to 19 digits and an exponent.
+    for (int i = 0; i < 200000; i++) {
+        std::string t = next() % 2 ? "-" : "";
+        t += (char)('0' + next() % 10);
+        t += '.';
+        const int digits = 15 + (int)(next() % 4);
+        for (int k = 0; k < digits; k++)
+            t += (char)('0' + next() % 10);
+        char exponent[16];
+        snprintf(exponent, sizeof exponent, "%c%c%02u", next() % 2 ? 'e' : 'E',
+                 next() % 5 ? '-' : '+', next() % 40);
+        texts.push_back(t + exponent);
+    }
+    // Decimals next to the points halfway between two doubles, in the same form.
+    for (int i = 0; i < 20000; i++) {
+        const double d = (double)(next() % 1000000 + 1) * 1e-9 + (double)next() * 1e-19;
+        char text[64];
+        const long double halfway = ((long double)d + (long double)std::nextafter(d, 1.0)) / 2;
+        snprintf(text, sizeof text, "%.18Le", halfway);
+        texts.push_back(text);
+    }
     // Decimals of 15 digits next to the point halfway between two floats, where rounding the
     // double to a float could go the wrong way.
     for (int i = 0; i < 20000; i++) {
@@ -336,5 +357,5 @@ TEST(LineReaderNumbers, QuickNumbersReadWhatStrtodReads)
         ASSERT_EQ(memcmp(&d, &want_d, sizeof d), 0) << t;
         checked++;
     }
-    EXPECT_GT(checked, 200000);
+    EXPECT_GT(checked, 400000);
 }

@@ -413,7 +413,7 @@ static const char *exact_decimal(const char *p, float *value, const char **reach
 // general path then decides. The text after it; nullptr for any other number.
 static const char *long_decimal(const char *p, double *value)
 {
-    if (std::numeric_limits<long double>::digits < 64)
+    if (std::numeric_limits<long double>::digits != 64) // the x87's extended format only
         return nullptr;
     const bool negative = *p == '-';
     p += negative;
@@ -470,14 +470,18 @@ static const char *long_decimal(const char *p, double *value)
         x *= fives.power[power];
         roundings++;
     }
-    x = ldexpl(x, power);
-    // The 11 bits below a double's significand: 0x400 is halfway.
-    long double scaled = frexpl(x, &power);
-    const uint64_t bits = digits == 0 ? 0 : (uint64_t)ldexpl(scaled, 64);
+    // The 11 bits below a double's significand (the x87 keeps all 64 bits of its significand,
+    // the leading one included, in the first eight bytes): 0x400 is halfway.
+    uint64_t bits;
+    memcpy(&bits, &x, sizeof bits);
     const int low = (int)(bits & 0x7ff);
     if (digits != 0 && low >= 0x400 - roundings - 1 && low <= 0x400 + roundings + 1)
         return nullptr;
-    const double v = (double)x;
+    // Times 2^power, exact for these powers.
+    const uint64_t two_bits = (uint64_t)(1023 + power) << 52;
+    double two;
+    memcpy(&two, &two_bits, sizeof two);
+    const double v = (double)x * two;
     *value = negative ? -v : v;
     return p;
 }

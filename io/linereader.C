@@ -407,10 +407,10 @@ static const char *exact_decimal(const char *p, float *value, const char **reach
 
 // [-]digits[.digits][(e|E)[+|-]digits] of at most 19 significant digits and a power of ten
 // from 10^-54 to 10^27, read through the x87's 64-bit significands: its digits are exact
-// there, 5^k is exact up to k = 27, and each division or multiplication rounds once. The
-// double nearest to that is the double nearest to the decimal unless it lies within the
-// error (one rounding, or two past 5^27) of a point halfway between two doubles, which the
-// general path then decides. The text after it; nullptr for any other number.
+// there, 5^k is exact up to k = 27, and the digits times 5^k or 5^-k (from a table) round
+// two or three times. The double nearest to that is the double nearest to the decimal unless
+// it lies within that error of a point halfway between two doubles, which the general path
+// then decides. The text after it; nullptr for any other number.
 static const char *long_decimal(const char *p, double *value)
 {
     if (std::numeric_limits<long double>::digits != 64) // the x87's extended format only
@@ -447,28 +447,27 @@ static const char *long_decimal(const char *p, double *value)
     if (!(*p == '\0' || space(*p)) || power < -54 || power > 27)
         return nullptr;
     static const struct Fives {
-        long double power[28]; // 5^0 .. 5^27, each exact
+        long double power[28];   // 5^0 .. 5^27, each exact
+        long double inverse[55]; // 5^-k rounded once (k <= 27) or twice
         Fives()
         {
             power[0] = 1.0L;
             for (int i = 1; i < 28; i++)
                 power[i] = power[i - 1] * 5.0L;
+            for (int k = 0; k < 55; k++)
+                inverse[k] = k <= 27 ? 1.0L / power[k] : inverse[27] / power[k - 27];
         }
     } fives;
     long double x = (long double)digits;
+    // Each rounding is off by half a unit of the last place at most, the unit taken relative
+    // to the value: up to one whole unit of the result's place for each.
     int roundings = 0;
     if (power < 0) {
-        int k = -power;
-        if (k > 27) {
-            x /= fives.power[27];
-            k -= 27;
-            roundings++;
-        }
-        x /= fives.power[k];
-        roundings++;
+        x *= fives.inverse[-power];
+        roundings = -power <= 27 ? 2 : 3;
     } else if (power > 0) {
         x *= fives.power[power];
-        roundings++;
+        roundings = 1;
     }
     // The 11 bits below a double's significand (the x87 keeps all 64 bits of its significand,
     // the leading one included, in the first eight bytes): 0x400 is halfway.

@@ -345,6 +345,29 @@ static const char *plain_start(const char *text)
     return (*p >= '0' && *p <= '9') || (*p == '.' && p[1] >= '0' && p[1] <= '9') ? text : nullptr;
 }
 
+// The digits of [digits][.digits] at p as one integer (wrapping past 19 significant ones), how
+// many are significant and how many follow the point; what follows them.
+static const char *decimal_digits(const char *p, uint64_t *digits, int *significant,
+                                  int *after_point)
+{
+    uint64_t v = 0;
+    int n = 0, after = 0;
+    for (; *p >= '0' && *p <= '9'; p++) {
+        v = v * 10 + (uint64_t)(*p - '0');
+        n += v != 0;
+    }
+    if (*p == '.')
+        for (p++; *p >= '0' && *p <= '9'; p++) {
+            v = v * 10 + (uint64_t)(*p - '0');
+            n += v != 0;
+            after++;
+        }
+    *digits = v;
+    *significant = n;
+    *after_point = after;
+    return p;
+}
+
 // The powers of ten a double holds exactly.
 static const double EXACT_TENS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -358,19 +381,9 @@ static const double EXACT_TENS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e
 static const char *short_decimal(const char *p, bool *negative, double *value, const char **reached)
 {
     *negative = *p == '-';
-    p += *negative;
-    uint64_t digits = 0;
-    int significant = 0, after_point = 0;
-    for (; *p >= '0' && *p <= '9'; p++) {
-        digits = digits * 10 + (uint64_t)(*p - '0');
-        significant += digits != 0;
-    }
-    if (*p == '.')
-        for (p++; *p >= '0' && *p <= '9'; p++) {
-            digits = digits * 10 + (uint64_t)(*p - '0');
-            significant += digits != 0;
-            after_point++;
-        }
+    uint64_t digits;
+    int significant, after_point;
+    p = decimal_digits(p + *negative, &digits, &significant, &after_point);
     *reached = p;
     if (!(*p == '\0' || space(*p)) || significant > 15 || after_point > 22)
         return nullptr;
@@ -416,19 +429,10 @@ static const char *long_decimal(const char *p, double *value)
     if (std::numeric_limits<long double>::digits != 64) // the x87's extended format only
         return nullptr;
     const bool negative = *p == '-';
-    p += negative;
-    uint64_t digits = 0;
-    int significant = 0, power = 0;
-    for (; *p >= '0' && *p <= '9'; p++) {
-        digits = digits * 10 + (uint64_t)(*p - '0');
-        significant += digits != 0;
-    }
-    if (*p == '.')
-        for (p++; *p >= '0' && *p <= '9'; p++) {
-            digits = digits * 10 + (uint64_t)(*p - '0');
-            significant += digits != 0;
-            power--;
-        }
+    uint64_t digits;
+    int significant, after_point;
+    p = decimal_digits(p + negative, &digits, &significant, &after_point);
+    int power = -after_point;
     if (significant > 19)
         return nullptr;
     if (*p == 'e' || *p == 'E') {

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -851,14 +852,24 @@ int fastgrid_run(const Evaluation &evaluation, int key, const float *fast, int n
 #ifdef ORVALIS_HAVE_BLAS
     pin_blas_threads();
 #endif
-    int workers = std::min(fastgrid_thread_count(threads), nslow);
+    const int workers = std::min(fastgrid_thread_count(threads), nslow);
     std::vector<Work> work(workers);
-    if (workers == 1) {
-        std::vector<float> plane((size_t)nfast * nmid);
-        for (int k = 0; k < nslow; k++) {
-            compute_plane(plan, work[0], k, plane.data());
+    return fastgrid_planes(
+        nslow, (size_t)nfast * nmid, workers,
+        [&](int worker, int k, float *plane) { compute_plane(plan, work[worker], k, plane); }, sink,
+        [&](int worker) { reserve_apart(work[worker]); });
+}
+
+int fastgrid_planes(int nplanes, size_t plane_size, int workers,
+                    const std::function<void(int worker, int k, float *plane)> &compute,
+                    const GridSink *sink, const std::function<void(int worker)> &start)
+{
+    if (workers <= 1) {
+        std::vector<float> plane(plane_size);
+        for (int k = 0; k < nplanes; k++) {
+            compute(0, k, plane.data());
             int ok = sink->plane(sink->user, k, plane.data());
-            grid_progress(k, nslow);
+            grid_progress(k, nplanes);
             if (!ok)
                 return 0;
         }
@@ -869,10 +880,12 @@ int fastgrid_run(const Evaluation &evaluation, int key, const float *fast, int n
     // between planes it hands the finished ones to the sink in order, so the sink and the
     // progress signs stay on the calling thread, and `threads` threads share the cores.
     const int slots = 2 * workers;
-    std::vector<float> planes((size_t)slots * nfast * nmid);
+    std::vector<float> planes((size_t)slots * plane_size);
     std::vector<int> done(slots, -1), free_for(slots);
     for (int s = 0; s < slots; s++)
         free_for[s] = s; // the slot takes plane free_for[s] next
+    // On cache lines of its own: the workers read their plan all the time, and a line shared
+    // with the locks of the hand-over would pass between the cores at every plane.
     struct alignas(64) Handover {
         std::mutex lock;
         std::condition_variable changed;
@@ -886,12 +899,13 @@ int fastgrid_run(const Evaluation &evaluation, int key, const float *fast, int n
     std::vector<std::thread> pool;
     for (int t = 1; t < workers; t++)
         pool.emplace_back([&, t] {
-            reserve_apart(work[t]);
+            if (start)
+                start(t);
             for (;;) {
                 int k, slot;
                 {
                     std::unique_lock<std::mutex> hold(lock);
-                    if (stop || next >= nslow)
+                    if (stop || next >= nplanes)
                         return;
                     k = next++;
                     slot = k % slots;
@@ -899,23 +913,23 @@ int fastgrid_run(const Evaluation &evaluation, int key, const float *fast, int n
                     if (stop)
                         return;
                 }
-                compute_plane(plan, work[t], k, &planes[(size_t)slot * nfast * nmid]);
+                compute(t, k, &planes[(size_t)slot * plane_size]);
                 std::lock_guard<std::mutex> hold(lock);
                 done[slot] = k;
                 changed.notify_all();
             }
         });
     int ok = 1;
-    for (int k = 0; k < nslow && ok; k++) {
+    for (int k = 0; k < nplanes && ok; k++) {
         const int slot = k % slots;
         {
             std::unique_lock<std::mutex> hold(lock);
             while (done[slot] != k) {
                 // Compute the next plane here when its slot is free; else wait for a helper.
-                if (next < nslow && free_for[next % slots] == next) {
+                if (next < nplanes && free_for[next % slots] == next) {
                     const int mine = next++, mine_slot = mine % slots;
                     hold.unlock();
-                    compute_plane(plan, work[0], mine, &planes[(size_t)mine_slot * nfast * nmid]);
+                    compute(0, mine, &planes[(size_t)mine_slot * plane_size]);
                     hold.lock();
                     done[mine_slot] = mine;
                     changed.notify_all();
@@ -924,8 +938,8 @@ int fastgrid_run(const Evaluation &evaluation, int key, const float *fast, int n
                 changed.wait(hold);
             }
         }
-        ok = sink->plane(sink->user, k, &planes[(size_t)slot * nfast * nmid]);
-        grid_progress(k, nslow);
+        ok = sink->plane(sink->user, k, &planes[(size_t)slot * plane_size]);
+        grid_progress(k, nplanes);
         std::lock_guard<std::mutex> hold(lock);
         free_for[slot] = k + slots;
         if (!ok)

@@ -14,10 +14,12 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <strings.h>
 #include <thread>
 #include <vector>
 
@@ -47,9 +49,41 @@ static void pin_blas_threads(void)
 }
 #endif
 
+const char *fastgrid_blas_coretype(void)
+{
+#if defined(ORVALIS_HAVE_BLAS) && defined(__x86_64__) && defined(__GNUC__)
+    // OpenBLAS 0.3.21 knows AMD CPUs up to the Zen 3 family; on later ones, which run the
+    // AVX-512 kernels of its SkylakeX target, it falls back to its Haswell kernels (measured on
+    // EPYC family 1Ah: a quarter less time for the density grids, the same bytes).
+    using CoreName = char *(*)(void);
+    CoreName name = (CoreName)dlsym(RTLD_DEFAULT, "openblas_get_corename");
+    const char *core = name ? name() : nullptr;
+    if (!core || strcasecmp(core, "haswell") != 0)
+        return nullptr;
+    __builtin_cpu_init();
+    if (__builtin_cpu_is("amd") && __builtin_cpu_supports("avx512f") &&
+        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl"))
+        return "SKYLAKEX";
+#endif
+    return nullptr;
+}
+
 // ln(1e12): a primitive whose exponent exceeds this plus ln(|c| / largest |c| of its shell)
 // along a whole row is left out of that row.
 static const double SCREEN_LOG = 27.631021115928547;
+
+// The loops of a plane are compiled twice: for the x86-64 baseline and, chosen at run time where
+// the CPU has them, for AVX2 and FMA (twice as many doubles an instruction). The file is built
+// without contracting a * b + c into one rounding (-ffp-contract=off), so both give the same
+// bytes; ORVALIS_SIMD=0 in the environment keeps the baseline loops.
+#define KERNEL inline __attribute__((always_inline))
+// The nodes of the fast axis in blocks of ROW_BLOCK: rows of the fast-axis table are padded to a
+// whole number of blocks (with zeros), so every block takes the same loop.
+#define ROW_BLOCK 16
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ORVALIS_AVX2_KERNEL 1
+#endif
 
 namespace
 {
@@ -99,6 +133,7 @@ struct alignas(64) Plan {
     std::vector<double> s_weights;    // SP shells: their s function, per column
     std::vector<int> fast_row;        // per primitive: its first row of fast_table
     std::vector<double> fast_table;   // rows of d^e exp(-alpha d^2) along the fast axis
+    int fast_stride = 0;              // doubles from one row of fast_table to the next
 };
 
 // Buffers of one worker for one row, on cache lines of their own.
@@ -330,7 +365,7 @@ static void matrix_transposed_matrix(const double *a, int inner, int rows, const
 }
 
 // One lattice row (mid index j, slow index k) into `out` (nfast values).
-static void gaussian_row(const Plan &plan, Work &w, int j, int k, float *out)
+static KERNEL void gaussian_row(const Plan &plan, Work &w, int j, int k, float *out)
 {
     const int nfast = plan.count[0];
     const int nmid = plan.count[1], nslow = plan.count[2];
@@ -496,13 +531,15 @@ static void build_fast_table(Plan *plan)
             plan->fast_row[p] = rows;
             rows += s.degree + 1;
         }
-    plan->fast_table.assign((size_t)rows * nfast, 0.0);
+    plan->fast_stride = (nfast + ROW_BLOCK - 1) / ROW_BLOCK * ROW_BLOCK;
+    plan->fast_table.assign((size_t)rows * plan->fast_stride, 0.0);
     for (const ShellRef &s : plan->shells) {
         const float *d = &plan->offset[0][(size_t)s.atom * nfast];
         for (int p = s.first_primitive; p < s.first_primitive + s.nprimitives; p++) {
             const double *e = &plan->factor[0][(size_t)p * nfast];
             for (int power = 0; power <= s.degree; power++) {
-                double *row = &plan->fast_table[(size_t)(plan->fast_row[p] + power) * nfast];
+                double *row =
+                    &plan->fast_table[(size_t)(plan->fast_row[p] + power) * plan->fast_stride];
                 for (int i = 0; i < nfast; i++) {
                     double v = e[i];
                     for (int q = 0; q < power; q++)
@@ -514,21 +551,32 @@ static void build_fast_table(Plan *plan)
     }
 }
 
-// out += sum over terms t of g[t] row[t][...]: four rows a pass, so the sum stays in registers.
-static void add_rows(const double *const *rows, const double *g, int nterms, int n, double *out)
+// out[i] += sum over terms t of g[t] rows[t][i] for i < n (a whole number of blocks): four terms
+// a step as ((g0 r0 + g1 r1) + g2 r2) + g3 r3, the rest one by one. A block of sums stays in
+// registers over all the terms.
+static KERNEL void add_rows(const double *const *rows, const double *g, int nterms, int n,
+                            double *out)
 {
-    int t = 0;
-    for (; t + 4 <= nterms; t += 4) {
-        const double *r0 = rows[t], *r1 = rows[t + 1], *r2 = rows[t + 2], *r3 = rows[t + 3];
-        const double g0 = g[t], g1 = g[t + 1], g2 = g[t + 2], g3 = g[t + 3];
-        for (int i = 0; i < n; i++)
-            out[i] += g0 * r0[i] + g1 * r1[i] + g2 * r2[i] + g3 * r3[i];
-    }
-    for (; t < nterms; t++) {
-        const double *r = rows[t];
-        const double gt = g[t];
-        for (int i = 0; i < n; i++)
-            out[i] += gt * r[i];
+    for (int i0 = 0; i0 < n; i0 += ROW_BLOCK) {
+        double sum[ROW_BLOCK];
+        for (int c = 0; c < ROW_BLOCK; c++)
+            sum[c] = out[i0 + c];
+        int t = 0;
+        for (; t + 4 <= nterms; t += 4) {
+            const double *r0 = rows[t] + i0, *r1 = rows[t + 1] + i0, *r2 = rows[t + 2] + i0,
+                         *r3 = rows[t + 3] + i0;
+            const double g0 = g[t], g1 = g[t + 1], g2 = g[t + 2], g3 = g[t + 3];
+            for (int c = 0; c < ROW_BLOCK; c++)
+                sum[c] += g0 * r0[c] + g1 * r1[c] + g2 * r2[c] + g3 * r3[c];
+        }
+        for (; t < nterms; t++) {
+            const double *r = rows[t] + i0;
+            const double gt = g[t];
+            for (int c = 0; c < ROW_BLOCK; c++)
+                sum[c] += gt * r[c];
+        }
+        for (int c = 0; c < ROW_BLOCK; c++)
+            out[i0 + c] = sum[c];
     }
 }
 
@@ -536,7 +584,7 @@ static void add_rows(const double *const *rows, const double *g, int nterms, int
 // the sums of their monomials over the slow powers (per fast and middle power and column), and
 // per primitive its weight times the slow exponential and how far along the middle axis it
 // still counts (the squared offset it allows).
-static void separable_plane_setup(const Plan &plan, Work &w, int k)
+static KERNEL void separable_plane_setup(const Plan &plan, Work &w, int k)
 {
     const int nslow = plan.count[2], columns = plan.columns;
     w.plane_shells.clear();
@@ -590,22 +638,30 @@ static void separable_plane_setup(const Plan &plan, Work &w, int k)
 
 // q[f][o] = sum over m of mid_power[m] sums[f][m][o] for one shell of `side` = degree + 1.
 #define MID_POWER_SUMS(mid_power)                                                                  \
-    for (int f = 0; f < side; f++) {                                                               \
-        double *qf = q + f * columns;                                                              \
-        for (int o = 0; o < columns; o++)                                                          \
-            qf[o] = 0.0;                                                                           \
-        for (int m = 0; m + f < side; m++) {                                                       \
-            const double *sum = sums + (size_t)(f * side + m) * columns;                           \
-            for (int o = 0; o < columns; o++)                                                      \
-                qf[o] += mid_power[m] * sum[o];                                                    \
+    if (columns == 1) { /* one orbital: the sums in a register, not through memory */              \
+        for (int f = 0; f < side; f++) {                                                           \
+            double qf = 0.0;                                                                       \
+            for (int m = 0; m + f < side; m++)                                                     \
+                qf += mid_power[m] * sums[f * side + m];                                           \
+            q[f] = qf;                                                                             \
         }                                                                                          \
-    }
+    } else                                                                                         \
+        for (int f = 0; f < side; f++) {                                                           \
+            double *qf = q + f * columns;                                                          \
+            for (int o = 0; o < columns; o++)                                                      \
+                qf[o] = 0.0;                                                                       \
+            for (int m = 0; m + f < side; m++) {                                                   \
+                const double *sum = sums + (size_t)(f * side + m) * columns;                       \
+                for (int o = 0; o < columns; o++)                                                  \
+                    qf[o] += mid_power[m] * sum[o];                                                \
+            }                                                                                      \
+        }
 
 // One lattice row of an orbital (one column) or of weighted orbital squares, from the plane's
 // shells: their monomial sums times the middle powers (one value per fast power and column),
 // times each primitive's middle exponential; the row is then a sum of the fast-axis table rows
 // with those weights.
-static void separable_row(const Plan &plan, Work &w, int j, float *out)
+static KERNEL void separable_row(const Plan &plan, Work &w, int j, float *out)
 {
     const int nfast = plan.count[0], nmid = plan.count[1];
     const int columns = plan.columns;
@@ -648,10 +704,11 @@ static void separable_row(const Plan &plan, Work &w, int j, float *out)
             if (dm2 > pp.reach)
                 continue;
             const double e = plan.factor[1][(size_t)pp.primitive * nmid + j];
-            const double *table = &plan.fast_table[(size_t)plan.fast_row[pp.primitive] * nfast];
+            const double *table =
+                &plan.fast_table[(size_t)plan.fast_row[pp.primitive] * plan.fast_stride];
             const double c = pp.coeff * e;
             for (int f = 0; f < side; f++, nterms++) {
-                rows[nterms] = table + (size_t)f * nfast;
+                rows[nterms] = table + (size_t)f * plan.fast_stride;
                 const double *qf = q + f * columns;
                 double *t = terms + (size_t)nterms * columns;
                 for (int o = 0; o < columns; o++)
@@ -669,9 +726,9 @@ static void separable_row(const Plan &plan, Work &w, int j, float *out)
     }
     if (columns == 1) {
         double *sum = w.accumulated.data();
-        for (int i = 0; i < nfast; i++)
+        for (int i = 0; i < plan.fast_stride; i++)
             sum[i] = 0.0;
-        add_rows(rows, terms, nterms, nfast, sum);
+        add_rows(rows, terms, nterms, plan.fast_stride, sum);
         if (plan.quantity == ORBITAL) {
             for (int i = 0; i < nfast; i++)
                 out[i] = (float)sum[i];
@@ -681,18 +738,22 @@ static void separable_row(const Plan &plan, Work &w, int j, float *out)
         }
         return;
     }
-    // Orbital values of the row's nodes, nfast x columns: the gathered table rows (nterms x
-    // nfast) transposed, times the weights (nterms x columns).
+    // Orbital values of the row's nodes, columns x nfast: the weights (nterms x columns)
+    // transposed, times the gathered table rows (nterms x nfast); then per node the weighted
+    // squares in the order of the orbitals, the nodes side by side.
     for (int t = 0; t < nterms; t++)
         memcpy(&w.gathered[(size_t)t * nfast], rows[t], sizeof(double) * nfast);
-    matrix_transposed_matrix(w.gathered.data(), nterms, nfast, terms, columns, w.product.data());
-    for (int i = 0; i < nfast; i++) {
-        const double *psi = &w.product[(size_t)i * columns];
-        double sum = 0.0;
-        for (int o = 0; o < columns; o++)
-            sum += plan.weights[o] * psi[o] * psi[o];
-        out[i] = (float)sum;
+    matrix_transposed_matrix(terms, nterms, columns, w.gathered.data(), nfast, w.product.data());
+    double *sum = w.accumulated.data();
+    for (int i = 0; i < nfast; i++)
+        sum[i] = 0.0;
+    for (int o = 0; o < columns; o++) {
+        const double weight = plan.weights[o], *psi = &w.product[(size_t)o * nfast];
+        for (int i = 0; i < nfast; i++)
+            sum[i] += weight * psi[i] * psi[i];
     }
+    for (int i = 0; i < nfast; i++)
+        out[i] = (float)sum[i];
 }
 
 // The buffers of the separable path, sized for the most terms a row can have.
@@ -705,14 +766,14 @@ static void separable_buffers(const Plan &plan, Work &w)
     w.term_rows.resize(std::max<size_t>(terms, 1));
     w.terms.resize(std::max<size_t>(terms, 1) * columns);
     w.q.resize((SHELL_MAX_DEGREE + 1) * columns);
-    w.accumulated.resize(nfast);
+    w.accumulated.resize(plan.fast_stride);
     if (columns > 1) {
         w.gathered.resize(std::max<size_t>(terms, 1) * nfast);
         w.product.resize(nfast * columns);
     }
 }
 
-static void compute_plane(const Plan &plan, Work &w, int k, float *plane)
+static KERNEL void compute_plane_body(const Plan &plan, Work &w, int k, float *plane)
 {
     const int nfast = plan.count[0], nmid = plan.count[1];
     const bool separable = plan.quantity == ORBITAL || plan.quantity == ORBITAL_SQUARES;
@@ -737,6 +798,41 @@ static void compute_plane(const Plan &plan, Work &w, int k, float *plane)
                          ? (float)calc_mep(plan.coord[2][k], y, plan.coord[0][i])
                          : (float)calc_mep(plan.coord[0][i], y, plan.coord[2][k]);
     }
+}
+
+static void compute_plane_portable(const Plan &plan, Work &w, int k, float *plane)
+{
+    compute_plane_body(plan, w, k, plane);
+}
+
+#ifdef ORVALIS_AVX2_KERNEL
+__attribute__((target("avx2,fma"))) static void compute_plane_avx2(const Plan &plan, Work &w, int k,
+                                                                   float *plane)
+{
+    compute_plane_body(plan, w, k, plane);
+}
+#endif
+
+const char *fastgrid_kernel(void)
+{
+#ifdef ORVALIS_AVX2_KERNEL
+    const char *simd = getenv("ORVALIS_SIMD");
+    if (!(simd && strcmp(simd, "0") == 0) && __builtin_cpu_supports("avx2") &&
+        __builtin_cpu_supports("fma"))
+        return "avx2";
+#endif
+    return "portable";
+}
+
+using PlaneKernel = void (*)(const Plan &, Work &, int, float *);
+
+static PlaneKernel plane_kernel(void)
+{
+#ifdef ORVALIS_AVX2_KERNEL
+    if (strcmp(fastgrid_kernel(), "avx2") == 0)
+        return compute_plane_avx2;
+#endif
+    return compute_plane_portable;
 }
 
 // The weighted squares of the orbitals in `list` (coefficient vector, weight).
@@ -854,6 +950,7 @@ int fastgrid_run(const Evaluation &evaluation, int key, const float *fast, int n
 #endif
     const int workers = std::min(fastgrid_thread_count(threads), nslow);
     std::vector<Work> work(workers);
+    const PlaneKernel compute_plane = plane_kernel();
     return fastgrid_planes(
         nslow, (size_t)nfast * nmid, workers,
         [&](int worker, int k, float *plane) { compute_plane(plan, work[worker], k, plane); }, sink,

@@ -23,6 +23,13 @@ int fastgrid_applies(const Evaluation &evaluation);
 int fastgrid_run(const Evaluation &evaluation, int key, const float *fast, int nfast,
                  const float *mid, int nmid, const float *slow, int nslow, int order, int threads,
                  const GridSink *sink);
+// The loops fastgrid_run takes on this machine: "avx2" (AVX2 and FMA, where the CPU has them and
+// ORVALIS_SIMD is not 0 in the environment) or "portable"; both give the same bytes.
+const char *fastgrid_kernel(void);
+// The OPENBLAS_CORETYPE that gives the loaded OpenBLAS its best kernels on this CPU where its own
+// choice at load time is known to fall short; nullptr everywhere else (another BLAS, another CPU,
+// or OpenBLAS already on other kernels than its Haswell fallback).
+const char *fastgrid_blas_coretype(void);
 // Worker threads that `threads` stands for on this machine.
 int fastgrid_thread_count(int threads);
 // Planes 0 ... nplanes-1 of a lattice (`plane_size` floats each) computed by compute(worker, k,

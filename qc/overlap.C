@@ -15,6 +15,7 @@
 #include "core/log.h"
 #include "core/view_hooks.h"
 #include "qc/basis.h"
+#include "qc/fastgrid.h"
 #include "qc/shells.h"
 
 static const double PI = 3.141592653589793;
@@ -148,6 +149,81 @@ double smallest_exponent(const Shell *shell)
     return e;
 }
 
+// o[k] += sum over t < count of weight(t) rows[t columns + k] for every column k: the sum over t
+// first, from 0, in order of t. Sixteen columns at a time keep their sums in registers.
+template <class Weight>
+static inline __attribute__((always_inline)) void
+add_weighted_rows(Weight weight, int count, const double *rows, size_t columns, double *o)
+{
+    const size_t block = 16;
+    size_t k0 = 0;
+    for (; k0 + block <= columns; k0 += block) {
+        double v[block];
+        for (size_t k = 0; k < block; k++)
+            v[k] = 0.0;
+        for (int t = 0; t < count; t++) {
+            const double w = weight(t), *row = rows + (size_t)t * columns + k0;
+            for (size_t k = 0; k < block; k++)
+                v[k] += w * row[k];
+        }
+        for (size_t k = 0; k < block; k++)
+            o[k0 + k] += v[k];
+    }
+    for (; k0 < columns; k0++) {
+        double v = 0.0;
+        for (int t = 0; t < count; t++)
+            v += weight(t) * rows[(size_t)t * columns + k0];
+        o[k0] += v;
+    }
+}
+
+// sum[a.first + x] += sum over y of block[x][y] c[b.first + y] and, when `both` (two shells),
+// sum[b.first + y] += sum over x of block[x][y] c[a.first + x], the coefficients and sums of a
+// function's columns side by side in ct and sum. Compiled for the x86-64 baseline and for AVX2
+// and FMA (the same bytes: the file is built without contracting a * b + c), chosen at run time.
+static inline __attribute__((always_inline)) void
+add_block_body(const double (*block)[SHELL_MAX_FUNCTIONS], const FlatShell &a, const FlatShell &b,
+               int both, const double *ct, size_t columns, double *sum)
+{
+    for (int x = 0; x < a.count; x++)
+        add_weighted_rows([&](int y) { return block[x][y]; }, b.count,
+                          ct + (size_t)b.first * columns, columns,
+                          sum + (size_t)(a.first + x) * columns);
+    if (both)
+        for (int y = 0; y < b.count; y++)
+            add_weighted_rows([&](int x) { return block[x][y]; }, a.count,
+                              ct + (size_t)a.first * columns, columns,
+                              sum + (size_t)(b.first + y) * columns);
+}
+
+using AddBlock = void (*)(const double (*)[SHELL_MAX_FUNCTIONS], const FlatShell &,
+                          const FlatShell &, int, const double *, size_t, double *);
+
+static void add_block_portable(const double (*block)[SHELL_MAX_FUNCTIONS], const FlatShell &a,
+                               const FlatShell &b, int both, const double *ct, size_t columns,
+                               double *sum)
+{
+    add_block_body(block, a, b, both, ct, columns, sum);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target("avx2,fma"))) static void
+add_block_avx2(const double (*block)[SHELL_MAX_FUNCTIONS], const FlatShell &a, const FlatShell &b,
+               int both, const double *ct, size_t columns, double *sum)
+{
+    add_block_body(block, a, b, both, ct, columns, sum);
+}
+#endif
+
+static AddBlock add_block_kernel(void)
+{
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+    if (strcmp(fastgrid_kernel(), "avx2") == 0)
+        return add_block_avx2;
+#endif
+    return add_block_portable;
+}
+
 // out = S c for the columns of c (m rows of n coefficients, one per orbital), from the blocks
 // of S computed on the way and never stored: big bases (a lattice of a thousand molecules)
 // need only the blocks of shells near each other.
@@ -178,10 +254,9 @@ void apply_overlap(const Mol *mol, const double *c, int m, double *out)
         for (int f = 0; f < n; f++)
             ct[(size_t)f * columns + k] = c[k * n + f];
     std::vector<std::vector<double>> sums(workers, std::vector<double>((size_t)n * columns, 0.0));
+    const AddBlock add_block = add_block_kernel();
     auto work = [&](int worker) {
         double *sum = sums[worker].data();
-        std::vector<double> partial_sum(columns);
-        double *__restrict v = partial_sum.data();
         double block[SHELL_MAX_FUNCTIONS][SHELL_MAX_FUNCTIONS];
         for (size_t i = worker; i < nshells; i += workers)
             for (size_t j = 0; j <= i; j++) {
@@ -197,31 +272,7 @@ void apply_overlap(const Mol *mol, const double *c, int m, double *out)
                         block[x][y] = 0.0;
                 if (!pair_block(a, b, terms[i], terms[j], block))
                     continue;
-                for (int x = 0; x < a.count; x++) {
-                    std::fill(v, v + columns, 0.0);
-                    for (int y = 0; y < b.count; y++) {
-                        const double s_xy = block[x][y];
-                        const double *__restrict cy = &ct[(size_t)(b.first + y) * columns];
-                        for (size_t k = 0; k < columns; k++)
-                            v[k] += s_xy * cy[k];
-                    }
-                    double *__restrict o = sum + (size_t)(a.first + x) * columns;
-                    for (size_t k = 0; k < columns; k++)
-                        o[k] += v[k];
-                }
-                if (i != j)
-                    for (int y = 0; y < b.count; y++) {
-                        std::fill(v, v + columns, 0.0);
-                        for (int x = 0; x < a.count; x++) {
-                            const double s_xy = block[x][y];
-                            const double *__restrict cx = &ct[(size_t)(a.first + x) * columns];
-                            for (size_t k = 0; k < columns; k++)
-                                v[k] += s_xy * cx[k];
-                        }
-                        double *__restrict o = sum + (size_t)(b.first + y) * columns;
-                        for (size_t k = 0; k < columns; k++)
-                            o[k] += v[k];
-                    }
+                add_block(block, a, b, i != j, ct.data(), columns, sum);
             }
     };
     std::vector<std::thread> pool;
@@ -606,10 +657,21 @@ int check_normalisation(Mol *mol, const char *file, const char *what)
             conventions.push_back(c);
             scales.push_back(scale);
         }
-        std::vector<Orthonormality> results = test_readings(mol, nullptr, scales);
+        // The readings in the order of the trials, computed as they are needed: the first that
+        // passes ends them (a reading's figures are the same alone or beside the others).
+        std::vector<Orthonormality> results;
+        auto reading = [&](size_t k) {
+            if (k >= results.size()) {
+                std::vector<Orthonormality> more = test_readings(
+                    mol, nullptr,
+                    decltype(scales)(scales.begin() + results.size(), scales.begin() + k + 1));
+                results.insert(results.end(), more.begin(), more.end());
+            }
+            return results[k];
+        };
         size_t first = 0;
         if (!primitive) {
-            standard = result = results[0];
+            standard = result = reading(0);
             if (standard.orbitals == 0)
                 return -1;
             if (passes(standard)) {
@@ -618,20 +680,21 @@ int check_normalisation(Mol *mol, const char *file, const char *what)
             }
             first = 1;
         }
-        for (size_t k = first; k < conventions.size(); k++) {
-            char name[96], item[160];
-            norm_convention_name(conventions[k], name, sizeof name);
-            snprintf(item, sizeof item, "%s%s %.2g", tried.empty() ? "" : ", ", name,
-                     results[k].max_deviation);
-            tried += item;
-        }
         // The first in the order of the trials that passes.
         for (size_t k = first; k < conventions.size() && adopted < 0; k++)
-            if (passes(results[k]) || passes_roughly(results[k], standard)) {
+            if (passes(reading(k)) || passes_roughly(reading(k), standard)) {
                 if (!scales[k].empty())
                     scale_orbitals(mol, scales[k]);
                 adopted = conventions[k];
-                result = results[k];
+                result = reading(k);
+            }
+        if (adopted < 0)
+            for (size_t k = first; k < conventions.size(); k++) {
+                char name[96], item[160];
+                norm_convention_name(conventions[k], name, sizeof name);
+                snprintf(item, sizeof item, "%s%s %.2g", tried.empty() ? "" : ", ", name,
+                         reading(k).max_deviation);
+                tried += item;
             }
         if (primitive && adopted < 0)
             restore_basis(mol, saved);

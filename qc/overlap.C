@@ -384,12 +384,26 @@ std::vector<Orthonormality> test_readings(const Mol *mol, const double *s,
         const double *cr = &c[r * m * n], *scr = &sc[r * m * n];
         double trace = 0.0, electrons = 0.0;
         for (size_t k = 0; k < m; k++) {
+            // Eight of the products c_k . (S c_l) side by side, each summed in order of i.
+            double products[8];
             for (size_t l = 0; l <= k; l++) {
+                if (l % 8 == 0) {
+                    const size_t count = std::min<size_t>(8, k + 1 - l);
+                    for (size_t b = 0; b < 8; b++)
+                        products[b] = 0.0;
+                    const double *ck = &cr[k * n], *sl = &scr[l * n];
+                    if (count == 8)
+                        for (int i = 0; i < n; i++)
+                            for (size_t b = 0; b < 8; b++)
+                                products[b] += ck[i] * sl[b * n + i];
+                    else
+                        for (size_t b = 0; b < count; b++)
+                            for (int i = 0; i < n; i++)
+                                products[b] += ck[i] * sl[b * n + i];
+                }
                 if (occupied[k].spin != occupied[l].spin)
                     continue;
-                double v = 0.0;
-                for (int i = 0; i < n; i++)
-                    v += cr[k * n + i] * scr[l * n + i];
+                double v = products[l % 8];
                 if (k == l) {
                     trace += occupied[k].occ * v;
                     v -= 1.0;

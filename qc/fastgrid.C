@@ -152,7 +152,8 @@ struct alignas(64) Work {
     std::vector<PlanePrimitive> plane_primitives;
     std::vector<double> plane_sums;
     std::vector<double> q, terms, gathered, accumulated;
-    std::vector<const double *> term_rows;
+    std::vector<const double *> term_rows, term_rows2;
+    std::vector<double> terms2, accumulated2; // the second row of a pair
     std::vector<double> basis, product, row_coefficients, row_matrix, values;
     std::vector<int> functions, active_shells, active_primitives, shell_columns;
     std::vector<double> row_factor; // the mid and slow factors of the active primitives
@@ -580,6 +581,40 @@ static KERNEL void add_rows(const double *const *rows, const double *g, int nter
     }
 }
 
+// add_rows for two sums over the same rows with their own weights (g0 into out0, g1 into out1),
+// each with add_rows's arithmetic.
+static KERNEL void add_rows_pair(const double *const *rows, const double *g0, const double *g1,
+                                 int nterms, int n, double *out0, double *out1)
+{
+    for (int i0 = 0; i0 < n; i0 += ROW_BLOCK) {
+        double a[ROW_BLOCK], b[ROW_BLOCK];
+        for (int c = 0; c < ROW_BLOCK; c++) {
+            a[c] = out0[i0 + c];
+            b[c] = out1[i0 + c];
+        }
+        int t = 0;
+        for (; t + 4 <= nterms; t += 4) {
+            const double *r0 = rows[t] + i0, *r1 = rows[t + 1] + i0, *r2 = rows[t + 2] + i0,
+                         *r3 = rows[t + 3] + i0;
+            for (int c = 0; c < ROW_BLOCK; c++) {
+                a[c] += g0[t] * r0[c] + g0[t + 1] * r1[c] + g0[t + 2] * r2[c] + g0[t + 3] * r3[c];
+                b[c] += g1[t] * r0[c] + g1[t + 1] * r1[c] + g1[t + 2] * r2[c] + g1[t + 3] * r3[c];
+            }
+        }
+        for (; t < nterms; t++) {
+            const double *r = rows[t] + i0;
+            for (int c = 0; c < ROW_BLOCK; c++) {
+                a[c] += g0[t] * r[c];
+                b[c] += g1[t] * r[c];
+            }
+        }
+        for (int c = 0; c < ROW_BLOCK; c++) {
+            out0[i0 + c] = a[c];
+            out1[i0 + c] = b[c];
+        }
+    }
+}
+
 // What the rows of one plane share, for the separable path: the shells that reach the plane,
 // the sums of their monomials over the slow powers (per fast and middle power and column), and
 // per primitive its weight times the slow exponential and how far along the middle axis it
@@ -661,17 +696,13 @@ static KERNEL void separable_plane_setup(const Plan &plan, Work &w, int k)
 // shells: their monomial sums times the middle powers (one value per fast power and column),
 // times each primitive's middle exponential; the row is then a sum of the fast-axis table rows
 // with those weights.
-static KERNEL void separable_row(const Plan &plan, Work &w, int j, float *out)
+// The terms of row j of the plane (columns > 0): the fast-axis table row of each and its weight
+// per column, in the order the row's sum takes them. Returns their number.
+static KERNEL int separable_terms(const Plan &plan, Work &w, int j, const double **rows,
+                                  double *terms)
 {
-    const int nfast = plan.count[0], nmid = plan.count[1];
+    const int nmid = plan.count[1];
     const int columns = plan.columns;
-    if (columns == 0) { // no orbital to square
-        for (int i = 0; i < nfast; i++)
-            out[i] = 0.0f;
-        return;
-    }
-    const double **rows = w.term_rows.data();
-    double *terms = w.terms.data();
     double *q = w.q.data();
     int nterms = 0;
     for (const PlaneShell &ps : w.plane_shells) {
@@ -724,18 +755,40 @@ static KERNEL void separable_row(const Plan &plan, Work &w, int j, float *out)
             }
         }
     }
+    return nterms;
+}
+
+// One orbital's row (or its square, with its weight) from the sums of its terms.
+static KERNEL void single_column_out(const Plan &plan, const double *sum, float *out)
+{
+    const int nfast = plan.count[0];
+    if (plan.quantity == ORBITAL) {
+        for (int i = 0; i < nfast; i++)
+            out[i] = (float)sum[i];
+    } else { // the square of one orbital
+        for (int i = 0; i < nfast; i++)
+            out[i] = (float)(plan.weights[0] * sum[i] * sum[i]);
+    }
+}
+
+static KERNEL void separable_row(const Plan &plan, Work &w, int j, float *out)
+{
+    const int nfast = plan.count[0];
+    const int columns = plan.columns;
+    if (columns == 0) { // no orbital to square
+        for (int i = 0; i < nfast; i++)
+            out[i] = 0.0f;
+        return;
+    }
+    const double **rows = w.term_rows.data();
+    double *terms = w.terms.data();
+    const int nterms = separable_terms(plan, w, j, rows, terms);
     if (columns == 1) {
         double *sum = w.accumulated.data();
         for (int i = 0; i < plan.fast_stride; i++)
             sum[i] = 0.0;
         add_rows(rows, terms, nterms, plan.fast_stride, sum);
-        if (plan.quantity == ORBITAL) {
-            for (int i = 0; i < nfast; i++)
-                out[i] = (float)sum[i];
-        } else { // the square of one orbital
-            for (int i = 0; i < nfast; i++)
-                out[i] = (float)(plan.weights[0] * sum[i] * sum[i]);
-        }
+        single_column_out(plan, sum, out);
         return;
     }
     // Orbital values of the row's nodes, columns x nfast: the weights (nterms x columns)
@@ -756,6 +809,29 @@ static KERNEL void separable_row(const Plan &plan, Work &w, int j, float *out)
         out[i] = (float)sum[i];
 }
 
+// Rows j and j + 1 of one orbital (or of its square). Where both take the same table rows in the
+// same order (most rows), each block of the table is read once for both sums; either way every
+// node gets the arithmetic of separable_row.
+static KERNEL void separable_row_pair(const Plan &plan, Work &w, int j, float *out0, float *out1)
+{
+    const double **rows0 = w.term_rows.data(), **rows1 = w.term_rows2.data();
+    double *terms0 = w.terms.data(), *terms1 = w.terms2.data();
+    const int n0 = separable_terms(plan, w, j, rows0, terms0);
+    const int n1 = separable_terms(plan, w, j + 1, rows1, terms1);
+    double *sum0 = w.accumulated.data(), *sum1 = w.accumulated2.data();
+    const int n = plan.fast_stride;
+    for (int i = 0; i < n; i++)
+        sum0[i] = sum1[i] = 0.0;
+    if (n0 == n1 && memcmp(rows0, rows1, sizeof(const double *) * n0) == 0) {
+        add_rows_pair(rows0, terms0, terms1, n0, n, sum0, sum1);
+    } else {
+        add_rows(rows0, terms0, n0, n, sum0);
+        add_rows(rows1, terms1, n1, n, sum1);
+    }
+    single_column_out(plan, sum0, out0);
+    single_column_out(plan, sum1, out1);
+}
+
 // The buffers of the separable path, sized for the most terms a row can have.
 static void separable_buffers(const Plan &plan, Work &w)
 {
@@ -767,6 +843,11 @@ static void separable_buffers(const Plan &plan, Work &w)
     w.terms.resize(std::max<size_t>(terms, 1) * columns);
     w.q.resize((SHELL_MAX_DEGREE + 1) * columns);
     w.accumulated.resize(plan.fast_stride);
+    if (columns == 1) { // rows in pairs
+        w.term_rows2.resize(w.term_rows.size());
+        w.terms2.resize(w.terms.size());
+        w.accumulated2.resize(plan.fast_stride);
+    }
     if (columns > 1) {
         w.gathered.resize(std::max<size_t>(terms, 1) * nfast);
         w.product.resize(nfast * columns);
@@ -784,6 +865,11 @@ static KERNEL void compute_plane_body(const Plan &plan, Work &w, int k, float *p
     }
     for (int j = 0; j < nmid; j++) {
         float *out = plane + (size_t)j * nfast;
+        if (separable && plan.columns == 1 && j + 1 < nmid) {
+            separable_row_pair(plan, w, j, out, out + nfast);
+            j++;
+            continue;
+        }
         if (separable) {
             separable_row(plan, w, j, out);
             continue;

@@ -73,8 +73,8 @@ const char *fastgrid_blas_coretype(void)
 // along a whole row is left out of that row.
 static const double SCREEN_LOG = 27.631021115928547;
 
-// The loops of a plane are compiled twice: for the x86-64 baseline and, chosen at run time where
-// the CPU has them, for AVX2 and FMA (twice as many doubles an instruction). The file is built
+// The loops of a plane are compiled three times: for the x86-64 baseline and, chosen at run time
+// where the CPU has them, for AVX2 and FMA and for AVX-512. The file is built
 // without contracting a * b + c into one rounding (-ffp-contract=off), so both give the same
 // bytes; ORVALIS_SIMD=0 in the environment keeps the baseline loops.
 #define KERNEL inline __attribute__((always_inline))
@@ -897,14 +897,27 @@ __attribute__((target("avx2,fma"))) static void compute_plane_avx2(const Plan &p
 {
     compute_plane_body(plan, w, k, plane);
 }
+
+// AVX-512 (F, DQ, BW, VL) where the CPU has it: eight doubles an instruction.
+__attribute__((target("avx512f,avx512dq,avx512bw,avx512vl,prefer-vector-width=512"))) static void
+compute_plane_avx512(const Plan &plan, Work &w, int k, float *plane)
+{
+    compute_plane_body(plan, w, k, plane);
+}
 #endif
 
 const char *fastgrid_kernel(void)
 {
 #ifdef ORVALIS_AVX2_KERNEL
     const char *simd = getenv("ORVALIS_SIMD");
-    if (!(simd && strcmp(simd, "0") == 0) && __builtin_cpu_supports("avx2") &&
-        __builtin_cpu_supports("fma"))
+    if (simd && strcmp(simd, "0") == 0)
+        return "portable";
+    __builtin_cpu_init();
+    if (!(simd && strcmp(simd, "avx2") == 0) && __builtin_cpu_supports("avx512f") &&
+        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl"))
+        return "avx512";
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
         return "avx2";
 #endif
     return "portable";
@@ -915,7 +928,10 @@ using PlaneKernel = void (*)(const Plan &, Work &, int, float *);
 static PlaneKernel plane_kernel(void)
 {
 #ifdef ORVALIS_AVX2_KERNEL
-    if (strcmp(fastgrid_kernel(), "avx2") == 0)
+    const char *kernel = fastgrid_kernel();
+    if (strcmp(kernel, "avx512") == 0)
+        return compute_plane_avx512;
+    if (strcmp(kernel, "avx2") == 0)
         return compute_plane_avx2;
 #endif
     return compute_plane_portable;

@@ -23,8 +23,9 @@ int fastgrid_applies(const Evaluation &evaluation);
 int fastgrid_run(const Evaluation &evaluation, int key, const float *fast, int nfast,
                  const float *mid, int nmid, const float *slow, int nslow, int order, int threads,
                  const GridSink *sink);
-// The loops fastgrid_run takes on this machine: "avx2" (AVX2 and FMA, where the CPU has them and
-// ORVALIS_SIMD is not 0 in the environment) or "portable"; both give the same bytes.
+// The loops fastgrid_run takes on this machine: "avx512" (AVX-512 F, DQ, BW and VL), "avx2"
+// (AVX2 and FMA) where the CPU has them, else "portable"; ORVALIS_SIMD=avx2 in the environment
+// stops at "avx2", ORVALIS_SIMD=0 keeps "portable". All give the same bytes.
 const char *fastgrid_kernel(void);
 // The OPENBLAS_CORETYPE that gives the loaded OpenBLAS its best kernels on this CPU where its own
 // choice at load time is known to fall short; nullptr everywhere else (another BLAS, another CPU,

@@ -218,7 +218,7 @@ add_block_avx2(const double (*block)[SHELL_MAX_FUNCTIONS], const FlatShell &a, c
 static AddBlock add_block_kernel(void)
 {
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-    if (strcmp(fastgrid_kernel(), "avx2") == 0)
+    if (strcmp(fastgrid_kernel(), "portable") != 0) // AVX2 and FMA, or more
         return add_block_avx2;
 #endif
     return add_block_portable;

@@ -102,7 +102,7 @@ void check(int key, int order, const float *extent, const int *counts, const cha
 {
     SCOPED_TRACE(what);
     std::vector<float> plain = grid_of(key, 0, 1, order, extent, counts);
-    std::vector<float> fast, portable;
+    std::vector<float> fast, portable, avx2;
     {
         SimdSetting chosen(nullptr);
         fast = grid_of(key, 1, 1, order, extent, counts);
@@ -111,10 +111,17 @@ void check(int key, int order, const float *extent, const int *counts, const cha
         SimdSetting off("0");
         portable = grid_of(key, 1, 1, order, extent, counts);
     }
+    {
+        SimdSetting at_most_avx2("avx2");
+        avx2 = grid_of(key, 1, 1, order, extent, counts);
+    }
     std::vector<float> four = grid_of(key, 1, 4, order, extent, counts);
     ASSERT_EQ(portable.size(), fast.size());
+    ASSERT_EQ(avx2.size(), fast.size());
     EXPECT_EQ(memcmp(fast.data(), portable.data(), fast.size() * sizeof(float)), 0)
         << "the " << fastgrid_kernel() << " loops against the portable ones";
+    EXPECT_EQ(memcmp(avx2.data(), portable.data(), fast.size() * sizeof(float)), 0)
+        << "the AVX2 loops (or what ORVALIS_SIMD=avx2 left) against the portable ones";
     ASSERT_EQ(plain.size(), fast.size());
     ASSERT_EQ(four.size(), fast.size());
     float largest = 0;
@@ -278,8 +285,8 @@ TEST_F(FastGridTest, NoWeightedOrbitalGivesAZeroGrid)
     }
 }
 
-// The loops of the CPU where it has AVX2 and FMA, the portable ones where it has not or when
-// ORVALIS_SIMD is 0; and the normalisation check (whose overlap products take the same two
+// The loops of the CPU where it has AVX-512 or AVX2 and FMA, the portable ones where it has not
+// or when ORVALIS_SIMD is 0; and the normalisation check (whose overlap products take the same two
 // builds) gives the same figures to the bit either way.
 TEST_F(FastGridTest, KernelsFollowTheCpuAndGiveTheSameCheck)
 {
@@ -287,6 +294,11 @@ TEST_F(FastGridTest, KernelsFollowTheCpuAndGiveTheSameCheck)
         SimdSetting chosen(nullptr);
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
         const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+        const bool avx512 =
+            __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+            __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+        EXPECT_STREQ(fastgrid_kernel(), avx512 ? "avx512" : avx2 ? "avx2" : "portable");
+        SimdSetting at_most_avx2("avx2");
         EXPECT_STREQ(fastgrid_kernel(), avx2 ? "avx2" : "portable");
 #endif
     }

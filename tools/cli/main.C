@@ -10,6 +10,7 @@
 #include "core/element.h"
 #include "core/orvalis.h"
 #include "io/readers.h"
+#include "io/state.h"
 #include "qc/evaluate.h"
 #include "qc/fastgrid.h"
 #include "tools/cli/cli.h"
@@ -173,6 +174,7 @@ static void choose_blas_kernels(int argc, char **argv)
 int main(int argc, char **argv)
 {
     choose_blas_kernels(argc, argv);
+    reset_model_state();
     if (argc < 2) {
         cli_usage();
         return 2;

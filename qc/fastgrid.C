@@ -809,9 +809,9 @@ static KERNEL void separable_row(const Plan &plan, Work &w, int j, float *out)
         out[i] = (float)sum[i];
 }
 
-// Rows j and j + 1 of one orbital (or of its square). Where both take the same table rows in the
-// same order (most rows), each block of the table is read once for both sums; either way every
-// node gets the arithmetic of separable_row.
+// Rows j and j + 1 of one orbital (or of its square). As far as both take the same table rows in
+// the same order, each block of the table is read once for both sums; every node gets the
+// arithmetic of separable_row.
 static KERNEL void separable_row_pair(const Plan &plan, Work &w, int j, float *out0, float *out1)
 {
     const double **rows0 = w.term_rows.data(), **rows1 = w.term_rows2.data();
@@ -822,12 +822,15 @@ static KERNEL void separable_row_pair(const Plan &plan, Work &w, int j, float *o
     const int n = plan.fast_stride;
     for (int i = 0; i < n; i++)
         sum0[i] = sum1[i] = 0.0;
-    if (n0 == n1 && memcmp(rows0, rows1, sizeof(const double *) * n0) == 0) {
-        add_rows_pair(rows0, terms0, terms1, n0, n, sum0, sum1);
-    } else {
-        add_rows(rows0, terms0, n0, n, sum0);
-        add_rows(rows1, terms1, n1, n, sum1);
-    }
+    // The groups of four terms both rows begin with alike are summed together; each row then
+    // goes on alone from the first group that differs (its groups stay where they were).
+    int common = 0;
+    while (common < n0 && common < n1 && rows0[common] == rows1[common])
+        common++;
+    common = common / 4 * 4;
+    add_rows_pair(rows0, terms0, terms1, common, n, sum0, sum1);
+    add_rows(rows0 + common, terms0 + common, n0 - common, n, sum0);
+    add_rows(rows1 + common, terms1 + common, n1 - common, n, sum1);
     single_column_out(plan, sum0, out0);
     single_column_out(plan, sum1, out1);
 }

@@ -5,7 +5,7 @@
 # the same cores, llvmpipe with 2 threads, 736 x 736, FRAMES frames turning 2 degrees about y
 # each. TYPE is orvalis's option (-pdb, -cif); MODELS picks the models (wire sticks ball
 # spacefill); MEMORY=1 runs each program once more under /usr/bin/time -v in the first model and
-# prints its peak resident memory.
+# prints its peak resident memory. The peers come from Debian: apt-get install pymol jmol.
 set -e
 type=${1:--pdb}
 file=${2:-/usr/share/pymol/data/demo/1tii.pdb}

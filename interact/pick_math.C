@@ -263,25 +263,26 @@ Surface *pickSurface(Mol *mp, float *p, float *end, float *ratio, int, Triangle 
             if (t->p1 >= npts || t->p2 >= npts || t->p3 >= npts)
                 continue;
             const float *a = sp->dot[t->p1].v;
-            float ab[3], ac[3], q[3];
+            // p + u d = a + beta ab + gamma ac, solved by Cramer's rule on the triple
+            // products (Moeller and Trumbore), leaving early once beta or gamma is outside.
+            float ab[3], ac[3], q[3], pv[3], qv[3];
             vsub(sp->dot[t->p2].v, a, ab);
             vsub(sp->dot[t->p3].v, a, ac);
-            vsub(a, p, q);
-            // (t, beta, gamma) M = q with the rows d, -ab, -ac: p + t d = a + beta ab + gamma ac.
-            float m[3][3], inv[3][3];
-            for (int k = 0; k < 3; k++) {
-                m[0][k] = d[k];
-                m[1][k] = -ab[k];
-                m[2][k] = -ac[k];
-            }
-            if (determinant(m[0], m[1], m[2]) == 0.0f)
+            cross_product(d, ac, pv);
+            const float det = dot_product(ab, pv);
+            if (det == 0.0f)
                 continue; // the ray runs parallel to the triangle
-            invert3x3(m, inv);
-            float x[3];
-            vec3mat(q, inv, x);
-            const float u = x[0], beta = x[1], gamma = x[2];
-            if (!(beta >= 0.0f && beta <= 1.0f && gamma >= 0.0f && gamma <= 1.0f &&
-                  beta + gamma <= 1.0f && u > 0.0f && u < best))
+            const float inv = 1.0f / det;
+            vsub(p, a, q);
+            const float beta = dot_product(q, pv) * inv;
+            if (!(beta >= 0.0f && beta <= 1.0f))
+                continue;
+            cross_product(q, ab, qv);
+            const float gamma = dot_product(d, qv) * inv;
+            if (!(gamma >= 0.0f && beta + gamma <= 1.0f))
+                continue;
+            const float u = dot_product(ac, qv) * inv;
+            if (!(u > 0.0f && u < best))
                 continue;
             if (sp->surf_clip) {
                 float hit[3];

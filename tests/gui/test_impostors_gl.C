@@ -278,6 +278,7 @@ TEST_F(ImpostorTest, APickedAtomOrStickIsCoveredByTheHighlightOnBothPaths)
             EXPECT_GT(before.first, before.second / 2); // the oxygen itself is seen
             EXPECT_EQ(after.first, 0) << "of " << after.second;
         }
+}
 
 // A cube of 5 x 5 x 5 overlapping carbon atoms with an oxygen at its centre: in space filling
 // most atoms are hidden behind the outer ones, the oxygen among them.

@@ -23,6 +23,7 @@
 #include "surface/colorscale.h"
 
 int surface_buffers_wanted = -1;
+long surface_buffer_draws = 0;
 
 // ---- hashes ----
 
@@ -551,6 +552,7 @@ int buffered_dots(const Surface *sp, int coloured)
         bind_colours(b->part[DOT_COLOURS]);
     glDrawArrays(GL_POINTS, 0, (GLsizei)sp->npts);
     unbind();
+    surface_buffer_draws++;
     return 1;
 }
 
@@ -573,6 +575,7 @@ int buffered_triangles(const Surface *sp, int coloured, int textured)
         bind_texcoords(b->part[TEXCOORDS]);
     draw_indexed(GL_TRIANGLES, b->part[TRIANGLES]);
     unbind();
+    surface_buffer_draws++;
     return 1;
 }
 
@@ -590,6 +593,7 @@ int buffered_edges(const Surface *sp, int coloured)
         bind_points(b->part[VERTICES], (GLsizei)sizeof(Surfdot), 0);
         draw_indexed(GL_LINES, b->part[EDGES]);
         unbind();
+        surface_buffer_draws++;
         return 1;
     }
     if (!coloured_edges_ready(*b, k))
@@ -600,6 +604,7 @@ int buffered_edges(const Surface *sp, int coloured)
     draw_indexed(GL_LINES, b->part[EDGE_ORDER]);
     glShadeModel(GL_SMOOTH);
     unbind();
+    surface_buffer_draws++;
     return 1;
 }
 
@@ -620,5 +625,6 @@ int buffered_flat(const Surface *sp, int coloured, int textured)
         bind_texcoords(b->part[FLAT_TEXCOORDS]);
     draw_indexed(GL_TRIANGLES, b->part[FLAT_ORDER]);
     unbind();
+    surface_buffer_draws++;
     return 1;
 }

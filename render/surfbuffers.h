@@ -10,6 +10,7 @@
 #include "core/orvalis.h"
 
 extern int surface_buffers_wanted; // 1 unless switched off (tests flip it to compare the paths)
+extern long surface_buffer_draws;  // draws served from buffers since the start
 
 // Each returns 1 when it drew sp from buffers, 0 when the caller must draw it the old way
 // (buffers off or unavailable, out of memory, a triangle naming a vertex that is not there).

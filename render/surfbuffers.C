@@ -24,6 +24,7 @@
 
 int surface_buffers_wanted = -1;
 long surface_buffer_draws = 0;
+long surface_buffer_culled = 0;
 
 // ---- hashes ----
 
@@ -149,6 +150,9 @@ struct Buffer {
 
 struct SurfaceBuffers {
     Buffer part[N_PARTS];
+    uint64_t shape_key = 0; // the geometry `orientation` and `box` were found for
+    int orientation = 0;    // closed with normals (b - a) x (c - a) outwards 1, inwards -1; open 0
+    float box[6];           // x, y, z lowest, then highest
 };
 
 struct ContextBuffers {
@@ -310,6 +314,14 @@ static int texcoords_ready(Buffer &p, Keys &k)
 struct Edge {
     unsigned int a, b;     // a < b
     unsigned int triangle; // the first triangle holding the edge
+    int uses;              // triangles holding it
+    int balance;           // of those, the ones running a -> b less the ones running b -> a
+};
+
+// One side of an edge as a triangle holds it: from the smaller vertex to `other` or back.
+struct EdgeUse {
+    unsigned int other, triangle;
+    int forward;
 };
 
 // Every edge of the triangles once, in the order of their smaller vertex; edges of a triangle
@@ -333,7 +345,7 @@ static std::vector<Edge> unique_edges(const Surface *sp)
     for (size_t i = 0; i < n; i++)
         start[i + 1] += start[i];
     // Filled in triangle order, so in each vertex's run the first triangle of an edge comes first.
-    std::vector<std::pair<unsigned int, unsigned int>> other(start[n]); // larger end, triangle
+    std::vector<EdgeUse> uses(start[n]);
     std::vector<unsigned int> next(start.begin(), start.end() - 1);
     for (int i = 0; i < sp->ntri; i++) {
         unsigned int c[3];
@@ -341,21 +353,22 @@ static std::vector<Edge> unique_edges(const Surface *sp)
         for (int e = 0; e < 3; e++) {
             const unsigned int a = c[e], b = c[(e + 1) % 3];
             if (a != b)
-                other[next[std::min(a, b)]++] = {std::max(a, b), (unsigned int)i};
+                uses[next[std::min(a, b)]++] = {std::max(a, b), (unsigned int)i, a < b ? 1 : -1};
         }
     }
     std::vector<Edge> edges;
-    edges.reserve(other.size() / 2 + 16);
+    edges.reserve(uses.size() / 2 + 16);
     for (size_t v = 0; v < n; v++) {
-        auto first = other.begin() + start[v], last = other.begin() + start[v + 1];
+        auto first = uses.begin() + start[v], last = uses.begin() + start[v + 1];
         // Stable by the larger end: the first triangle of each edge stays first.
-        std::stable_sort(
-            first, last,
-            [](const std::pair<unsigned int, unsigned int> &x,
-               const std::pair<unsigned int, unsigned int> &y) { return x.first < y.first; });
-        for (auto it = first; it != last; ++it)
-            if (it == first || it->first != (it - 1)->first)
-                edges.push_back({(unsigned int)v, it->first, it->second});
+        std::stable_sort(first, last,
+                         [](const EdgeUse &x, const EdgeUse &y) { return x.other < y.other; });
+        for (auto it = first; it != last; ++it) {
+            if (it == first || it->other != (it - 1)->other)
+                edges.push_back({(unsigned int)v, it->other, it->triangle, 0, 0});
+            edges.back().uses++;
+            edges.back().balance += it->forward;
+        }
     }
     return edges;
 }
@@ -495,6 +508,123 @@ static int flat_ready(SurfaceBuffers &b, Keys &k, int coloured, int textured)
     return fill(b.part[FLAT_ORDER], GL_ELEMENT_ARRAY_BUFFER, order, key, (GLsizei)order.size());
 }
 
+// ---- hidden back faces ----
+
+// Whether the triangles close a volume, and how they wind: every edge held by two triangles
+// running it opposite ways, or joining two vertices at one place (the rows of vertices at the
+// poles of a sphere made of rows). The sign of the enclosed volume gives the winding.
+static void find_shape(SurfaceBuffers &b, Keys &k)
+{
+    const Surface *sp = k.sp;
+    const uint64_t key = hash_combine(vertex_key(k), triangle_key(k));
+    if (b.shape_key == key)
+        return;
+    b.shape_key = key;
+    b.orientation = 0;
+    for (int c = 0; c < 3; c++) {
+        b.box[c] = sp->dot[0].v[c];
+        b.box[c + 3] = sp->dot[0].v[c];
+    }
+    for (int i = 0; i < sp->npts; i++)
+        for (int c = 0; c < 3; c++) {
+            b.box[c] = std::min(b.box[c], sp->dot[i].v[c]);
+            b.box[c + 3] = std::max(b.box[c + 3], sp->dot[i].v[c]);
+        }
+    // An edge held once is a boundary, unless it is shorter than a millionth of the surface's
+    // size (a row of vertices at one place, up to roundings): what it bounds never shows.
+    double size2 = 0.0;
+    for (int c = 0; c < 3; c++)
+        size2 += ((double)b.box[c + 3] - b.box[c]) * ((double)b.box[c + 3] - b.box[c]);
+    for (const Edge &e : unique_edges(sp)) {
+        if (e.uses == 2 && e.balance == 0)
+            continue;
+        double length2 = 0.0;
+        for (int c = 0; c < 3; c++) {
+            const double d = (double)sp->dot[e.a].v[c] - sp->dot[e.b].v[c];
+            length2 += d * d;
+        }
+        if (length2 > 1e-12 * size2)
+            return;
+    }
+    double volume = 0.0;
+    for (int i = 0; i < sp->ntri; i++) {
+        const float *p = sp->dot[sp->tri[i].p1].v, *q = sp->dot[sp->tri[i].p2].v,
+                    *r = sp->dot[sp->tri[i].p3].v;
+        volume += (double)p[0] * ((double)q[1] * r[2] - (double)q[2] * r[1]) +
+                  (double)p[1] * ((double)q[2] * r[0] - (double)q[0] * r[2]) +
+                  (double)p[2] * ((double)q[0] * r[1] - (double)q[1] * r[0]);
+    }
+    b.orientation = volume > 0.0 ? 1 : volume < 0.0 ? -1 : 0;
+}
+
+// The faces that cannot be seen, to be culled: those turned away from the viewer when the
+// surface is closed, opaque, unclipped and wholly between the near and far planes (so the
+// viewer is outside it and every ray meets a front face first); 0 when all must be drawn.
+static GLenum hidden_faces(SurfaceBuffers &b, Keys &k, int coloured)
+{
+    static const GLenum open_states[] = {
+        GL_BLEND,       GL_POLYGON_STIPPLE, GL_TEXTURE_2D,  GL_CULL_FACE,   GL_CLIP_PLANE0,
+        GL_CLIP_PLANE1, GL_CLIP_PLANE2,     GL_CLIP_PLANE3, GL_CLIP_PLANE4, GL_CLIP_PLANE5};
+    for (GLenum state : open_states)
+        if (glIsEnabled(state))
+            return 0;
+    GLint depth_func = 0, front = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &depth_func);
+    glGetIntegerv(GL_FRONT_FACE, &front);
+    if (!glIsEnabled(GL_DEPTH_TEST) || (depth_func != GL_LESS && depth_func != GL_LEQUAL) ||
+        front != GL_CCW)
+        return 0;
+    // Fragments of alpha 0 that the alpha test drops would open holes.
+    if (glIsEnabled(GL_ALPHA_TEST)) {
+        GLint func = 0;
+        glGetIntegerv(GL_ALPHA_TEST_FUNC, &func);
+        float diffuse[4];
+        glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+        const int alpha = coloured ? (int)(property_col[0] >> 24) : (int)(diffuse[3] * 255.0f);
+        if (func != GL_ALWAYS && alpha == 0)
+            return 0;
+    }
+    find_shape(b, k);
+    if (!b.orientation)
+        return 0;
+    float mv[16], pr[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+    glGetFloatv(GL_PROJECTION_MATRIX, pr);
+    const double det = (double)mv[0] * ((double)mv[5] * mv[10] - (double)mv[9] * mv[6]) -
+                       (double)mv[4] * ((double)mv[1] * mv[10] - (double)mv[9] * mv[2]) +
+                       (double)mv[8] * ((double)mv[1] * mv[6] - (double)mv[5] * mv[2]);
+    if (det <= 0.0 || pr[0] <= 0.0f || pr[5] <= 0.0f)
+        return 0;
+    for (int corner = 0; corner < 8; corner++) {
+        const float p[3] = {b.box[corner & 1 ? 3 : 0], b.box[corner & 2 ? 4 : 1],
+                            b.box[corner & 4 ? 5 : 2]};
+        double eye[4], clip[4];
+        for (int r = 0; r < 4; r++)
+            eye[r] = mv[r] * p[0] + mv[4 + r] * p[1] + mv[8 + r] * p[2] + mv[12 + r];
+        for (int r = 0; r < 4; r++)
+            clip[r] =
+                pr[r] * eye[0] + pr[4 + r] * eye[1] + pr[8 + r] * eye[2] + pr[12 + r] * eye[3];
+        if (clip[3] <= 0.0 || clip[2] <= -0.999 * clip[3] || clip[2] >= 0.999 * clip[3])
+            return 0;
+    }
+    return b.orientation > 0 ? GL_BACK : GL_FRONT;
+}
+
+static void draw_triangles_culled(const Buffer &order, GLenum cull)
+{
+    if (cull) {
+        glEnable(GL_CULL_FACE);
+        glCullFace(cull);
+        surface_buffer_culled++;
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, order.name);
+    glDrawElements(GL_TRIANGLES, order.count, GL_UNSIGNED_INT, nullptr);
+    if (cull) {
+        glCullFace(GL_BACK);
+        glDisable(GL_CULL_FACE);
+    }
+}
+
 // ---- drawing ----
 
 static void bind_points(const Buffer &p, GLsizei stride, int normals)
@@ -573,7 +703,7 @@ int buffered_triangles(const Surface *sp, int coloured, int textured)
         bind_colours(b->part[SOLID_COLOURS]);
     if (textured)
         bind_texcoords(b->part[TEXCOORDS]);
-    draw_indexed(GL_TRIANGLES, b->part[TRIANGLES]);
+    draw_triangles_culled(b->part[TRIANGLES], hidden_faces(*b, k, coloured));
     unbind();
     surface_buffer_draws++;
     return 1;
@@ -623,7 +753,7 @@ int buffered_flat(const Surface *sp, int coloured, int textured)
         bind_colours(b->part[FLAT_COLOURS]);
     if (textured)
         bind_texcoords(b->part[FLAT_TEXCOORDS]);
-    draw_indexed(GL_TRIANGLES, b->part[FLAT_ORDER]);
+    draw_triangles_culled(b->part[FLAT_ORDER], hidden_faces(*b, k, coloured));
     unbind();
     surface_buffer_draws++;
     return 1;

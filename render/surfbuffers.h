@@ -11,11 +11,14 @@
 
 extern int surface_buffers_wanted; // 1 unless switched off (tests flip it to compare the paths)
 extern long surface_buffer_draws;  // draws served from buffers since the start
+extern long surface_buffer_culled; // of those, the ones of a closed surface without back faces
 
 // Each returns 1 when it drew sp from buffers, 0 when the caller must draw it the old way
 // (buffers off or unavailable, out of memory, a triangle naming a vertex that is not there).
 // Every vertex as a point; in the scale colour of its value (wire bias) when `coloured`.
 int buffered_dots(const Surface *sp, int coloured);
+// Triangles of a closed, opaque, unclipped surface that the viewer sees from outside are drawn
+// without their back faces, which the front faces would hide.
 // The triangles with their vertex normals; with per-vertex scale colours (bias 0, the scale's
 // alpha as set now) when `coloured`, or texture coordinates of the two value sets when
 // `textured`.

@@ -136,6 +136,7 @@ struct Case {
     const char *name;
     int dots, wire, flat, transparent;
     int mapped, textured, alpha, depthcue, clip;
+    int culled;   // drawn without the back faces, which the front faces hide
     double share; // of the covered pixels allowed to differ by more than the tolerance
 };
 
@@ -145,21 +146,21 @@ TEST_F(SurfBufferTest, EveryStyleLooksTheSameFromBuffersAsFromTheOldPath)
     // the scale colours of both triangles; which one wins the depth test at a pixel depends on
     // a rounding (1.4 % of the pixels of the coloured mesh here, 0.06 % of the plain one).
     const Case cases[] = {
-        {"dots", 1, 0, 0, 0, 0, 0, 0, 0, 0, 0.002},
-        {"dots mapped", 1, 0, 0, 0, 1, 0, 0, 0, 0, 0.002},
-        {"mesh", 0, 1, 0, 0, 0, 0, 0, 0, 0, 0.01},
-        {"mesh mapped", 0, 1, 0, 0, 1, 0, 0, 0, 0, 0.03},
-        {"solid", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.002},
-        {"solid mapped", 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.002},
-        {"solid mapped alpha blended", 0, 0, 0, 0, 1, 0, 128, 0, 0, 0.002},
-        {"solid textured", 0, 0, 0, 0, 1, 1, 0, 0, 0, 0.002},
-        {"solid stippled", 0, 0, 0, 1, 0, 0, 0, 0, 0, 0.002},
-        {"solid fog", 0, 0, 0, 0, 1, 0, 0, 1, 0, 0.002},
-        {"solid clipped", 0, 0, 0, 0, 1, 0, 0, 0, 1, 0.002},
-        {"flat", 0, 0, 1, 0, 0, 0, 0, 0, 0, 0.002},
-        {"flat mapped", 0, 0, 1, 0, 1, 0, 0, 0, 0, 0.002},
-        {"flat textured", 0, 0, 1, 0, 1, 1, 0, 0, 0, 0.002},
-        {"flat stippled clipped", 0, 0, 1, 1, 0, 0, 0, 0, 1, 0.002},
+        {"dots", 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.002},
+        {"dots mapped", 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0.002},
+        {"mesh", 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0.01},
+        {"mesh mapped", 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0.03},
+        {"solid", 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0.002},
+        {"solid mapped", 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0.002},
+        {"solid mapped alpha blended", 0, 0, 0, 0, 1, 0, 128, 0, 0, 0, 0.002},
+        {"solid textured", 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0.002},
+        {"solid stippled", 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0.002},
+        {"solid fog", 0, 0, 0, 0, 1, 0, 0, 1, 0, 1, 0.002},
+        {"solid clipped", 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0.002},
+        {"flat", 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0.002},
+        {"flat mapped", 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0.002},
+        {"flat textured", 0, 0, 1, 0, 1, 1, 0, 0, 0, 0, 0.002},
+        {"flat stippled clipped", 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0.002},
     };
     Surface *sp = turned_sphere();
     ASSERT_NE(sp, nullptr);
@@ -179,7 +180,9 @@ TEST_F(SurfBufferTest, EveryStyleLooksTheSameFromBuffersAsFromTheOldPath)
         bit.depthcue = k.depthcue;
         sp->surf_clip = k.clip;
         Bytes ref, vbo;
+        const long culled = surface_buffer_culled;
         both_frames(&ref, &vbo);
+        EXPECT_EQ(surface_buffer_culled > culled, k.culled != 0);
         const Comparison c = compare(ref, vbo, 8);
         EXPECT_GT(c.covered, SIZE * SIZE / 40); // dots cover the least
         EXPECT_LE((double)c.differ / c.covered, k.share)
@@ -229,6 +232,39 @@ TEST_F(SurfBufferTest, ArraysChangedInPlaceAreSeen)
         EXPECT_LE((double)k.differ / k.covered, c.wire ? 0.03 : 0.002)
             << k.differ << " of " << k.covered;
     }
+}
+
+// The back faces are left out only where nothing can show them: not when the surface is open,
+// nor when the viewer is inside it.
+TEST_F(SurfBufferTest, BackFacesStayWhereTheyCanBeSeen)
+{
+    Surface *sp = turned_sphere();
+    ASSERT_NE(sp, nullptr);
+    const int all = sp->ntri;
+    struct View {
+        const char *name;
+        int ntri;
+        float zoom;
+        int culled;
+    };
+    const View views[] = {
+        {"closed, from outside", all, SPHERE_VIEW_SCALE, 1},
+        {"half the triangles: open", all / 2, SPHERE_VIEW_SCALE, 0},
+        {"the viewer inside", all, 3.0f, 0},
+    };
+    for (const View &v : views) {
+        SCOPED_TRACE(v.name);
+        sp->ntri = v.ntri;
+        sfac = v.zoom;
+        Bytes ref, vbo;
+        const long culled = surface_buffer_culled;
+        both_frames(&ref, &vbo);
+        EXPECT_EQ(surface_buffer_culled > culled, v.culled != 0);
+        const Comparison c = compare(ref, vbo, 8);
+        EXPECT_GT(c.covered, SIZE * SIZE / 10);
+        EXPECT_EQ(c.differ, 0) << "worst " << c.worst;
+    }
+    sp->ntri = all;
 }
 
 // A rendering of tiles with borders: each tile from the buffers is the part of the picture

@@ -610,21 +610,6 @@ static GLenum hidden_faces(SurfaceBuffers &b, Keys &k, int coloured)
     return b.orientation > 0 ? GL_BACK : GL_FRONT;
 }
 
-static void draw_triangles_culled(const Buffer &order, GLenum cull)
-{
-    if (cull) {
-        glEnable(GL_CULL_FACE);
-        glCullFace(cull);
-        surface_buffer_culled++;
-    }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, order.name);
-    glDrawElements(GL_TRIANGLES, order.count, GL_UNSIGNED_INT, nullptr);
-    if (cull) {
-        glCullFace(GL_BACK);
-        glDisable(GL_CULL_FACE);
-    }
-}
-
 // ---- drawing ----
 
 static void bind_points(const Buffer &p, GLsizei stride, int normals)
@@ -668,6 +653,31 @@ static void unbind(void)
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
+// Triangles from vertex records with normals, colours and texture coordinates where given
+// (N_PARTS: none), without the back faces where they cannot be seen.
+static void lit_triangles(SurfaceBuffers &b, Keys &k, Part points, Part colours, Part texcoords,
+                          Part order)
+{
+    bind_points(b.part[points], (GLsizei)sizeof(Surfdot), 1);
+    if (colours != N_PARTS)
+        bind_colours(b.part[colours]);
+    if (texcoords != N_PARTS)
+        bind_texcoords(b.part[texcoords]);
+    const GLenum cull = hidden_faces(b, k, colours != N_PARTS);
+    if (cull) {
+        glEnable(GL_CULL_FACE);
+        glCullFace(cull);
+        surface_buffer_culled++;
+    }
+    draw_indexed(GL_TRIANGLES, b.part[order]);
+    if (cull) {
+        glCullFace(GL_BACK);
+        glDisable(GL_CULL_FACE);
+    }
+    unbind();
+    surface_buffer_draws++;
+}
+
 int buffered_dots(const Surface *sp, int coloured)
 {
     SurfaceBuffers *b = buffers_of(sp);
@@ -688,35 +698,25 @@ int buffered_dots(const Surface *sp, int coloured)
 
 int buffered_triangles(const Surface *sp, int coloured, int textured)
 {
-    if (!sp->tri || sp->ntri <= 0)
-        return 0;
-    SurfaceBuffers *b = buffers_of(sp);
+    SurfaceBuffers *b = sp->tri && sp->ntri > 0 ? buffers_of(sp) : nullptr;
+    Keys k = {sp};
     if (!b)
         return 0;
-    Keys k = {sp};
     if (!vertices_ready(*b, k, 1) ||
         (coloured && !colours_ready(b->part[SOLID_COLOURS], k, 0.0f)) ||
         (textured && !texcoords_ready(b->part[TEXCOORDS], k)))
         return 0;
-    bind_points(b->part[VERTICES], (GLsizei)sizeof(Surfdot), 1);
-    if (coloured)
-        bind_colours(b->part[SOLID_COLOURS]);
-    if (textured)
-        bind_texcoords(b->part[TEXCOORDS]);
-    draw_triangles_culled(b->part[TRIANGLES], hidden_faces(*b, k, coloured));
-    unbind();
-    surface_buffer_draws++;
+    lit_triangles(*b, k, VERTICES, coloured ? SOLID_COLOURS : N_PARTS,
+                  textured ? TEXCOORDS : N_PARTS, TRIANGLES);
     return 1;
 }
 
 int buffered_edges(const Surface *sp, int coloured)
 {
-    if (!sp->tri || sp->ntri <= 0)
-        return 0;
-    SurfaceBuffers *b = buffers_of(sp);
+    SurfaceBuffers *b = sp->tri && sp->ntri > 0 ? buffers_of(sp) : nullptr;
+    Keys k = {sp};
     if (!b)
         return 0;
-    Keys k = {sp};
     if (!coloured) {
         if (!vertices_ready(*b, k, 0) || !edges_ready(*b, k))
             return 0;
@@ -740,21 +740,13 @@ int buffered_edges(const Surface *sp, int coloured)
 
 int buffered_flat(const Surface *sp, int coloured, int textured)
 {
-    if (!sp->tri || sp->ntri <= 0 || !sp->trinorm)
-        return 0;
-    SurfaceBuffers *b = buffers_of(sp);
+    SurfaceBuffers *b = sp->tri && sp->ntri > 0 && sp->trinorm ? buffers_of(sp) : nullptr;
+    Keys k = {sp};
     if (!b)
         return 0;
-    Keys k = {sp};
     if (!flat_ready(*b, k, coloured, textured))
         return 0;
-    bind_points(b->part[FLAT_POINTS], (GLsizei)sizeof(Surfdot), 1);
-    if (coloured)
-        bind_colours(b->part[FLAT_COLOURS]);
-    if (textured)
-        bind_texcoords(b->part[FLAT_TEXCOORDS]);
-    draw_triangles_culled(b->part[FLAT_ORDER], hidden_faces(*b, k, coloured));
-    unbind();
-    surface_buffer_draws++;
+    lit_triangles(*b, k, FLAT_POINTS, coloured ? FLAT_COLOURS : N_PARTS,
+                  textured ? FLAT_TEXCOORDS : N_PARTS, FLAT_ORDER);
     return 1;
 }

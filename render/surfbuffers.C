@@ -171,6 +171,8 @@ static int gl_has_buffers(void)
     return major > 1 || (major == 1 && minor >= 5);
 }
 
+static void forget_mol(Mol *mp);
+
 // The buffers of sp in the current context; null when they are not to be used.
 static SurfaceBuffers *buffers_of(const Surface *sp)
 {
@@ -181,8 +183,10 @@ static SurfaceBuffers *buffers_of(const Surface *sp)
     if (!surface_buffers_wanted || !sp->dot || sp->npts <= 0)
         return nullptr;
     ContextBuffers &c = contexts[window_gl_context()];
-    if (c.usable < 0)
+    if (c.usable < 0) {
         c.usable = gl_has_buffers();
+        on_free_mol(forget_mol);
+    }
     return c.usable ? &c.surfaces[sp] : nullptr;
 }
 
@@ -222,11 +226,27 @@ void sweep_surface_buffers(void)
     }
 }
 
+// A freed molecule's surfaces lose their buffers at once in the current context; other
+// contexts let them go at their next sweep (a buffer name means something else in another).
+static void forget_mol(Mol *mp)
+{
+    auto c = contexts.find(window_gl_context());
+    if (c == contexts.end())
+        return;
+    for (const Surface *s = mp->firstsurf; s; s = s->next) {
+        auto it = c->second.surfaces.find(s);
+        if (it != c->second.surfaces.end()) {
+            release(it->second);
+            c->second.surfaces.erase(it);
+        }
+    }
+}
+
 // Puts `bytes` of data into buffer p for `target`; 0 (and p empty) when GL runs out of memory.
 static int fill(Buffer &p, GLenum target, const void *data, size_t bytes, uint64_t key,
                 GLsizei count)
 {
-    while (glGetError() != GL_NO_ERROR) {
+    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; i++) {
     }
     if (!p.name)
         glGenBuffers(1, &p.name);

@@ -196,8 +196,9 @@ void draw_chickenwire(Surface *sp)
         return;
     }
     const float factor = property_factor(sp->vmin, sp->vmax, SURFACE_SCALE_SPAN);
-    // Three separate edges per triangle draw the same closed loop in one batch; of an edge
-    // shared by two triangles the first one drawn stays, the second fails the depth test.
+    // Three separate edges per triangle draw the same closed loop in one batch. An edge shared
+    // by two triangles is drawn twice, the second time the other way round: mostly the first
+    // colour stays, unless a rounding brings the second nearer.
     glBegin(GL_LINES);
     for (int i = 0; i < sp->ntri; i++) {
         const Triangle &t = sp->tri[i];

@@ -187,7 +187,17 @@ static SurfaceBuffers *buffers_of(const Surface *sp)
         c.usable = gl_has_buffers();
         on_free_mol(forget_mol);
     }
-    return c.usable ? &c.surfaces[sp] : nullptr;
+    if (!c.usable)
+        return nullptr;
+    SurfaceBuffers &b = c.surfaces[sp];
+    // A context made again at the same address knows none of the names: start afresh.
+    for (const Buffer &p : b.part)
+        if (p.name) {
+            if (!glIsBuffer(p.name))
+                b = SurfaceBuffers();
+            break;
+        }
+    return &b;
 }
 
 static void release(SurfaceBuffers &b)

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -683,6 +684,18 @@ static void unbind(void)
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
+// Runs a step that makes buffers; 0 when it fails or the memory for what goes into them runs
+// out (the caller then draws the old way).
+template <typename Step> static int made(Step step)
+{
+    try {
+        return step();
+    } catch (const std::bad_alloc &) {
+        fprintf(stderr, "can't keep a surface in GL buffers\n");
+        return 0;
+    }
+}
+
 // Triangles from vertex records with normals, colours and texture coordinates where given
 // (N_PARTS: none), without the back faces where they cannot be seen.
 static void lit_triangles(SurfaceBuffers &b, Keys &k, Part points, Part colours, Part texcoords,
@@ -714,8 +727,10 @@ int buffered_dots(const Surface *sp, int coloured)
     if (!b)
         return 0;
     Keys k = {sp};
-    if (!vertices_ready(*b, k, 0) ||
-        (coloured && !colours_ready(b->part[DOT_COLOURS], k, WIRE_INDEX_BIAS)))
+    if (!made([&] {
+            return vertices_ready(*b, k, 0) &&
+                   (!coloured || colours_ready(b->part[DOT_COLOURS], k, WIRE_INDEX_BIAS));
+        }))
         return 0;
     bind_points(b->part[VERTICES], (GLsizei)sizeof(Surfdot), 0);
     if (coloured)
@@ -732,9 +747,11 @@ int buffered_triangles(const Surface *sp, int coloured, int textured)
     Keys k = {sp};
     if (!b)
         return 0;
-    if (!vertices_ready(*b, k, 1) ||
-        (coloured && !colours_ready(b->part[SOLID_COLOURS], k, 0.0f)) ||
-        (textured && !texcoords_ready(b->part[TEXCOORDS], k)))
+    if (!made([&] {
+            return vertices_ready(*b, k, 1) &&
+                   (!coloured || colours_ready(b->part[SOLID_COLOURS], k, 0.0f)) &&
+                   (!textured || texcoords_ready(b->part[TEXCOORDS], k));
+        }))
         return 0;
     lit_triangles(*b, k, VERTICES, coloured ? SOLID_COLOURS : N_PARTS,
                   textured ? TEXCOORDS : N_PARTS, TRIANGLES);
@@ -748,7 +765,7 @@ int buffered_edges(const Surface *sp, int coloured)
     if (!b)
         return 0;
     if (!coloured) {
-        if (!vertices_ready(*b, k, 0) || !edges_ready(*b, k))
+        if (!made([&] { return vertices_ready(*b, k, 0) && edges_ready(*b, k); }))
             return 0;
         bind_points(b->part[VERTICES], (GLsizei)sizeof(Surfdot), 0);
         draw_indexed(GL_LINES, b->part[EDGES]);
@@ -756,7 +773,7 @@ int buffered_edges(const Surface *sp, int coloured)
         surface_buffer_draws++;
         return 1;
     }
-    if (!coloured_edges_ready(*b, k))
+    if (!made([&] { return coloured_edges_ready(*b, k); }))
         return 0;
     bind_points(b->part[EDGE_POINTS], 0, 0);
     bind_colours(b->part[EDGE_COLOURS]);
@@ -774,7 +791,7 @@ int buffered_flat(const Surface *sp, int coloured, int textured)
     Keys k = {sp};
     if (!b)
         return 0;
-    if (!flat_ready(*b, k, coloured, textured))
+    if (!made([&] { return flat_ready(*b, k, coloured, textured); }))
         return 0;
     lit_triangles(*b, k, FLAT_POINTS, coloured ? FLAT_COLOURS : N_PARTS,
                   textured ? FLAT_TEXCOORDS : N_PARTS, FLAT_ORDER);

@@ -4,21 +4,24 @@
 #include <cstdlib>
 #include <cstring>
 
-static long fail_countdown = -1;
+// The failure switch of mem_fail_after: allocations left before one fails, or -1.
+static struct AllocState {
+    long fail_countdown = -1;
+} state;
 
 static bool should_fail(void)
 {
-    if (fail_countdown < 0)
+    if (state.fail_countdown < 0)
         return false;
-    if (fail_countdown == 0) {
-        fail_countdown = -1;
+    if (state.fail_countdown == 0) {
+        state.fail_countdown = -1;
         return true;
     }
-    fail_countdown--;
+    state.fail_countdown--;
     return false;
 }
 
-void mem_fail_after(long n) { fail_countdown = n; }
+void mem_fail_after(long n) { state.fail_countdown = n; }
 
 void *mem_alloc(size_t size) { return should_fail() ? nullptr : malloc(size ? size : 1); }
 

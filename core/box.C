@@ -2,8 +2,20 @@
 // carries the wanted lattice spacing; it is fitted again whenever bonds are perceived.
 #include "core/box.h"
 
+#include <cstring>
+
+// The start value of the lattice spacing, written once: the definition and reset_box_state
+// both take it from here.
+static constexpr float START_ORBCUBESIZE = 0.25f; // Angstrom
+
 Box box;
-float orbcubesize = 0.25f;
+float orbcubesize = START_ORBCUBESIZE;
+
+void reset_box_state(void)
+{
+    memset(&box, 0, sizeof box);
+    orbcubesize = START_ORBCUBESIZE;
+}
 
 static const float BOX_MARGIN = 1.5f;     // Angstrom beyond the outermost atoms
 static const float SMOOTH_SPACING = 0.1f; // Angstrom: surfaces of small molecules look smooth

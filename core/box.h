@@ -14,6 +14,8 @@ void create_box(void);
 float smooth_spacing(const Box *b);
 // The same, for the box dialog's reset button.
 void reset_box(void);
+// The start values of box (all zero) and orbcubesize (start-up and tests).
+void reset_box_state(void);
 // The box dialog's rules: a max at or below its min + 0.1 moves to min + 0.1 (every axis stays
 // at least 0.1 wide); a zoom by d widens every axis by d at both ends, and a shrinking zoom
 // stops where the narrowest axis is 0.1 wide. box_zoom returns the change made.

@@ -53,6 +53,10 @@ char filename[200];
 float cutoff = 0.0f;
 float cubemin = 0.0f, cubemax = 0.0f;
 
+static struct GeneralState {
+    short chains_made = 0; // chains made since start-up, across all molecules: the next colour
+} state;
+
 static const int MAX_RELEASE_LISTENERS = 16;
 static void (*release_listeners[MAX_RELEASE_LISTENERS])(Mol *);
 static int n_release_listeners = 0;
@@ -123,6 +127,7 @@ void reset_model_globals(void)
     dynamics = start_dynamics();
     filename[0] = '\0';
     cutoff = cubemin = cubemax = 0.0f;
+    state = GeneralState();
 }
 
 // The start values hold before main runs.
@@ -278,11 +283,10 @@ template <typename T> static T *append_record(T **head, const char *what)
 
 void add_ter(AtoM *first, AtoM *last)
 {
-    static short chains_made = 0;
     Ter *ter = append_record(&actualmol->firstter, "ter");
     ter->first = first;
     ter->last = last;
-    ter->colindex = chains_made++;
+    ter->colindex = state.chains_made++;
     actualmol->nters++;
 }
 

@@ -15,18 +15,21 @@ int stacknr = 0;
 int logscroll = 0;
 int logsize = 8;
 
+static struct LogState {
+    int echo = -1; // the log goes to standard output too (ORVALIS_ECHO_LOG); -1: not read yet
+} state;
+
 void logprint(const char *text)
 {
     if (!text)
         text = "";
     snprintf(logstack[stacknr], sizeof logstack[stacknr], "%.*s", LOG_WIDTH, text);
     record_log_line(logstack[stacknr]);
-    static int echo = -1;
-    if (echo < 0) {
+    if (state.echo < 0) {
         const char *e = getenv("ORVALIS_ECHO_LOG");
-        echo = e && *e && strcmp(e, "0") != 0;
+        state.echo = e && *e && strcmp(e, "0") != 0;
     }
-    if (echo) {
+    if (state.echo) {
         printf("log: %s\n", logstack[stacknr]);
         fflush(stdout);
     }
@@ -64,6 +67,7 @@ int log_first_shown(void)
 
 void reset_log(void)
 {
+    state = LogState();
     memset(logstack, 0, sizeof logstack);
     stacknr = 0;
     logscroll = 0;

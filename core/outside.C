@@ -117,8 +117,11 @@ int outside_program_path(char *out, size_t size, const char *name)
     return 1; // none found: out names the first place looked, for the message
 }
 
-// How the last run ended: its exit status, 128 + the signal that ended it, or -1.
-static int last_status = -1;
+static struct OutsideState {
+    int last_status = -1; // how the last run ended: its exit status, 128 + its signal, or -1
+} state;
+
+void reset_outside_state(void) { state = OutsideState(); }
 
 int run_outside_program(const char *path, const char *dir, const char *input, const char *output)
 {
@@ -146,13 +149,13 @@ int run_outside_program(const char *path, const char *dir, const char *input, co
         _exit(127);
     }
     int status = 0;
-    last_status = -1;
+    state.last_status = -1;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
             return 0;
     }
-    last_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    state.last_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-int outside_program_status(void) { return last_status; }
+int outside_program_status(void) { return state.last_status; }

@@ -34,3 +34,5 @@ int run_outside_program(const char *path, const char *dir, const char *input, co
 // The exit status of the last run (128 + the signal for one a signal ended), -1 when it could
 // not be waited for.
 int outside_program_status(void);
+// Forgets the last run (start-up and tests).
+void reset_outside_state(void);

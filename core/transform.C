@@ -22,12 +22,14 @@ static void identity_euler(float q[4])
 }
 
 float view_aspect = 1.0f;
-static int fit_setting = -1; // -1: not read from ORVALIS_FIT yet
+static struct TransformState {
+    int fit_setting = -1; // -1: not read from ORVALIS_FIT yet
+} state;
 
 void reset_view_globals(void)
 {
     view_aspect = 1.0f;
-    fit_setting = -1;
+    state = TransformState();
     sfac = 0.1f;
     global_trans[0] = global_trans[1] = global_trans[2] = 0.0f;
     identity_euler(global_rot);
@@ -86,14 +88,14 @@ void reset(void)
 
 int fit_view_enabled(void)
 {
-    if (fit_setting < 0) {
+    if (state.fit_setting < 0) {
         const char *e = getenv("ORVALIS_FIT");
-        fit_setting = !(e && strcmp(e, "0") == 0);
+        state.fit_setting = !(e && strcmp(e, "0") == 0);
     }
-    return fit_setting;
+    return state.fit_setting;
 }
 
-void set_fit_view(int on) { fit_setting = on ? 1 : 0; }
+void set_fit_view(int on) { state.fit_setting = on ? 1 : 0; }
 
 float view_radius(void)
 {

@@ -7,15 +7,30 @@
 #include <cmath>
 #include <cstdio>
 
-float trackballsize = 0.4f;
-float scale_factor = 1.0f;
+// The start values of the globals below, written once: the definitions and
+// reset_vecmath_state both take them from here.
+static constexpr struct VecmathStart {
+    float trackballsize = 0.4f;
+    float scale_factor = 1.0f;
+} START;
+
+float trackballsize = START.trackballsize;
+float scale_factor = START.scale_factor;
 
 static const double PI = 3.141592653589793;
 
-// Compositions since the last renormalisation.
-static int eulers_count = 0;
+static struct VecmathState {
+    int eulers_count = 0; // compositions since the last renormalisation
+} state;
 
-void reset_eulers_counter(void) { eulers_count = 0; }
+void reset_eulers_counter(void) { state = VecmathState(); }
+
+void reset_vecmath_state(void)
+{
+    trackballsize = START.trackballsize;
+    scale_factor = START.scale_factor;
+    reset_eulers_counter();
+}
 
 // ---- vectors ----
 
@@ -330,8 +345,8 @@ void add_eulers(const float q1[4], const float q2[4], float dest[4])
     tf[3] = q1[3] * q2[3] - dot_product(q1, q2);
     for (int i = 0; i < 4; i++)
         dest[i] = tf[i];
-    if (++eulers_count > 100) {
-        eulers_count = 0;
+    if (++state.eulers_count > 100) {
+        state.eulers_count = 0;
         normalize_euler(dest);
     }
 }

@@ -15,6 +15,7 @@ void add_eulers(const float q1[4], const float q2[4], float dest[4]);
 void normalize_euler(float q[4]);
 void build_rotmatrix(Matrix m, const float q[4]);
 void reset_eulers_counter(void);
+void reset_vecmath_state(void); // the trackball size, the scale factor and the counter
 
 void vecxmat(const float a[4], Matrix m, float b[4]);
 void vec3mat(const float a[3], float m[3][3], float b[3]);

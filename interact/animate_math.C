@@ -13,24 +13,33 @@
 
 #include <cmath>
 
+// The start values of the settings below, written once: the definitions and
+// reset_animation_globals both take them from here.
+static constexpr struct AnimationStart {
+    int speed_live_var = 1;
+    int playback_step_ms = 100;
+} START;
+
 int vibrating = 0;
 int playing = 0;
-int speed_live_var = 1;
+int speed_live_var = START.speed_live_var;
 float vibration_amplitude = VIBRATION_AMPLITUDE;
-int playback_step_ms = 100;
+int playback_step_ms = START.playback_step_ms;
 
-static float step = 0.0f; // phase increment of the last vibration tick
-static int increment = 0; // step increment of the last playback tick
+// What the last ticks did, for the next one.
+static struct AnimationState {
+    float step = 0.0f; // phase increment of the last vibration tick
+    int increment = 0; // step increment of the last playback tick
+} state;
 static const float PI_F = 3.14159265358979f;
 
 void reset_animation_globals(void)
 {
     vibrating = playing = 0;
-    speed_live_var = 1;
+    speed_live_var = START.speed_live_var;
     vibration_amplitude = VIBRATION_AMPLITUDE;
-    playback_step_ms = 100;
-    step = 0.0f;
-    increment = 0;
+    playback_step_ms = START.playback_step_ms;
+    state = AnimationState();
 }
 
 // ---- vibration ----
@@ -69,10 +78,10 @@ int vibration_tick(void)
     Mol *mol = coord_backup_mol;
     if (!vibrating || !coord_backup || !vibration_of_mol(mol, actualvib))
         return 0;
-    step = vibration_step(speed_live_var);
+    state.step = vibration_step(speed_live_var);
     // The sine is taken before the phase advances, so the first tick shows the rest geometry.
     const float f = sinf(freq_pos) * vibration_factor(mol, actualvib);
-    freq_pos += step;
+    freq_pos += state.step;
     const Vector *d = actualvib->coord;
     int i = 0;
     for (AtoM *a = mol->firstatom; a && i < coord_backup_natoms && i < mol->natoms;
@@ -137,20 +146,20 @@ int playback_tick(void)
         return 0;
     }
     d.isrunning = 1;
-    increment = d.direction;
+    state.increment = d.direction;
     if (d.current > d.end && d.direction > 0) {
         switch (d.runtype) {
             case 0:
                 d.isrunning = 0;
                 d.current = d.end;
-                increment = 0;
+                state.increment = 0;
                 break;
             case 1:
                 d.current = d.start - d.direction;
                 break;
             default:
                 d.current = d.end + d.direction;
-                increment = -d.direction;
+                state.increment = -d.direction;
                 d.direction = -1;
                 break;
         }
@@ -159,21 +168,21 @@ int playback_tick(void)
             case 0:
                 d.isrunning = 0;
                 d.current = d.start;
-                increment = 0;
+                state.increment = 0;
                 break;
             case 1:
                 d.current = d.end - d.direction;
                 break;
             default:
                 d.current = d.start + d.direction;
-                increment = -d.direction;
+                state.increment = -d.direction;
                 d.direction = 1;
                 break;
         }
     }
     d.timestep -= 1.0f;
     if (d.timestep < 0.0f) {
-        d.current += increment;
+        d.current += state.increment;
         d.timestep = d.stepsize;
     }
     dynamicsGoto(d.current);

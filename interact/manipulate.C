@@ -18,23 +18,50 @@
 #include "render/surfaces.h"
 #include "render/window.h"
 
-int current_button = -1;
+// The start values of the globals below, written once: the definitions and
+// reset_manipulate_state both take them from here.
+static constexpr struct ManipulateStart {
+    int current_button = -1;
+    float angle = (float)(3.141592653589793 / 36.0); // radians turned by one arrow key
+} START;
+
+int current_button = START.current_button;
 long omx = 0, omy = 0, nmx = 0, nmy = 0;
 int modifiers = 0;
 float spinrot[4] = {0.0f, 0.0f, 0.0f, 1.0f};
 int spinning = 0;
 int picking_mode = 0;
-float angle = (float)(3.141592653589793 / 36.0);
+float angle = START.angle;
 short rapidmove = 0;
 int clip_move_rot = 0;
 int clipplane_moving = 0;
 void (*glui_idle_setter)(void (*idle)(void)) = nullptr;
 
-static float t[3] = {0.0f, 0.0f, 0.0f};
-static float r[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-static int spin_mode = 0;
+// The last mouse step, as a translation and a rotation, and whether spinning was asked for.
+static struct ManipulateState {
+    float t[3] = {0.0f, 0.0f, 0.0f};
+    float r[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    int spin_mode = 0;
+} drag;
 
 KeyCommands key_commands = {};
+
+void reset_manipulate_state(void)
+{
+    current_button = START.current_button;
+    omx = omy = nmx = nmy = 0;
+    modifiers = 0;
+    const float no_turn[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    for (int k = 0; k < 4; k++)
+        spinrot[k] = no_turn[k];
+    spinning = 0;
+    picking_mode = 0;
+    angle = START.angle;
+    rapidmove = 0;
+    clip_move_rot = 0;
+    clipplane_moving = 0;
+    drag = ManipulateState();
+}
 
 static const long MOVE_MS_FOR_WIRE = 600; // slower frames switch dragging to the wire model
 
@@ -64,8 +91,8 @@ void mouse_rotation(long *ox, long *oy, long *nx, long *ny)
     if (*ox == *nx && *oy == *ny)
         return;
     new_trackballcenter(actualmol);
-    drag_rotation(*ox, *oy, *nx, *ny, xsize, ysize, r);
-    apply_rotation(r);
+    drag_rotation(*ox, *oy, *nx, *ny, xsize, ysize, drag.r);
+    apply_rotation(drag.r);
 }
 
 void spinmouse_rotation(long *ox, long *oy, long *nx, long *ny)
@@ -73,10 +100,10 @@ void spinmouse_rotation(long *ox, long *oy, long *nx, long *ny)
     if (*ox == *nx && *oy == *ny)
         return;
     new_trackballcenter(actualmol);
-    drag_rotation(*ox, *oy, *nx, *ny, xsize, ysize, r);
+    drag_rotation(*ox, *oy, *nx, *ny, xsize, ysize, drag.r);
     for (int k = 0; k < 4; k++)
-        spinrot[k] = r[k];
-    apply_rotation(r);
+        spinrot[k] = drag.r[k];
+    apply_rotation(drag.r);
 }
 
 void mouse_clip_rotation(long *ox, long *oy, long *nx, long *ny)
@@ -84,18 +111,18 @@ void mouse_clip_rotation(long *ox, long *oy, long *nx, long *ny)
     if ((*ox == *nx && *oy == *ny) || !actualmol)
         return;
     new_trackballcenter(actualmol);
-    drag_rotation(*ox, *oy, *nx, *ny, xsize, ysize, r);
+    drag_rotation(*ox, *oy, *nx, *ny, xsize, ysize, drag.r);
     float zero[3] = {0.0f, 0.0f, 0.0f};
     if (!bit.manip_all) {
         if (actualsurf)
-            set_clipplane_matrix(actualsurf, actualmol, r, zero);
+            set_clipplane_matrix(actualsurf, actualmol, drag.r, zero);
     } else if (bit.independent) {
         for (Surface *s = actualmol->firstsurf; s; s = s->next)
-            set_clipplane_matrix(s, actualmol, r, zero);
+            set_clipplane_matrix(s, actualmol, drag.r, zero);
     }
 }
 
-void mouse_translation(void) { apply_translation(t); }
+void mouse_translation(void) { apply_translation(drag.t); }
 
 void mouse_clip_translation(void)
 {
@@ -104,10 +131,10 @@ void mouse_clip_translation(void)
     float none[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     if (!bit.manip_all) {
         if (actualsurf)
-            set_clipplane_matrix(actualsurf, actualmol, none, t);
+            set_clipplane_matrix(actualsurf, actualmol, none, drag.t);
     } else {
         for (Surface *s = actualmol->firstsurf; s; s = s->next)
-            set_clipplane_matrix(s, actualmol, none, t);
+            set_clipplane_matrix(s, actualmol, none, drag.t);
     }
 }
 
@@ -154,16 +181,16 @@ void mouse(int button, int state, int x, int y)
 
 static void xy_translation(long dx, long dy)
 {
-    t[0] = 2.0f * (float)dx / (float)xsize;
-    t[1] = -2.0f * (float)dy / (float)ysize;
-    t[2] = 0.0f;
+    drag.t[0] = 2.0f * (float)dx / (float)xsize;
+    drag.t[1] = -2.0f * (float)dy / (float)ysize;
+    drag.t[2] = 0.0f;
     mouse_translation();
 }
 
 static void z_translation(long dy)
 {
-    t[0] = t[1] = 0.0f;
-    t[2] = -(float)dy / (float)ysize;
+    drag.t[0] = drag.t[1] = 0.0f;
+    drag.t[2] = -(float)dy / (float)ysize;
     mouse_translation();
 }
 
@@ -218,9 +245,9 @@ void motion(int x, int y)
             mouse_rotation(&omx, &omy, &nmx, &nmy);
         } else if ((current_button == GLUT_LEFT_BUTTON && shift) ||
                    current_button == GLUT_MIDDLE_BUTTON) {
-            t[0] = 2.0f * (float)dx / (float)xsize;
-            t[1] = -2.0f * (float)dy / (float)ysize;
-            t[2] = 0.0f;
+            drag.t[0] = 2.0f * (float)dx / (float)xsize;
+            drag.t[1] = -2.0f * (float)dy / (float)ysize;
+            drag.t[2] = 0.0f;
             clipplane_moving = 1;
             mouse_clip_translation();
         } else if (current_button == GLUT_LEFT_BUTTON) {
@@ -246,8 +273,8 @@ void spinmotion(int x, int y)
     if (!start_motion(x, y))
         return;
     if (current_button == GLUT_LEFT_BUTTON) {
-        t[0] = t[1] = t[2] = 0.0f;
-        identity_euler(r);
+        drag.t[0] = drag.t[1] = drag.t[2] = 0.0f;
+        identity_euler(drag.r);
         identity_euler(spinrot);
         spinmouse_rotation(&omx, &omy, &nmx, &nmy);
         spinning = 1;
@@ -269,8 +296,8 @@ void idle_spin(void)
 
 void Tgl_spinning(void)
 {
-    if (spin_mode) {
-        spin_mode = 0;
+    if (drag.spin_mode) {
+        drag.spin_mode = 0;
         spinning = 0;
         glutMotionFunc(motion);
         set_idle_function(nullptr);
@@ -281,7 +308,7 @@ void Tgl_spinning(void)
         logprint("No molecule loaded");
         return;
     }
-    spin_mode = 1;
+    drag.spin_mode = 1;
     logprint("Left mouse to rotate/spin");
     logprint("Click spin again to stop");
     if (mainwin)
@@ -422,13 +449,13 @@ void spec_keyboard(int key, int, int)
     const int ctrl = mods & GLUT_ACTIVE_CTRL, shift = mods & GLUT_ACTIVE_SHIFT,
               alt = mods & GLUT_ACTIVE_ALT;
     const float w = (float)xsize, h = (float)ysize;
-    t[0] = t[1] = t[2] = 0.0f;
+    drag.t[0] = drag.t[1] = drag.t[2] = 0.0f;
     switch (key) {
         case GLUT_KEY_LEFT:
             if (ctrl)
                 flip("z", -angle);
             else if (shift)
-                t[0] = -10.0f / w, mouse_translation();
+                drag.t[0] = -10.0f / w, mouse_translation();
             else
                 flip("y", angle);
             break;
@@ -436,7 +463,7 @@ void spec_keyboard(int key, int, int)
             if (ctrl)
                 flip("z", angle);
             else if (shift)
-                t[0] = 10.0f / w, mouse_translation();
+                drag.t[0] = 10.0f / w, mouse_translation();
             else
                 flip("y", -angle);
             break;
@@ -444,9 +471,9 @@ void spec_keyboard(int key, int, int)
             if (ctrl)
                 sfac *= 1.04f, scale_line(xsize, ysize);
             else if (shift)
-                t[1] = 10.0f / h, mouse_translation();
+                drag.t[1] = 10.0f / h, mouse_translation();
             else if (alt)
-                t[2] = -20.0f / h, mouse_translation();
+                drag.t[2] = -20.0f / h, mouse_translation();
             else
                 flip("x", angle);
             break;
@@ -454,9 +481,9 @@ void spec_keyboard(int key, int, int)
             if (ctrl)
                 sfac *= 0.96f, scale_line(xsize, ysize);
             else if (shift)
-                t[1] = -10.0f / h, mouse_translation();
+                drag.t[1] = -10.0f / h, mouse_translation();
             else if (alt)
-                t[2] = 20.0f / h, mouse_translation();
+                drag.t[2] = 20.0f / h, mouse_translation();
             else
                 flip("x", -angle);
             break;

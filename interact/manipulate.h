@@ -48,5 +48,8 @@ void mouse_clip_translation(void);
 void new_trackballcenter(Mol *mol);
 
 void Tgl_spinning(void); // start or end spin mode
-void switch_mol(void);   // make the next molecule current and flash it
-void switch_surf(void);  // make the next surface of the current molecule current and flash it
+// Start values of this unit's globals and of its last mouse step (start-up and tests); the
+// key commands and the idle setter, filled in at start-up, are kept.
+void reset_manipulate_state(void);
+void switch_mol(void);  // make the next molecule current and flash it
+void switch_surf(void); // make the next surface of the current molecule current and flash it

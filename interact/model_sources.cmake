@@ -5,4 +5,5 @@ list(APPEND ORVALIS_INTERACT_MODEL_SOURCES
      ${PROJECT_SOURCE_DIR}/interact/measure.C
      ${PROJECT_SOURCE_DIR}/interact/annotate_math.C
      ${PROJECT_SOURCE_DIR}/interact/animate_math.C
-     ${PROJECT_SOURCE_DIR}/interact/plot_math.C)
+     ${PROJECT_SOURCE_DIR}/interact/plot_math.C
+     ${PROJECT_SOURCE_DIR}/interact/state.C)

@@ -10,8 +10,21 @@
 #include "core/vecmath.h"
 #include "interact/view_math.h"
 
-float pick_bond_factor = 0.15f;
-float pick_vdw_factor = 0.2f;
+// The start values of the pick radii, written once: the definitions and reset_pick_state
+// both take them from here.
+static constexpr struct PickStart {
+    float bond_factor = 0.15f; // of a stick's radius
+    float vdw_factor = 0.2f;   // of the van der Waals radius
+} START;
+
+float pick_bond_factor = START.bond_factor;
+float pick_vdw_factor = START.vdw_factor;
+
+void reset_pick_state(void)
+{
+    pick_bond_factor = START.bond_factor;
+    pick_vdw_factor = START.vdw_factor;
+}
 
 static const float WIRE_RADIUS = 0.1f;    // hit radius of atoms and bonds in the wire model
 static const float DOUBLE_OFFSET = 0.13f; // axes of a double bond in ball and stick

@@ -10,6 +10,7 @@
 // (render/models.h) in before a pick. Start values 0.15 and 0.2.
 extern float pick_bond_factor;
 extern float pick_vdw_factor;
+void reset_pick_state(void); // start values of the two factors (start-up and tests)
 
 // The ray through the centre of pixel (ix, iy) (origin bottom left) of a w x h window with the
 // given projection: rayStart on the near plane, rayEnd on the far plane, in eye coordinates.

@@ -24,16 +24,23 @@
 #include "qc/adfgrid.h"
 
 static LineReader in;
-// Where the table of the molecule's geometry begins: a run prints the tables of its atom
-// fragments before it, and those belong to other molecules.
-static long geometry_at;
+// The read in progress.
+static struct AdfState {
+    // Where the table of the molecule's geometry begins: a run prints the tables of its atom
+    // fragments before it, and those belong to other molecules.
+    long geometry_at = 0;
+} reading;
 
 static const char *ENERGY_HEADER = "Orbital Energies, per Irrep and Spin:";
 static const size_t REPRESENTATION_LINE = 16; // shorter lines of the energy table name an irrep
 static const int MAX_SUBSPECIES = 128;        // more than a 256-character line can list
 static const float MAX_OCCUPATION = 1.0e6f;
 
-void reset_adf_globals(void) { tape21file[0] = '\0'; }
+void reset_adf_globals(void)
+{
+    tape21file[0] = '\0';
+    reading = AdfState();
+}
 
 // Lines end in "\n" also where the file was written with "\r\n".
 static char *next_line(void) { return read_text_line(&in); }
@@ -130,13 +137,13 @@ static int read_atomic_coordinates(Mol *mol)
             showinfobox("only Angstroms are supported now\n");
             return 0;
         }
-        geometry_at = in.previous_line;
+        reading.geometry_at = in.previous_line;
         layout = ROWS_SYMBOL_FIRST;
     } else {
         seek(0);
         if (!find_last_string(ATOMS_TABLE))
             return 0;
-        geometry_at = in.previous_line;
+        reading.geometry_at = in.previous_line;
         if (!next_line() || !strstr(in.line, "(Angstrom)")) {
             showinfobox("only Angstroms are supported now\n");
             return 0;
@@ -175,7 +182,7 @@ static int read_atomic_parameters(const char *file)
 {
     Mol *mol = add_mol(file);
     seek(0);
-    geometry_at = 0;
+    reading.geometry_at = 0;
     if (!read_atomic_coordinates(mol)) {
         showinfobox("can't read the atomic coordinates");
         free_dyna();
@@ -197,7 +204,7 @@ static int read_atomic_parameters(const char *file)
 static int read_atomic_charges(Mol *mol)
 {
     seek(0);
-    if (!find_last_string("Atom              Charge") || in.previous_line < geometry_at ||
+    if (!find_last_string("Atom              Charge") || in.previous_line < reading.geometry_at ||
         !next_line())
         return 0;
     for (AtoM *a = mol->firstatom; a; a = a->next) {
@@ -321,7 +328,7 @@ static int read_freq(Mol *mol)
 static int read_dipole(Mol *mol)
 {
     seek(0);
-    if (!find_last_string("Dipole Moment") || in.previous_line < geometry_at ||
+    if (!find_last_string("Dipole Moment") || in.previous_line < reading.geometry_at ||
         !find_string("Vector   :"))
         return 0;
     float d[3];
@@ -392,7 +399,7 @@ static Repres *parse_representation(const char *text)
 static Repres *read_representations(void)
 {
     seek(0);
-    if (!find_last_string("ubspecies") || in.previous_line < geometry_at || !next_line())
+    if (!find_last_string("ubspecies") || in.previous_line < reading.geometry_at || !next_line())
         return nullptr;
     Repres *first = nullptr, *last = nullptr;
     while (next_line() && !isEmpty(in.line)) {
@@ -483,7 +490,7 @@ static long alpha_table(void)
         logprint("spin 1");
         long after = position();
         if (next_line() && next_line() && strstr(in.line, ENERGY_HEADER) &&
-            in.previous_line >= geometry_at)
+            in.previous_line >= reading.geometry_at)
             found = position();
         seek(after);
     }
@@ -499,7 +506,7 @@ static int read_energy_levels(Mol *mol)
         alpha_at = alpha_table();
     } else {
         seek(0);
-        if (find_last_string(ENERGY_HEADER) && in.previous_line >= geometry_at)
+        if (find_last_string(ENERGY_HEADER) && in.previous_line >= reading.geometry_at)
             alpha_at = position();
     }
     if (alpha_at < 0)

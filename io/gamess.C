@@ -24,9 +24,14 @@
 #include "qc/overlap.h"
 
 static LineReader in;
-// Where the geometry the molecule shows is printed: orbitals printed before it belong to an
-// earlier geometry of the run.
-static long geometry_at;
+// The read in progress.
+static struct GamessState {
+    // Where the geometry the molecule shows is printed: orbitals printed before it belong to an
+    // earlier geometry of the run.
+    long geometry_at = 0;
+} reading;
+
+void reset_gamess_state(void) { reading = GamessState(); }
 
 // Columns of the fixed layouts: the coefficients of an orbital row, the displacements of a
 // normal-mode row and the axis letter before them.
@@ -330,7 +335,7 @@ static int read_atomic_coordinates(Mol *mol)
     int adding = 1;
     while ((visiting || bohr < 0) && find_string("COORDINATES OF ALL ATOMS ARE (ANGS)")) {
         angs = position();
-        geometry_at = in.previous_line;
+        reading.geometry_at = in.previous_line;
         if (adding && !addGMTrajectoryStep())
             adding = 0;
         seek(angs);
@@ -344,7 +349,7 @@ static int read_atomic_coordinates(Mol *mol)
     } else if (bohr >= 0) {
         scale = BOHR_TO_ANGSTROM_F;
         seek(bohr);
-        geometry_at = bohr_header;
+        reading.geometry_at = bohr_header;
         if (!next_line())
             return 0;
         if (!strstr(in.line, "CHARGE         X                   Y ")) {
@@ -550,7 +555,7 @@ static int read_eigenvectors(Mol *mol)
         if (unrestricted || !find_last_string(" ORBITALS\n"))
             return 0;
     }
-    if (in.previous_line < geometry_at) {
+    if (in.previous_line < reading.geometry_at) {
         logprint("no orbitals printed for");
         logprint("  the last geometry");
         return 0;
@@ -731,7 +736,7 @@ static void read_gamess_body(const char *file)
         return;
     }
     seek(0);
-    geometry_at = 0;
+    reading.geometry_at = 0;
     Mol *mol = add_mol(file);
     if (!read_basis_set(mol)) {
         free_amoss(mol->firstamoss);

@@ -5,3 +5,4 @@
 
 // Reads `file` into a new molecule; reports its own failures (information box and log).
 void read_gamess(const char *file);
+void reset_gamess_state(void); // forgets the read in progress (start-up and tests)

@@ -2,7 +2,7 @@
 // logged and the file position goes back, so later sections are still found. Basis, orbitals
 // and density matrices are taken from the job step whose orbitals are printed last, and the
 // orbitals are kept only when the basis, the file's function count and the coefficient rows
-// agree. Gaussian's Cartesian f order differs from ours and is mapped while reading.
+// agree. Gaussian's Cartesian f order differs from ours and is mapped while state.
 #include "io/gaussian.h"
 
 #include <cctype>
@@ -27,13 +27,25 @@ unsigned short flagG98 = 0;
 int n_primitive_gaussians = 0;
 
 static LineReader in;
-static int nblocks;
-static char block_labels[256]; // the symmetry line of the orbital block being read
-static int d_type, f_type, g_type, h_type;
-// Set by the basis step: where the orbitals read later belong, and whether the shells' function
-// count agrees with the count the file prints beside the orbitals.
-static long last_orbitals_at;
-static int basis_matches;
+// The read in progress.
+static struct GaussianState {
+    int nblocks = 0;
+    char block_labels[256] = ""; // the symmetry line of the orbital block being read
+    int d_type = 0, f_type = 0, g_type = 0, h_type = 0;
+    // Set by the basis step: where the orbitals read later belong, and whether the shells'
+    // function count agrees with the count the file prints beside the orbitals.
+    long last_orbitals_at = 0;
+    int basis_matches = 0;
+    int advice_due = 0;    // the route lacks the keywords that print the orbitals
+    const char *file = ""; // the file being read, for messages
+} state;
+
+void reset_gaussian_state(void)
+{
+    flagG98 = 0;
+    n_primitive_gaussians = 0;
+    state = GaussianState();
+}
 
 // Column where the values of orbital and density rows begin, and their width.
 static const int VALUE_COLUMN = 21;
@@ -349,13 +361,13 @@ static int shell_code(const char *name)
     if (strcmp(name, "SP") == 0)
         return SHELL_SP;
     if (strcmp(name, "D") == 0)
-        return d_type;
+        return state.d_type;
     if (strcmp(name, "F") == 0)
-        return f_type;
+        return state.f_type;
     if (strcmp(name, "G") == 0)
-        return g_type;
+        return state.g_type;
     if (strcmp(name, "H") == 0)
-        return h_type;
+        return state.h_type;
     return 0;
 }
 
@@ -367,12 +379,10 @@ static AtoM *atom_number(int n)
     return n >= 1 ? a : nullptr;
 }
 
-static const char *reading = ""; // the file being read, for messages
-
 static int unsupported_shell(const char *name)
 {
     char text[ORVALIS_PATH_MAX + 64];
-    snprintf(text, sizeof text, "%.6s shells unsupported (above h) in %s", name, reading);
+    snprintf(text, sizeof text, "%.6s shells unsupported (above h) in %s", name, state.file);
     log_long(text);
     return 0;
 }
@@ -438,9 +448,9 @@ static int read_function_table(void)
                 else if (v[2] != 0.0)
                     code = SHELL_P;
                 else if (v[3] != 0.0)
-                    code = d_type;
+                    code = state.d_type;
                 else if (v[4] != 0.0)
-                    code = f_type;
+                    code = state.f_type;
                 else {
                     showinfobox("No coefficients in gaussian primitive");
                     return 0;
@@ -449,7 +459,7 @@ static int read_function_table(void)
                 shell->n_base = (short)code;
                 double c = code == SHELL_S || code == SHELL_SP ? v[1]
                            : code == SHELL_P                   ? v[2]
-                           : code == d_type                    ? v[3]
+                           : code == state.d_type              ? v[3]
                                                                : v[4];
                 if (!store_primitive(shell, code, v[0], c, v[2]))
                     return 0;
@@ -582,14 +592,14 @@ static int read_basis_set(void)
 {
     // The orbitals shown are the last printed; the basis is the one of their job step.
     long start = position();
-    last_orbitals_at = LONG_MAX;
+    state.last_orbitals_at = LONG_MAX;
     seek(0);
     while (find_string("Orbital Coefficients"))
-        last_orbitals_at = in.previous_line;
+        state.last_orbitals_at = in.previous_line;
     seek(0);
     long basis_at = -1;
     while (next_line()) {
-        if (in.previous_line >= last_orbitals_at)
+        if (in.previous_line >= state.last_orbitals_at)
             break;
         if (is_basis_line(in.line))
             basis_at = in.previous_line;
@@ -608,24 +618,24 @@ static int read_basis_set(void)
     if (!d || !f || d == paren || f == d)
         return 0;
     if (d[-1] == '5')
-        d_type = SHELL_D5;
+        state.d_type = SHELL_D5;
     else if (d[-1] == '6')
-        d_type = SHELL_D6;
+        state.d_type = SHELL_D6;
     else {
         showinfobox("weird d-orbital");
         return 0;
     }
     if (f[-1] == '7')
-        f_type = SHELL_F7;
+        state.f_type = SHELL_F7;
     else if (f[-1] == '0')
-        f_type = SHELL_F10;
+        state.f_type = SHELL_F10;
     else {
         showinfobox("weird f-orbital");
         return 0;
     }
     // g and h shells are pure unless the f shells are Cartesian.
-    g_type = f_type == SHELL_F7 ? SHELL_G9 : SHELL_G15;
-    h_type = f_type == SHELL_F7 ? SHELL_H11 : SHELL_H21;
+    state.g_type = state.f_type == SHELL_F7 ? SHELL_G9 : SHELL_G15;
+    state.h_type = state.f_type == SHELL_F7 ? SHELL_H11 : SHELL_H21;
     if (!read_basis_listing()) {
         free_basis();
         return 0;
@@ -647,9 +657,9 @@ static int read_block_header(int numbers[5])
     if (!next_line())
         return 0;
     // A line of symmetry labels and occupations may stand between the numbers and the values.
-    block_labels[0] = '\0';
+    state.block_labels[0] = '\0';
     if (!contains_nocase(in.line, "EIGENVALUES")) {
-        copy_text(block_labels, sizeof block_labels, in.line);
+        copy_text(state.block_labels, sizeof state.block_labels, in.line);
         if (!next_line() || !contains_nocase(in.line, "EIGENVALUES"))
             return 0;
     }
@@ -661,7 +671,7 @@ static int read_block_header(int numbers[5])
 static void block_label(int k, char *label, size_t size)
 {
     label[0] = '\0';
-    const char *p = block_labels;
+    const char *p = state.block_labels;
     for (int i = 0; *p; i++) {
         while (*p == ' ' || *p == '\t')
             p++;
@@ -699,17 +709,17 @@ static int count_orbitals(int *first, int *rows)
     int count = 0;
     int numbers[5];
     *rows = 0;
-    nblocks = 0;
+    state.nblocks = 0;
     int n;
     while ((n = read_block_header(numbers)) > 0) {
-        if (nblocks == 0)
+        if (state.nblocks == 0)
             *first = numbers[0];
-        nblocks++;
+        state.nblocks++;
         count += n;
         int r = 0;
         while (next_line() && is_coefficient_row(in.line, r + 1))
             r++;
-        if (nblocks == 1)
+        if (state.nblocks == 1)
             *rows = r;
         else if (r != *rows)
             break;
@@ -721,7 +731,7 @@ static int count_orbitals(int *first, int *rows)
 
 static int read_orbital_blocks(MolecularOrbital *orbitals, int count, int first, int rows)
 {
-    for (int b = 0; b < nblocks; b++) {
+    for (int b = 0; b < state.nblocks; b++) {
         int numbers[5];
         int n = read_block_header(numbers);
         if (n == 0)
@@ -801,8 +811,8 @@ static int read_coefficients(void)
     }
     int shells = count_basis_functions();
     mol->nBasisFunctions = shells;
-    basis_matches = shells == nbasis;
-    if (!basis_matches) {
+    state.basis_matches = shells == nbasis;
+    if (!state.basis_matches) {
         basis_mismatch();
         return 0;
     }
@@ -895,7 +905,7 @@ static float **read_trimat(const char *no_memory)
 static int read_density_matrix(void)
 {
     Mol *mol = actualmol;
-    if (!basis_matches || mol->nBasisFunctions <= 0)
+    if (!state.basis_matches || mol->nBasisFunctions <= 0)
         return 0;
     do {
         if (!next_line())
@@ -1029,8 +1039,6 @@ static int read_dipole(void)
 
 // ---- the reader ----
 
-static int advice_due; // the route lacks the keywords that print the orbitals
-
 static void log_advice(void)
 {
     static const char *const advice[] = {"",
@@ -1067,7 +1075,7 @@ static int read_route(void)
             if (!(text.find("GFPRINT") != std::string::npos ||
                   text.find("GFINPUT") != std::string::npos) ||
                 text.find("POP") == std::string::npos)
-                advice_due = 1; // given at the end, unless orbitals were read after all
+                state.advice_due = 1; // given at the end, unless orbitals were read after all
             seek(after);
             return 1;
         }
@@ -1094,12 +1102,12 @@ static void read_title(void)
 static void read_gauss_body(const char *file)
 {
     char text[ORVALIS_PATH_MAX + 64];
-    reading = file;
+    state.file = file;
     if (!find_string("Gaussian")) {
         show_with_path("%s is not a Gaussian output file", file);
         return;
     }
-    advice_due = 0;
+    state.advice_due = 0;
     if (find_string("Gaussian 98")) {
         flagG98 = 1;
         logprint("G98");
@@ -1141,7 +1149,7 @@ static void read_gauss_body(const char *file)
         seek(before);
     }
     before = position();
-    basis_matches = 0;
+    state.basis_matches = 0;
     if (!read_basis_set()) {
         logprint("can't read the basis-set");
         seek(before);
@@ -1167,7 +1175,7 @@ static void read_gauss_body(const char *file)
     seek(0);
     if (read_dipole())
         logprint("dipole moment present");
-    if (advice_due && !(mol->alphaOrbital && mol->nMolecularOrbitals > 0))
+    if (state.advice_due && !(mol->alphaOrbital && mol->nMolecularOrbitals > 0))
         log_advice();
     // " SCF Done:  E(RHF) =  -76.0266327341     A.U. after   10 cycles": the last one.
     seek(0);

@@ -8,3 +8,4 @@ extern int n_primitive_gaussians; // primitive Gaussians the file last read repo
 
 // Reads `file` into a new molecule; reports its own failures (information box and log).
 void read_gauss(const char *file);
+void reset_gaussian_state(void); // the two globals above and the read in progress (start-up, tests)

@@ -19,15 +19,17 @@
 #include <sys/stat.h>
 
 // The one buffer served in place of a file, by name; none while served_path is empty.
-static std::string served_path;
-static const void *served_data = nullptr;
-static size_t served_size = 0;
+static struct Served {
+    std::string path;
+    const void *data = nullptr;
+    size_t size = 0;
+} served;
 
 void serve_from_memory(const char *path, const void *data, size_t size)
 {
-    served_path = path ? path : "";
-    served_data = path ? data : nullptr;
-    served_size = path ? size : 0;
+    served.path = path ? path : "";
+    served.data = path ? data : nullptr;
+    served.size = path ? size : 0;
 }
 
 // Larger than any file a reader takes (the longest trajectories are a few GB).
@@ -38,7 +40,7 @@ FILE *open_input(const char *path, const char *mode)
     if (!path)
         return nullptr;
     FILE *fp;
-    if (served_path.empty() || served_path != path) {
+    if (served.path.empty() || served.path != path) {
         // Devices never end (/dev/zero, /dev/urandom) and a pipe blocks the open: only regular
         // files are read, checked before anything is opened.
         struct stat st;
@@ -53,8 +55,8 @@ FILE *open_input(const char *path, const char *mode)
     } else {
         // fmemopen reads only; an empty buffer still opens (and ends at once).
         static char empty[1];
-        void *bytes = served_size ? const_cast<void *>(served_data) : empty;
-        fp = fmemopen(bytes, served_size, mode);
+        void *bytes = served.size ? const_cast<void *>(served.data) : empty;
+        fp = fmemopen(bytes, served.size, mode);
     }
     // A gzip-compressed file arrives inflated.
     return fp ? inflate_input(fp, path) : nullptr;

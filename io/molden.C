@@ -28,8 +28,19 @@
 int orbtype = WF_GAUSSIAN;
 
 static LineReader in;
-static int *basis_map = nullptr; // file function index -> coefficient index
-static int basis_map_size = 0;
+// The read in progress.
+static struct MoldenState {
+    int *basis_map = nullptr; // file function index -> coefficient index
+    int basis_map_size = 0;
+    char failure[160] = ""; // why the last step failed, for the message that names the file
+} reading;
+
+void reset_molden_state(void)
+{
+    orbtype = WF_GAUSSIAN;
+    mem_free(reading.basis_map);
+    reading = MoldenState();
+}
 
 static const double PI = 3.141592653589793;
 // The shortest atom line ("H 0 0 0" and its newline): no file holds more atoms than its size
@@ -166,30 +177,28 @@ static void free_basis(void)
         a->firstslater = nullptr;
     }
     actualmol->nBasisFunctions = 0;
-    mem_free(basis_map);
-    basis_map = nullptr;
-    basis_map_size = 0;
+    mem_free(reading.basis_map);
+    reading.basis_map = nullptr;
+    reading.basis_map_size = 0;
 }
 
 // Room for `count` more entries of the function map; 0 when memory runs out.
 static int grow_basis_map(int count)
 {
-    int *grown = (int *)mem_realloc(basis_map, (size_t)(basis_map_size + count) * sizeof(int));
+    int *grown = (int *)mem_realloc(reading.basis_map,
+                                    (size_t)(reading.basis_map_size + count) * sizeof(int));
     if (!grown)
         return 0;
-    basis_map = grown;
+    reading.basis_map = grown;
     return 1;
 }
-
-// Why the last step failed, for the message that names the file.
-static char failure[160];
 
 static int refuse(const char *format, ...) __attribute__((format(printf, 1, 2)));
 static int refuse(const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    vsnprintf(failure, sizeof failure, format, args);
+    vsnprintf(reading.failure, sizeof reading.failure, format, args);
     va_end(args);
     return 0;
 }
@@ -354,8 +363,8 @@ static int read_gto(const ShellFlags &flags)
         int map[SHELL_MAX_FUNCTIONS];
         const int count = shell_order_from(ORDER_MOLDEN, f.kind, map);
         for (int k = 0; k < count; k++)
-            basis_map[basis_map_size + k] = start[f.atom] + f.first + map[k];
-        basis_map_size += count;
+            reading.basis_map[reading.basis_map_size + k] = start[f.atom] + f.first + map[k];
+        reading.basis_map_size += count;
     }
     mol->nBasisFunctions = total;
     normalize_gaussians();
@@ -393,7 +402,7 @@ static int read_sto(void)
             s->d = (unsigned)d;
             s->exponent = zeta;
             s->norm[0] = norm;
-            basis_map[basis_map_size++] = mol->nBasisFunctions;
+            reading.basis_map[reading.basis_map_size++] = mol->nBasisFunctions;
             mol->nBasisFunctions++;
         }
         if (!next_line())
@@ -405,7 +414,7 @@ static int read_sto(void)
 
 static int read_basis_set(void)
 {
-    failure[0] = '\0';
+    reading.failure[0] = '\0';
     ShellFlags flags = shell_codes();
     rewind_file();
     if (find_string("[GTO]"))
@@ -547,8 +556,8 @@ static void read_section(long start, int default_spin, MolecularOrbital *alpha, 
             subst(line);
             const char *rest = quick_int(line, &number);
             int got = rest && quick_double(rest, &c) ? 2 : sscanf(line, "%d %lf", &number, &c);
-            if (got == 2 && number >= 1 && number <= basis_map_size && std::isfinite(c)) {
-                coeff[(size_t)basis_map[number - 1]] = c;
+            if (got == 2 && number >= 1 && number <= reading.basis_map_size && std::isfinite(c)) {
+                coeff[(size_t)reading.basis_map[number - 1]] = c;
                 given++;
             } else {
                 malformed++;
@@ -770,8 +779,9 @@ static void read_molden_body(const char *file)
     if (!read_basis_set()) {
         free_basis();
         char text[1200];
-        if (failure[0])
-            snprintf(text, sizeof text, "can't read the basis-set of %s: %s", file, failure);
+        if (reading.failure[0])
+            snprintf(text, sizeof text, "can't read the basis-set of %s: %s", file,
+                     reading.failure);
         else
             snprintf(text, sizeof text, "can't read the basis-set of %s", file);
         showinfobox(text);
@@ -781,9 +791,9 @@ static void read_molden_body(const char *file)
     } else {
         check_normalisation(mol, file, "Molden file");
     }
-    mem_free(basis_map);
-    basis_map = nullptr;
-    basis_map_size = 0;
+    mem_free(reading.basis_map);
+    reading.basis_map = nullptr;
+    reading.basis_map_size = 0;
 }
 
 void read_molden(const char *file) { read_file(file, read_molden_body); }

@@ -30,6 +30,7 @@ extern int orbtype; // WF_GAUSSIAN after a [GTO] section, WF_SLATER after an [ST
 void read_molden(const char *file);
 void read_molden_freq(const char *file);
 void read_molden_geom(const char *file);
+void reset_molden_state(void); // orbtype and the read in progress (start-up and tests)
 
 // Reads the Z-matrix at the current position of the open Molden file: the converted atoms
 // (mem_alloc'ed, `*natoms` of them) and in `*end` the position after its "end" line; nullptr

@@ -23,20 +23,25 @@
 
 static LineReader in;
 
-// The last atom read with each serial number, for the CONECT records that follow. A file of
-// several models or blocks repeats its serials; its CONECT records name the block just read.
-// Atoms are noted in reading order and go into the map only when a CONECT record needs it, so
-// a file without CONECT records builds no map.
-static std::unordered_map<long, AtoM *> serial_atoms;
-static std::vector<std::pair<long, AtoM *>> unmapped_serials;
+// The read in progress.
+static struct PdbState {
+    // The last atom read with each serial number, for the CONECT records that follow. A file
+    // of several models or blocks repeats its serials; its CONECT records name the block just
+    // read. Atoms are noted in reading order and go into the map only when a CONECT record
+    // needs it, so a file without CONECT records builds no map.
+    std::unordered_map<long, AtoM *> serial_atoms;
+    std::vector<std::pair<long, AtoM *>> unmapped_serials;
+    long bad_atom_lines = 0; // atom records without a position, since the reader started
+} reading;
+
+void reset_pdb_state(void) { reading = PdbState(); }
 
 static void map_serials(void)
 {
-    for (const auto &s : unmapped_serials)
-        serial_atoms[s.first] = s.second;
-    unmapped_serials.clear();
+    for (const auto &s : reading.unmapped_serials)
+        reading.serial_atoms[s.first] = s.second;
+    reading.unmapped_serials.clear();
 }
-static long bad_atom_lines; // atom records without a position, since the reader started
 
 enum RecordKind { RECORD_OTHER, RECORD_ATOM, RECORD_SKIPPED };
 
@@ -177,14 +182,14 @@ static int decipher_atom(const char *line)
         atom->main = 1;
     long serial;
     if (field_integer(line, len, 7, 11, &serial))
-        unmapped_serials.emplace_back(serial, atom);
+        reading.unmapped_serials.emplace_back(serial, atom);
     return 1;
 }
 
 void decipher(const char *line)
 {
     if (line && !decipher_atom(line))
-        bad_atom_lines++;
+        reading.bad_atom_lines++;
 }
 
 // The two serial numbers of a CONECT record: the fixed fields of columns 7-11 and 12-16, or
@@ -214,8 +219,8 @@ static void conect_bond(const char *line)
     if (!mol || !conect_serials(line, &first, &second))
         return;
     map_serials();
-    auto a = serial_atoms.find(first), b = serial_atoms.find(second);
-    if (a == serial_atoms.end() || b == serial_atoms.end())
+    auto a = reading.serial_atoms.find(first), b = reading.serial_atoms.find(second);
+    if (a == reading.serial_atoms.end() || b == reading.serial_atoms.end())
         return;
     if (b->second->name <= a->second->name)
         return;
@@ -225,17 +230,17 @@ static void conect_bond(const char *line)
 
 static void start_reading(void)
 {
-    serial_atoms.clear();
-    unmapped_serials.clear();
-    bad_atom_lines = 0;
+    reading.serial_atoms.clear();
+    reading.unmapped_serials.clear();
+    reading.bad_atom_lines = 0;
 }
 
 static void stop_reading(void)
 {
-    std::unordered_map<long, AtoM *>().swap(serial_atoms);
-    std::vector<std::pair<long, AtoM *>>().swap(unmapped_serials);
-    if (bad_atom_lines > 0)
-        log_printf("%ld atom lines without x y z", bad_atom_lines);
+    std::unordered_map<long, AtoM *>().swap(reading.serial_atoms);
+    std::vector<std::pair<long, AtoM *>>().swap(reading.unmapped_serials);
+    if (reading.bad_atom_lines > 0)
+        log_printf("%ld atom lines without x y z", reading.bad_atom_lines);
 }
 
 static void read_record(const char *line)

@@ -11,6 +11,7 @@ void read_pdb(const char *path);
 // Every model (MODEL records, else every block of consecutive atom records) becomes a
 // trajectory step; the molecule shows the last one.
 void readmultipdb(const char *path);
+void reset_pdb_state(void); // forgets the read in progress (start-up and tests)
 // Turns one ATOM or HETATM line into an atom of the current molecule (nothing when the line
 // holds no position).
 void decipher(const char *line);

@@ -64,25 +64,30 @@ static const double Zp[120] = {
     0,        0, 0, 0,        0,        0,        0,        0,        0,
     0,        0, 0, 2.066412, 1.44535,  1.638233, 1.899992, 1.647555, 2.454354};
 
-static int nAtoms, nOrbs, nElecs;
+// The read in progress: the counts the file states and the molecule a reader has added, so
+// that a failed geometry releases it and nothing else.
+static struct SemiempiricalState {
+    int nAtoms = 0, nOrbs = 0, nElecs = 0;
+    Mol *building = nullptr;
+    const char *number_at = nullptr; // where next_number reads on in in.line
+} reading;
+
+void reset_semiempirical_state(void) { reading = SemiempiricalState(); }
 
 static int readVars(void)
 {
-    if (!find_section("NATOMS=") || !integer_after(in.line, "NATOMS=", &nAtoms) ||
-        !find_string("NORBS=") || !integer_after(in.line, "NORBS=", &nOrbs) ||
-        !find_string("NELECS=") || !integer_after(in.line, "NELECS=", &nElecs))
+    if (!find_section("NATOMS=") || !integer_after(in.line, "NATOMS=", &reading.nAtoms) ||
+        !find_string("NORBS=") || !integer_after(in.line, "NORBS=", &reading.nOrbs) ||
+        !find_string("NELECS=") || !integer_after(in.line, "NELECS=", &reading.nElecs))
         return 0;
-    if (nAtoms <= 0 || nOrbs <= 0 || nElecs <= 0)
+    if (reading.nAtoms <= 0 || reading.nOrbs <= 0 || reading.nElecs <= 0)
         return 0;
-    log_printf("%d atoms", nAtoms);
-    log_printf("%d orbitals", nOrbs);
-    log_printf("%d electons", nElecs);
+    log_printf("%d atoms", reading.nAtoms);
+    log_printf("%d orbitals", reading.nOrbs);
+    log_printf("%d electons", reading.nElecs);
     update_logs();
     return 1;
 }
-
-// The molecule a reader has added, so that a failed geometry releases it and nothing else.
-static Mol *building = nullptr;
 
 static int read_mos_coordinates(const char *file)
 {
@@ -90,10 +95,10 @@ static int read_mos_coordinates(const char *file)
     if (!find_last_line(&in, "END"))
         return 0;
     // Every atom needs a line: a count the file cannot hold is no geometry.
-    if ((double)nAtoms * 8 > (double)file_size(&in))
+    if ((double)reading.nAtoms * 8 > (double)file_size(&in))
         return 0;
-    building = add_mol(file);
-    for (int i = 0; i < nAtoms; i++) {
+    reading.building = add_mol(file);
+    for (int i = 0; i < reading.nAtoms; i++) {
         int ord;
         float a, b, c;
         if (!next_line() || sscanf(in.line, "%d %f %f %f", &ord, &a, &b, &c) != 4 || ord < 0 ||
@@ -133,25 +138,24 @@ static int read_mos_basis(void)
     return 1;
 }
 
-// The next free-format number, read on across lines; 0 at the end of the file or at a word
-// that is no number.
-static const char *number_at = nullptr;
+// The next free-format number, read on across lines (from reading.number_at); 0 at the end
+// of the file or at a word that is no number.
 static int next_number(double *value)
 {
     while (1) {
-        while (number_at && isspace((unsigned char)*number_at))
-            number_at++;
-        if (number_at && *number_at) {
+        while (reading.number_at && isspace((unsigned char)*reading.number_at))
+            reading.number_at++;
+        if (reading.number_at && *reading.number_at) {
             char *end;
-            *value = strtod(number_at, &end);
-            if (end == number_at || !std::isfinite(*value))
+            *value = strtod(reading.number_at, &end);
+            if (end == reading.number_at || !std::isfinite(*value))
                 return 0;
-            number_at = end;
+            reading.number_at = end;
             return 1;
         }
         if (!next_line())
             return 0;
-        number_at = in.line;
+        reading.number_at = in.line;
     }
 }
 
@@ -160,22 +164,22 @@ static int read_mos_coefficients(void)
     Mol *mol = actualmol;
     mol->alphaBeta = 0;
     // Every coefficient takes two characters at least.
-    if ((double)nOrbs * nOrbs * 2 > (double)file_size(&in))
+    if ((double)reading.nOrbs * reading.nOrbs * 2 > (double)file_size(&in))
         return 0;
-    MolecularOrbital *orbitals = allocOrbital(nOrbs, nOrbs, WF_MOS);
+    MolecularOrbital *orbitals = allocOrbital(reading.nOrbs, reading.nOrbs, WF_MOS);
     if (!orbitals) {
         showinfobox("can't allocate the MO-structures");
         return 0;
     }
-    mol->nMolecularOrbitals = mol->nBasisFunctions = nOrbs;
+    mol->nMolecularOrbitals = mol->nBasisFunctions = reading.nOrbs;
     mol->alphaOrbital = orbitals;
     mol->betaOrbital = nullptr;
     mol->firstOrbital = 1;
-    mol->lastOrbital = nOrbs;
-    mol->nElectrons = nElecs;
-    mol->nBeta = nElecs / 2;
-    mol->nAlpha = nElecs - mol->nBeta;
-    for (int i = 1; i <= nOrbs; i++) {
+    mol->lastOrbital = reading.nOrbs;
+    mol->nElectrons = reading.nElecs;
+    mol->nBeta = reading.nElecs / 2;
+    mol->nAlpha = reading.nElecs - mol->nBeta;
+    for (int i = 1; i <= reading.nOrbs; i++) {
         int number;
         double eigenvalue;
         if (!next_line() || sscanf(in.line, "%d%lf", &number, &eigenvalue) != 2 || number != i) {
@@ -184,11 +188,11 @@ static int read_mos_coefficients(void)
         }
         orbitals[i - 1].number = i;
         orbitals[i - 1].eigenvalue = eigenvalue;
-        number_at = nullptr;
-        for (int k = 0; k < nOrbs; k++)
+        reading.number_at = nullptr;
+        for (int k = 0; k < reading.nOrbs; k++)
             if (!next_number(&orbitals[i - 1].coefficient[k]))
                 return 0;
-        number_at = nullptr; // the rest of the line
+        reading.number_at = nullptr; // the rest of the line
     }
     return 1;
 }
@@ -199,13 +203,13 @@ static Mol *show_built_molecule(int read, const char *file)
 {
     if (!read) {
         showinfobox("can't read the atomic coordinates");
-        free_mol(building);
+        free_mol(reading.building);
         return nullptr;
     }
-    if (free_if_empty(building, "No atoms in %s!", file))
+    if (free_if_empty(reading.building, "No atoms in %s!", file))
         return nullptr;
     finish_new_molecule(file);
-    return building;
+    return reading.building;
 }
 
 static void read_mos_body(const char *file)
@@ -230,10 +234,10 @@ static void read_mos_body(const char *file)
 // only while a body runs. 1 when the file opened.
 static int read_file(const char *path, void (*body)(const char *))
 {
-    building = nullptr;
+    reading.building = nullptr;
     int opened = read_with(&in, path, "can't open file\n%s !", body) > 0;
-    number_at = nullptr;
-    building = nullptr;
+    reading.number_at = nullptr;
+    reading.building = nullptr;
     return opened;
 }
 
@@ -255,13 +259,13 @@ static int read_zindo_coordinates(const char *file)
         !find_string("ATOM   TYPE    FORMAL     TOTAL") ||
         !find_string("CHARGE     CHARGE        X          Y          Z") || !next_line())
         return 0;
-    building = add_mol(file);
+    reading.building = add_mol(file);
     while (next_line()) {
         char symbol[16];
         float formal, x, y, z;
         if (sscanf(in.line, "%*d %15s %f %*f %f %f %f", symbol, &formal, &x, &y, &z) != 5 ||
             !finite3(x, y, z) || !std::isfinite(formal)) {
-            building->charges = 1;
+            reading.building->charges = 1;
             return 1;
         }
         AtoM *atom = add_atom(get_ordinal(symbol), y, z, x);

@@ -7,3 +7,4 @@
 void read_mos(const char *path);
 void read_zindo(const char *path);
 void read_prddo(const char *path);
+void reset_semiempirical_state(void); // forgets the read in progress (start-up and tests)

@@ -8,21 +8,25 @@
 #include "core/alloc.h"
 #include "core/view_hooks.h"
 
-static int step_atoms = 0; // valid while dynamics.ntotalsteps > 0
+static struct TrajectoryState {
+    int step_atoms = 0; // valid while dynamics.ntotalsteps > 0
+} state;
+
+void reset_trajectory_state(void) { state = TrajectoryState(); }
 
 void begin_trajectory(void)
 {
     free_dyna();
-    step_atoms = 0;
+    state.step_atoms = 0;
 }
 
-int trajectory_step_atoms(void) { return dynamics.ntotalsteps > 0 ? step_atoms : 0; }
+int trajectory_step_atoms(void) { return dynamics.ntotalsteps > 0 ? state.step_atoms : 0; }
 
 Vector *add_trajectory_step(int natoms)
 {
     if (natoms <= 0)
         return nullptr;
-    if (dynamics.ntotalsteps > 0 && natoms != step_atoms)
+    if (dynamics.ntotalsteps > 0 && natoms != state.step_atoms)
         return nullptr;
     long index = dynamics.ntotalsteps;
     dynamics.ntotalsteps++;
@@ -54,7 +58,7 @@ Vector *add_trajectory_step(int natoms)
         return nullptr;
     }
     dynamics.trajectory[index] = step;
-    step_atoms = natoms;
+    state.step_atoms = natoms;
     return step;
 }
 
@@ -84,7 +88,7 @@ int attach_trajectory(Mol *mol)
 {
     if (!mol || dynamics.ntotalsteps <= 0)
         return 0;
-    if (mol->natoms != step_atoms) {
+    if (mol->natoms != state.step_atoms) {
         free_dyna();
         return 0;
     }
@@ -95,12 +99,12 @@ int attach_trajectory(Mol *mol)
 
 void remove_trajectory_atom(int index)
 {
-    if (dynamics.ntotalsteps <= 0 || !dynamics.trajectory || index < 0 || index >= step_atoms)
+    if (dynamics.ntotalsteps <= 0 || !dynamics.trajectory || index < 0 || index >= state.step_atoms)
         return;
     for (long s = 0; s < dynamics.ntotalsteps; s++) {
         Vector *step = dynamics.trajectory[s];
-        for (int i = index; step && i + 1 < step_atoms; i++)
+        for (int i = index; step && i + 1 < state.step_atoms; i++)
             step[i] = step[i + 1];
     }
-    step_atoms--;
+    state.step_atoms--;
 }

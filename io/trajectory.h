@@ -19,6 +19,7 @@ void drop_trajectory_step(void);
 int keep_trajectory_step(int stored, int natoms);
 // Atoms per step, 0 while there is no step.
 int trajectory_step_atoms(void);
+void reset_trajectory_state(void); // forgets the step size (start-up and tests)
 // Takes atom `index` out of every step (the atom left the molecule); the steps keep their
 // order and the count drops by one.
 void remove_trajectory_atom(int index);

@@ -25,35 +25,45 @@
 
 char tape21file[256];
 
-static char work_dir[ORVALIS_PATH_MAX];
-static char input_name[ORVALIS_PATH_MAX];
-static char tape21_name[ORVALIS_PATH_MAX]; // link to the selected TAPE21 file
-static char tape41_name[ORVALIS_PATH_MAX]; // the utility's grid
-static char output_name[ORVALIS_PATH_MAX]; // the utility's printed output
-static char result_name[ORVALIS_PATH_MAX];
+// The scratch directory of the grid utility and the files in it; empty until it is made.
+static struct AdfGridState {
+    char work_dir[ORVALIS_PATH_MAX] = "";
+    char input_name[ORVALIS_PATH_MAX] = "";
+    char tape21_name[ORVALIS_PATH_MAX] = ""; // link to the selected TAPE21 file
+    char tape41_name[ORVALIS_PATH_MAX] = ""; // the utility's grid
+    char output_name[ORVALIS_PATH_MAX] = ""; // the utility's printed output
+    char result_name[ORVALIS_PATH_MAX] = "";
+} state;
 
 static const size_t MAX_KEYWORD = 32;
 
-const char *adf_input_path(void) { return input_name; }
-const char *adf_result_path(void) { return result_name; }
+const char *adf_input_path(void) { return state.input_name; }
+const char *adf_result_path(void) { return state.result_name; }
 
-static const ScratchFile adf_files[] = {{input_name, sizeof input_name, "input"},
-                                        {tape21_name, sizeof tape21_name, "TAPE21"},
-                                        {tape41_name, sizeof tape41_name, "TAPE41"},
-                                        {output_name, sizeof output_name, "densf.out"}};
+static const ScratchFile adf_files[] = {{state.input_name, sizeof state.input_name, "input"},
+                                        {state.tape21_name, sizeof state.tape21_name, "TAPE21"},
+                                        {state.tape41_name, sizeof state.tape41_name, "TAPE41"},
+                                        {state.output_name, sizeof state.output_name, "densf.out"}};
 
 void remove_adf_files(void)
 {
-    if (!work_dir[0])
+    if (!state.work_dir[0])
         return;
-    remove_scratch_dir(work_dir, adf_files, 4);
-    input_name[0] = '\0';
+    remove_scratch_dir(state.work_dir, adf_files, 4);
+    state.input_name[0] = '\0';
+}
+
+void reset_adfgrid_state(void)
+{
+    remove_adf_files();
+    state = AdfGridState();
 }
 
 // Made once per run of Orvalis, readable by the user only; null when it cannot be made.
 static const char *adf_directory(void)
 {
-    return scratch_dir(work_dir, sizeof work_dir, "orvalis-adf", adf_files, 4, remove_adf_files);
+    return scratch_dir(state.work_dir, sizeof state.work_dir, "orvalis-adf", adf_files, 4,
+                       remove_adf_files);
 }
 
 // The keyword of the alpha spin: the first word of ORVALIS_ADF_ALPHA_KEY, else "ALPHA". Only
@@ -96,9 +106,9 @@ static int task_text(int key, char *out, size_t size)
 
 static int write_input(const float *extent, const int *counts, const char *task)
 {
-    FILE *f = fopen(input_name, "w");
+    FILE *f = fopen(state.input_name, "w");
     if (!f) {
-        fprintf(stderr, "can't open input file for densf %s\n", input_name);
+        fprintf(stderr, "can't open input file for densf %s\n", state.input_name);
         return 0;
     }
     if (!getenv("ORVALIS_ADF2x"))
@@ -114,7 +124,7 @@ static int write_input(const float *extent, const int *counts, const char *task)
     if (fclose(f) != 0)
         ok = 0;
     if (!ok)
-        fprintf(stderr, "can't write input file for densf %s\n", input_name);
+        fprintf(stderr, "can't write input file for densf %s\n", state.input_name);
     return ok;
 }
 
@@ -154,35 +164,35 @@ static int run_densf(const char *program, const char *file)
         logprint("   densf not run");
         return 0;
     }
-    unlink(tape21_name);
-    unlink(tape41_name);
-    if (symlink(tape21, tape21_name) != 0) {
-        fprintf(stderr, "can't link %s to %s\n", tape21_name, tape21);
+    unlink(state.tape21_name);
+    unlink(state.tape41_name);
+    if (symlink(tape21, state.tape21_name) != 0) {
+        fprintf(stderr, "can't link %s to %s\n", state.tape21_name, tape21);
         return 0;
     }
     logprint("running densf");
     update_logs();
-    int ran = run_outside_program(program, work_dir, input_name, output_name);
-    unlink(tape21_name);
-    if (!ran || access(tape41_name, R_OK) != 0) {
+    int ran = run_outside_program(program, state.work_dir, state.input_name, state.output_name);
+    unlink(state.tape21_name);
+    if (!ran || access(state.tape41_name, R_OK) != 0) {
         logprint("densf made no grid; see");
-        log_long(output_name);
+        log_long(state.output_name);
         return 0;
     }
-    if (!copy_file(tape41_name, file)) {
+    if (!copy_file(state.tape41_name, file)) {
         logprint("can't save the densf grid");
         return 0;
     }
-    unlink(tape41_name);
-    snprintf(result_name, sizeof result_name, "%s", file);
+    unlink(state.tape41_name);
+    snprintf(state.result_name, sizeof state.result_name, "%s", file);
     logprint("densf grid saved in");
-    log_long(result_name);
+    log_long(state.result_name);
     return 1;
 }
 
 int executeAdfUtilities(const char *file, const float *extent, const int *counts, int key)
 {
-    result_name[0] = '\0';
+    state.result_name[0] = '\0';
     char task[160];
     if (!task_text(key, task, sizeof task)) {
         showinfobox("densf can't compute this\nfor an ADF molecule");
@@ -196,7 +206,7 @@ int executeAdfUtilities(const char *file, const float *extent, const int *counts
         return 0;
     logprint("");
     logprint("the input has been saved in");
-    log_long(input_name);
+    log_long(state.input_name);
     // The utility is looked for before anything is done to the grid file the user chose: the
     // file stays as it is unless a new grid replaces it whole.
     int saved = 0;

@@ -18,3 +18,5 @@ const char *adf_input_path(void);
 const char *adf_result_path(void);
 // Removes the input file, the utility's files and their directory (at quit).
 void remove_adf_files(void);
+// Removes the scratch files and forgets their names (start-up and tests).
+void reset_adfgrid_state(void);

@@ -250,14 +250,17 @@ void prddo_norm(void)
 
 // ---- one exponent for a double-zeta pair ----
 
-static double fit_c1, fit_c2, fit_zeta1, fit_zeta2;
-static int fit_n;
+// The pair whose overlap fov() measures, set by the fit before every search.
+static struct FitState {
+    double c1 = 0.0, c2 = 0.0, zeta1 = 0.0, zeta2 = 0.0;
+    int n = 0;
+} fit;
 
 double fov(double zeta)
 {
-    double p = 2 * fit_n + 1;
-    return -fit_c1 * pow(2.0 * sqrt(zeta * fit_zeta1) / (zeta + fit_zeta1), p) -
-           fit_c2 * pow(2.0 * sqrt(zeta * fit_zeta2) / (zeta + fit_zeta2), p);
+    double p = 2 * fit.n + 1;
+    return -fit.c1 * pow(2.0 * sqrt(zeta * fit.zeta1) / (zeta + fit.zeta1), p) -
+           fit.c2 * pow(2.0 * sqrt(zeta * fit.zeta2) / (zeta + fit.zeta2), p);
 }
 
 double golden(double a, double b, double c, double tol)
@@ -299,11 +302,11 @@ double dszeta(int n, double c1, double zeta1, double c2, double zeta2)
         return zeta2;
     if (c2 == 0.0)
         return zeta1;
-    fit_c1 = c1;
-    fit_c2 = c2;
-    fit_zeta1 = zeta1;
-    fit_zeta2 = zeta2;
-    fit_n = n;
+    fit.c1 = c1;
+    fit.c2 = c2;
+    fit.zeta1 = zeta1;
+    fit.zeta2 = zeta2;
+    fit.n = n;
     double lo = zeta1 < zeta2 ? zeta1 : zeta2;
     double hi = zeta1 < zeta2 ? zeta2 : zeta1;
     return golden(lo, (lo + hi) / 2, hi, 0.0001);

@@ -23,8 +23,8 @@
 
 #include <cstdio>
 
-static float angleRadius = 0.5f;   // Angstrom from the vertex to the arc of an angle
-static float torsionRadius = 0.5f; // the same for the sector of a dihedral
+static const float angleRadius = 0.5f;   // Angstrom from the vertex to the arc of an angle
+static const float torsionRadius = 0.5f; // the same for the sector of a dihedral
 
 enum { LINE_NORMAL = 0, LINE_MEASURE = 1, LINE_ARROW = 2, LINE_STROKE_TEXT = 3 };
 

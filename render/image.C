@@ -30,8 +30,16 @@ int save_w = 0, save_h = 0;
 static const int MAX_TILE = 512;
 static const int TILE_BORDER = 16;
 
-// Whether the last tile_render produced its image (the buffer filled or the PPM file whole).
-static int tiles_written = 0;
+static struct ImageState {
+    int tiles_written = 0; // the last tile_render produced its image (buffer or PPM file whole)
+} state;
+
+void reset_image_state(void)
+{
+    frame_nbr = 1;
+    save_w = save_h = 0;
+    state = ImageState();
+}
 
 void getpixels(int xx, int yy, int width, int height)
 {
@@ -207,7 +215,7 @@ void tile_render(int compression)
     output_width = output_width / 4 * 4;
     output_height = output_height / 4 * 4;
     const int width = (int)output_width, height = (int)output_height;
-    tiles_written = 0;
+    state.tiles_written = 0;
     if (width <= 0 || height <= 0) {
         showinfobox("Can't allocate memory for image");
         return;
@@ -286,9 +294,9 @@ void tile_render(int compression)
     xsize = window_w;
     ysize = window_h;
 
-    tiles_written = count > 0;
+    state.tiles_written = count > 0;
     if (ppm && !ppm_end(ppm, count >= 0))
-        tiles_written = 0;
+        state.tiles_written = 0;
     if (count < 0)
         count = -count;
     log_printf("%d tiles [%dx%d] drawn\n", count, tile_w, tile_h);
@@ -311,7 +319,7 @@ void render(int compression)
     const unsigned int width = output_width / 4 * 4, height = output_height / 4 * 4;
     release_pixels();
     tile_render(compression);
-    if (tiles_written) {
+    if (state.tiles_written) {
         int written = 1;
         if (compression == IMAGE_FORMAT_RGB)
             written = writergb_rle(filename, IMAGE_DESCRIPTION, (int)width, (int)height);

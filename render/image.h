@@ -9,6 +9,8 @@ extern int save_w, save_h; // window size kept during a rendering
 
 // The rectangle of the main window, drawn afresh into the back buffer, into `pixels`.
 void getpixels(int xx, int yy, int width, int height);
+// The start values of the globals above and of the last tiled rendering (start-up, tests).
+void reset_image_state(void);
 // The whole main window into `pixels` (the snapshot menu, before the browser opens).
 void snapshot(void);
 

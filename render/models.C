@@ -304,16 +304,19 @@ void draw_wiremodel(Mol *mol)
 // ---- atoms ----
 
 // The model-view at the start of an atom pass; atoms are placed from it without rotation.
-static Matrix atom_frame;
+// The model-view matrix of the molecule whose atoms are being drawn.
+static struct ModelsState {
+    Matrix atom_frame;
+} frame;
 
-static void begin_atoms(void) { glGetFloatv(GL_MODELVIEW_MATRIX, &atom_frame[0][0]); }
-static void end_atoms(void) { glLoadMatrixf(&atom_frame[0][0]); }
+static void begin_atoms(void) { glGetFloatv(GL_MODELVIEW_MATRIX, &frame.atom_frame[0][0]); }
+static void end_atoms(void) { glLoadMatrixf(&frame.atom_frame[0][0]); }
 
 static void place_sphere(const AtoM *atom, float radius, unsigned int sphere)
 {
     Matrix place;
     float at[4];
-    mat_apply(atom_frame, atom->coord, at);
+    mat_apply(frame.atom_frame, atom->coord, at);
     const float s = scale_factor * radius;
     mat_identity(place);
     place[0][0] = place[1][1] = place[2][2] = s;

@@ -20,24 +20,26 @@
 
 int text_size = 12;
 
-static float scale = 0.0f; // 0: not read yet
+static struct TextState {
+    float scale = 0.0f; // 0: not read yet
+} state;
 
 float text_scale(void)
 {
-    if (scale > 0.0f)
-        return scale;
-    scale = 1.0f;
+    if (state.scale > 0.0f)
+        return state.scale;
+    state.scale = 1.0f;
     const char *env = getenv("ORVALIS_SCALE");
     if (env && *env) {
         char *end = nullptr;
         const double v = strtod(env, &end);
         if (end != env && v >= 0.5 && v <= 4.0)
-            scale = (float)v;
+            state.scale = (float)v;
     }
-    return scale;
+    return state.scale;
 }
 
-void reset_text_scale(void) { scale = 0.0f; }
+void reset_text_scale(void) { state = TextState(); }
 
 int text_pixels(int size)
 {
@@ -68,32 +70,37 @@ struct Atlas {
     Glyph glyphs[CHARS];
 };
 
-static FT_Library library = nullptr;
-static FT_Face face = nullptr;
-static int font_state = 0; // 0 not tried, 1 loaded, -1 missing
-static std::vector<Atlas *> atlases;
+// The font file, loaded once for the run, and its glyph atlases, one per GL context and size
+// (a texture belongs to the context that made it). A cache: never reset, since it holds the
+// same for the whole run.
+static struct FontCache {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    int font_state = 0; // 0 not tried, 1 loaded, -1 missing
+    std::vector<Atlas *> atlases;
+} font;
 
 static bool load_font(void)
 {
-    if (font_state)
-        return font_state > 0;
-    font_state = -1;
-    if (FT_Init_FreeType(&library)) {
+    if (font.font_state)
+        return font.font_state > 0;
+    font.font_state = -1;
+    if (FT_Init_FreeType(&font.library)) {
         logprint("text: FreeType does not start; using the bitmap font");
         return false;
     }
-    if (FT_New_Face(library, FONT_PATH, 0, &face)) {
+    if (FT_New_Face(font.library, FONT_PATH, 0, &font.face)) {
         log_printf("text: %s not found; using the bitmap font", FONT_PATH);
         return false;
     }
-    font_state = 1;
+    font.font_state = 1;
     return true;
 }
 
 // The glyphs of `pixels` rasterised into a new texture of the current context.
 static Atlas *make_atlas(int context, int pixels)
 {
-    if (FT_Set_Pixel_Sizes(face, 0, (FT_UInt)pixels))
+    if (FT_Set_Pixel_Sizes(font.face, 0, (FT_UInt)pixels))
         return nullptr;
     Atlas *a = new Atlas();
     a->context = context;
@@ -104,9 +111,9 @@ static Atlas *make_atlas(int context, int pixels)
     for (int c = 0; c < CHARS; c++) {
         Glyph &g = a->glyphs[c];
         memset(&g, 0, sizeof g);
-        if (FT_Load_Char(face, (FT_ULong)(FIRST_CHAR + c), FT_LOAD_RENDER))
+        if (FT_Load_Char(font.face, (FT_ULong)(FIRST_CHAR + c), FT_LOAD_RENDER))
             continue;
-        const FT_GlyphSlot s = face->glyph;
+        const FT_GlyphSlot s = font.face->glyph;
         g.w = (int)s->bitmap.width;
         g.h = (int)s->bitmap.rows;
         g.left = s->bitmap_left;
@@ -160,7 +167,7 @@ static Atlas *atlas_for(int pixels, bool need_texture)
     if (!load_font() || pixels <= 0)
         return nullptr;
     const int context = window_context();
-    for (Atlas *a : atlases)
+    for (Atlas *a : font.atlases)
         if (a->pixels == pixels && (!need_texture || a->context == context)) {
             // A window closed and its id given again: its textures are gone with it.
             if (need_texture && !glIsTexture(a->texture))
@@ -168,18 +175,18 @@ static Atlas *atlas_for(int pixels, bool need_texture)
             return a;
         }
     if (!need_texture)
-        for (Atlas *a : atlases)
+        for (Atlas *a : font.atlases)
             if (a->pixels == pixels)
                 return a;
-    for (size_t i = 0; i < atlases.size(); i++)
-        if (atlases[i]->pixels == pixels && atlases[i]->context == context) {
-            delete atlases[i];
-            atlases.erase(atlases.begin() + (long)i);
+    for (size_t i = 0; i < font.atlases.size(); i++)
+        if (font.atlases[i]->pixels == pixels && font.atlases[i]->context == context) {
+            delete font.atlases[i];
+            font.atlases.erase(font.atlases.begin() + (long)i);
             break;
         }
     Atlas *a = make_atlas(context, pixels);
     if (a)
-        atlases.push_back(a);
+        font.atlases.push_back(a);
     return a;
 }
 

@@ -18,35 +18,48 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-float dot_density = 6.0f;
-float probe_radius = 1.4f;
+// The start values of the settings below, written once: the definitions and
+// reset_connolly_globals both take them from here.
+static constexpr struct ConnollyStart {
+    float dot_density = 6.0f;  // dots per square Angstrom
+    float probe_radius = 1.4f; // Angstrom
+} START;
+
+float dot_density = START.dot_density;
+float probe_radius = START.probe_radius;
 float radius_increment = 0.0f;
 Conflag conflag = {0, 0, 0};
 
-static char work_dir[ORVALIS_PATH_MAX];
-static char param_name[ORVALIS_PATH_MAX];
-static char surface_name[ORVALIS_PATH_MAX];
-static char ms_name[ORVALIS_PATH_MAX];
+// The scratch directory of the surface program and the files in it; empty until it is made.
+static struct ConnollyState {
+    char work_dir[ORVALIS_PATH_MAX] = "";
+    char param_name[ORVALIS_PATH_MAX] = "";
+    char surface_name[ORVALIS_PATH_MAX] = "";
+    char ms_name[ORVALIS_PATH_MAX] = "";
+} state;
 
 void reset_connolly_globals(void)
 {
-    dot_density = 6.0f;
-    probe_radius = 1.4f;
+    dot_density = START.dot_density;
+    probe_radius = START.probe_radius;
     radius_increment = 0.0f;
     conflag = {0, 0, 0};
+    remove_connolly_files();
+    state = ConnollyState();
 }
 
-static const ScratchFile connolly_files[] = {{param_name, sizeof param_name, "fort.1"},
-                                             {surface_name, sizeof surface_name, "SURFACE"},
-                                             {ms_name, sizeof ms_name, "connolly.ms"}};
+static const ScratchFile connolly_files[] = {
+    {state.param_name, sizeof state.param_name, "fort.1"},
+    {state.surface_name, sizeof state.surface_name, "SURFACE"},
+    {state.ms_name, sizeof state.ms_name, "connolly.ms"}};
 
 const char *connolly_directory(void)
 {
-    return scratch_dir(work_dir, sizeof work_dir, "orvalis", connolly_files, 3,
+    return scratch_dir(state.work_dir, sizeof state.work_dir, "orvalis", connolly_files, 3,
                        remove_connolly_files);
 }
 
-void remove_connolly_files(void) { remove_scratch_dir(work_dir, connolly_files, 3); }
+void remove_connolly_files(void) { remove_scratch_dir(state.work_dir, connolly_files, 3); }
 
 int connolly_field(float value, char field[11])
 {
@@ -96,10 +109,10 @@ int connolly_params(Mol *mp)
         }
         types[ntypes++] = ord;
     }
-    FILE *f = fopen(param_name, "w");
+    FILE *f = fopen(state.param_name, "w");
     if (!f) {
         char text[ORVALIS_PATH_MAX + 32];
-        snprintf(text, sizeof text, "Can't create %s", param_name);
+        snprintf(text, sizeof text, "Can't create %s", state.param_name);
         showinfobox(text);
         return 0;
     }
@@ -127,12 +140,12 @@ int connolly_params(Mol *mp)
 
 int to_molcad_format(void)
 {
-    FILE *in = work_dir[0] ? fopen(surface_name, "r") : nullptr;
+    FILE *in = state.work_dir[0] ? fopen(state.surface_name, "r") : nullptr;
     if (!in) {
         fprintf(stderr, "Can't open SURFACE for reading\n");
         return 0;
     }
-    FILE *out = fopen(ms_name, "w");
+    FILE *out = fopen(state.ms_name, "w");
     if (!out) {
         fprintf(stderr, "Can't open SURFACE1 for writing\n");
         fclose(in);
@@ -161,12 +174,12 @@ int to_molcad_format(void)
     }
     fclose(in);
     fclose(out);
-    unlink(surface_name);
-    unlink(param_name);
+    unlink(state.surface_name);
+    unlink(state.param_name);
     return 1;
 }
 
-void default_read_dots(void) { read_dots(ms_name); }
+void default_read_dots(void) { read_dots(state.ms_name); }
 
 void connolly(void)
 {
@@ -179,10 +192,10 @@ void connolly(void)
     if (!connolly_params(mol))
         return;
     green_note("calculating");
-    FILE *f = fopen(ms_name, "w");
+    FILE *f = fopen(state.ms_name, "w");
     if (!f) {
         char text[ORVALIS_PATH_MAX + 32];
-        snprintf(text, sizeof text, "Can't create %s", ms_name);
+        snprintf(text, sizeof text, "Can't create %s", state.ms_name);
         showinfobox(text);
         return;
     }
@@ -199,15 +212,15 @@ void connolly(void)
         return;
     }
     struct stat st;
-    if (stat(work_dir, &st) != 0 || !S_ISDIR(st.st_mode)) {
-        fprintf(stderr, "can't change dir to %s directory\n", work_dir);
+    if (stat(state.work_dir, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        fprintf(stderr, "can't change dir to %s directory\n", state.work_dir);
         return;
     }
     logprint("");
     logprint("generating connolly surface");
     update_logs();
     printf("%s\n", path);
-    if (!run_outside_program(path, work_dir, nullptr, nullptr)) {
+    if (!run_outside_program(path, state.work_dir, nullptr, nullptr)) {
         // Whatever it wrote is not a surface to trust: the molecule keeps the surfaces it has.
         char text[64];
         snprintf(text, sizeof text, "the surface program failed (exit %d)",

@@ -382,6 +382,13 @@ void free_projection(void)
     project_mol = nullptr;
 }
 
+void reset_cutplane_state(void)
+{
+    free_projection();
+    memset(&projection, 0, sizeof projection);
+    project_mol = nullptr;
+}
+
 void projection_point(const _2D_grid *g, int i, int j, float p[3])
 {
     const int steps1 = g->d1 > 1 ? g->d1 - 1 : 1, steps2 = g->d2 > 1 ? g->d2 - 1 : 1;

@@ -34,6 +34,8 @@ int add_cutplane_tri(Mol *mp, unsigned int tri[3][2]);
 void project_macu(int axis);
 // Releases the projection; nothing without one.
 void free_projection(void);
+// Releases the projection and forgets its molecule (start-up and tests).
+void reset_cutplane_state(void);
 // Position of node (row i, column j) of the projection: p1 + j (p2 - p1)/(d1 - 1) +
 // i (p3 - p1)/(d2 - 1).
 void projection_point(const _2D_grid *g, int i, int j, float p[3]);

@@ -35,12 +35,16 @@ static LineReader in;
 // ---- dot files ----
 
 // A small generator of our own, so the jitter is the same on every machine.
-static uint32_t jitter_state;
+static struct DotfilesState {
+    uint32_t jitter = 0; // seeded with the point count of every surface made
+} state;
+
+void reset_dotfiles_state(void) { state = DotfilesState(); }
 
 static float jitter_uniform(void)
 {
-    jitter_state = jitter_state * 1664525u + 1013904223u;
-    return (float)(jitter_state >> 8) / 16777216.0f; // [0, 1)
+    state.jitter = state.jitter * 1664525u + 1013904223u;
+    return (float)(state.jitter >> 8) / 16777216.0f; // [0, 1)
 }
 
 static bool finite3(const float *v)
@@ -66,7 +70,7 @@ static float dots_area_per_point(void) { return orbcubesize * orbcubesize / 0.64
 static void make_dot_surface(Surfdot *dot, long n, float area, float *val, int nonormals,
                              const char *fname)
 {
-    jitter_state = (uint32_t)n;
+    state.jitter = (uint32_t)n;
     for (long i = 0; i < n; i++)
         for (int k = 0; k < 3; k++)
             dot[i].v[k] += (jitter_uniform() - 0.5f) * DOT_JITTER;

@@ -29,3 +29,5 @@ void write_sld(char *sldname);
 void write_ms(char *msname);
 // The current surface's points and values as a .dtv file; refused without values.
 void write_dots_with_value(char *fn);
+// Start values of this unit's state (start-up and tests).
+void reset_dotfiles_state(void);

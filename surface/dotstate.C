@@ -7,9 +7,16 @@
 
 #include "surface/surflist.h"
 
+// The start values of the triangulation's settings, written once: the definitions and
+// reset_dot_state both take them from here.
+static constexpr struct DotStart {
+    float angle_degrees = 10.0f;
+    float dihedral_degrees = 40.0f;
+} START;
+
 DotReadState dotstate;
-float angle_degrees = 10.0f;
-float dihedral_degrees = 40.0f;
+float angle_degrees = START.angle_degrees;
+float dihedral_degrees = START.dihedral_degrees;
 
 static void forget_dot_surface(void)
 {
@@ -46,6 +53,6 @@ Surface *current_dot_surface(void)
 void reset_dot_state(void)
 {
     memset(&dotstate, 0, sizeof dotstate);
-    angle_degrees = 10.0f;
-    dihedral_degrees = 40.0f;
+    angle_degrees = START.angle_degrees;
+    dihedral_degrees = START.dihedral_degrees;
 }

@@ -15,10 +15,19 @@
 SurfaceViewHooks surface_view_hooks;
 int surface_number = 0;
 
+// Geometry of the grid being mapped, for the length of one mapping.
+static struct SurfaceListState {
+    float xmin = 0.0f, xmax = 0.0f, ymin = 0.0f, ymax = 0.0f, zmin = 0.0f, zmax = 0.0f;
+    int nx = 0, ny = 0, nz = 0;
+    float fx = 0.0f, fy = 0.0f, fz = 0.0f; // (n - 1) / (max - min)
+    float ***cu = nullptr;
+} state;
+
 void reset_surface_list_globals(void)
 {
     surface_view_hooks = SurfaceViewHooks();
     surface_number = 0;
+    state = SurfaceListState();
 }
 
 Surface *add_surface(char type, Surfdot *dot, Triangle *tri, float contour, float *val, int npts,
@@ -162,12 +171,6 @@ void del_actualsurf(Surface *surf)
 
 // ---- grid values on a surface ----
 
-// Geometry of the grid being mapped, for the length of one mapping.
-static float g_xmin, g_xmax, g_ymin, g_ymax, g_zmin, g_zmax;
-static int g_nx, g_ny, g_nz;
-static float g_fx, g_fy, g_fz; // (n - 1) / (max - min)
-static float ***cu;
-
 float cubeInterpol(float dx, float dy, float dz, float p000, float p100, float p110, float p010,
                    float p001, float p101, float p111, float p011)
 {
@@ -195,16 +198,18 @@ static void cell_of(float f, int n, int *cell, float *fraction)
 float getValueOnSurface(const Surfdot *pt)
 {
     const float x = pt->v[0], y = pt->v[1], z = pt->v[2];
-    if (!cu || x < g_xmin || x > g_xmax || y < g_ymin || y > g_ymax || z < g_zmin || z > g_zmax)
+    if (!state.cu || x < state.xmin || x > state.xmax || y < state.ymin || y > state.ymax ||
+        z < state.zmin || z > state.zmax)
         return 0.0f;
     int i, j, k;
     float dx, dy, dz;
-    cell_of((x - g_xmin) * g_fx, g_nx, &i, &dx);
-    cell_of((y - g_ymin) * g_fy, g_ny, &j, &dy);
-    cell_of((z - g_zmin) * g_fz, g_nz, &k, &dz);
-    return cubeInterpol(dx, dy, dz, cu[k][j][i], cu[k][j][i + 1], cu[k][j + 1][i + 1],
-                        cu[k][j + 1][i], cu[k + 1][j][i], cu[k + 1][j][i + 1],
-                        cu[k + 1][j + 1][i + 1], cu[k + 1][j + 1][i]);
+    cell_of((x - state.xmin) * state.fx, state.nx, &i, &dx);
+    cell_of((y - state.ymin) * state.fy, state.ny, &j, &dy);
+    cell_of((z - state.zmin) * state.fz, state.nz, &k, &dz);
+    return cubeInterpol(dx, dy, dz, state.cu[k][j][i], state.cu[k][j][i + 1],
+                        state.cu[k][j + 1][i + 1], state.cu[k][j + 1][i], state.cu[k + 1][j][i],
+                        state.cu[k + 1][j][i + 1], state.cu[k + 1][j + 1][i + 1],
+                        state.cu[k + 1][j + 1][i]);
 }
 
 int gridValuesOnSurface(Surface *sp, float ***cube, const Box *bp)
@@ -220,22 +225,22 @@ int gridValuesOnSurface(Surface *sp, float ***cube, const Box *bp)
         showinfobox("can't allocate the value array");
         return 0;
     }
-    g_xmin = bp->x1;
-    g_xmax = bp->x2;
-    g_ymin = bp->y1;
-    g_ymax = bp->y2;
-    g_zmin = bp->z1;
-    g_zmax = bp->z2;
-    g_nx = bp->nx;
-    g_ny = bp->ny;
-    g_nz = bp->nz;
-    g_fx = (float)(g_nx - 1) / (g_xmax - g_xmin);
-    g_fy = (float)(g_ny - 1) / (g_ymax - g_ymin);
-    g_fz = (float)(g_nz - 1) / (g_zmax - g_zmin);
-    cu = cube;
+    state.xmin = bp->x1;
+    state.xmax = bp->x2;
+    state.ymin = bp->y1;
+    state.ymax = bp->y2;
+    state.zmin = bp->z1;
+    state.zmax = bp->z2;
+    state.nx = bp->nx;
+    state.ny = bp->ny;
+    state.nz = bp->nz;
+    state.fx = (float)(state.nx - 1) / (state.xmax - state.xmin);
+    state.fy = (float)(state.ny - 1) / (state.ymax - state.ymin);
+    state.fz = (float)(state.nz - 1) / (state.zmax - state.zmin);
+    state.cu = cube;
     for (int p = 0; p < sp->npts; p++)
         val[p] = getValueOnSurface(&sp->dot[p]);
-    cu = nullptr;
+    state.cu = nullptr;
     mem_free(sp->val);
     sp->val = val;
     return 1;

@@ -45,29 +45,38 @@ struct Subspace {
 #define NO_DIRECTION 180.0f
 
 // ---- state of one run ----
-static Surfdot *dot;
-static int npts;
-static Edge *iedg;
-static long nedg, edge_room;
-static Triangle *tri;
-static long npol, tri_room;
-static float (*normal_sum)[3]; // per point while the points carry no normals, else null
-static long nempty;
-static float cutoff_angle, cutoff_dihedral; // radians
-static int nnextcubes, firstrun;
-static Subspace ***sspace;
-static int cells_x, cells_y, cells_z; // size of sspace
-static float inv;                     // 1 / dotcubesize
-static float origin[3];               // lower corner of the bounding box
-static Surfdot phantom[2];            // the points beyond the seed edge
-static int failed;                    // a cell list could not grow: the run is given up
-static int table_full;                // the edge or triangle table is full: the front stops
+// Set up by tridot() for one triangulation; the arrays are released when it ends.
+static struct TridotState {
+    Surfdot *dot = nullptr;
+    int npts = 0;
+    Edge *iedg = nullptr;
+    long nedg = 0, edge_room = 0;
+    Triangle *tri = nullptr;
+    long npol = 0, tri_room = 0;
+    float (*normal_sum)[3] = nullptr; // per point while the points carry no normals, else null
+    long nempty = 0;
+    float cutoff_angle = 0.0f, cutoff_dihedral = 0.0f; // radians
+    int nnextcubes = 0, firstrun = 0;
+    Subspace ***sspace = nullptr;
+    int cells_x = 0, cells_y = 0, cells_z = 0; // size of sspace
+    float inv = 0.0f;                          // 1 / dotcubesize
+    float origin[3] = {};                      // lower corner of the bounding box
+    Surfdot phantom[2] = {};                   // the points beyond the seed edge
+    int failed = 0;                            // a cell list could not grow: the run is given up
+    int table_full = 0; // the edge or triangle table is full: the front stops
+    // the edge examined
+    float edge_middle[3] = {}, middle_normal[3] = {};
+    int ix = 0, iy = 0, iz = 0; // the middle's cell
+} state;
 
-// ---- the edge examined ----
-static float edge_middle[3], middle_normal[3];
-static int ix, iy, iz; // the middle's cell
+static void free_run(void);
 
-void reset_tridot_globals(void) { tridot_view_hooks = TridotViewHooks(); }
+void reset_tridot_globals(void)
+{
+    tridot_view_hooks = TridotViewHooks();
+    free_run();
+    state = TridotState();
+}
 
 // ---- vector helpers ----
 
@@ -119,7 +128,7 @@ static void middle(const float a[3], const float b[3], float m[3])
 
 static int cell_index(float x, float lo, int n)
 {
-    const float f = (x - lo) * inv;
+    const float f = (x - lo) * state.inv;
     if (!(f >= 0.0f))
         return 0; // below the box, or not a number
     if (f >= (float)n)
@@ -129,22 +138,22 @@ static int cell_index(float x, float lo, int n)
 
 static void cell_of(const float v[3], int *i, int *j, int *k)
 {
-    *i = cell_index(v[0], origin[0], cells_x);
-    *j = cell_index(v[1], origin[1], cells_y);
-    *k = cell_index(v[2], origin[2], cells_z);
+    *i = cell_index(v[0], state.origin[0], state.cells_x);
+    *j = cell_index(v[1], state.origin[1], state.cells_y);
+    *k = cell_index(v[2], state.origin[2], state.cells_z);
 }
 
 static int clamp_cell(int c, int n) { return c < 0 ? 0 : (c >= n ? n - 1 : c); }
 
 // The cells within `radius` of (ci, cj, ck) on each axis, clamped to the grid, z slowest.
 #define FOR_CELLS_AROUND(ci, cj, ck, radius, sp)                                                   \
-    for (int k_ = clamp_cell((ck) - (radius), cells_z);                                            \
-         k_ <= clamp_cell((ck) + (radius), cells_z); k_++)                                         \
-        for (int j_ = clamp_cell((cj) - (radius), cells_y);                                        \
-             j_ <= clamp_cell((cj) + (radius), cells_y); j_++)                                     \
-            for (int i_ = clamp_cell((ci) - (radius), cells_x);                                    \
-                 i_ <= clamp_cell((ci) + (radius), cells_x); i_++)                                 \
-                for (Subspace *sp = &sspace[k_][j_][i_]; sp; sp = nullptr)
+    for (int k_ = clamp_cell((ck) - (radius), state.cells_z);                                      \
+         k_ <= clamp_cell((ck) + (radius), state.cells_z); k_++)                                   \
+        for (int j_ = clamp_cell((cj) - (radius), state.cells_y);                                  \
+             j_ <= clamp_cell((cj) + (radius), state.cells_y); j_++)                               \
+            for (int i_ = clamp_cell((ci) - (radius), state.cells_x);                              \
+                 i_ <= clamp_cell((ci) + (radius), state.cells_x); i_++)                           \
+                for (Subspace *sp = &state.sspace[k_][j_][i_]; sp; sp = nullptr)
 
 // Room for one more entry in a list of n: 0 when the allocation fails.
 static int grow_list(void **list, int n, size_t size, const char *first_failure,
@@ -189,40 +198,40 @@ static int at_the_place_of_another(const Subspace *sp, const Surfdot *d)
 // number, which every test would let pass.
 static void do_subspace(void)
 {
-    const long cells = (long)cells_x * cells_y * cells_z;
-    Subspace *all = sspace[0][0];
+    const long cells = (long)state.cells_x * state.cells_y * state.cells_z;
+    Subspace *all = state.sspace[0][0];
     for (long c = 0; c < cells; c++) {
         all[c].np = all[c].ne = 0;
         all[c].p = nullptr;
         all[c].e = nullptr;
     }
-    for (int n = 0; n < npts; n++) {
+    for (int n = 0; n < state.npts; n++) {
         int i, j, k;
-        cell_of(dot[n].v, &i, &j, &k);
-        Subspace *sp = &sspace[k][j][i];
-        if (!is_finite(&dot[n]) || at_the_place_of_another(sp, &dot[n]))
+        cell_of(state.dot[n].v, &i, &j, &k);
+        Subspace *sp = &state.sspace[k][j][i];
+        if (!is_finite(&state.dot[n]) || at_the_place_of_another(sp, &state.dot[n]))
             continue;
         if (!grow_list((void **)&sp->p, sp->np, sizeof(Surfdot *), "no place for sp->p\n",
                        "no realloc place for sp->p\n", 0)) {
-            failed = 1;
+            state.failed = 1;
             return;
         }
-        sp->p[sp->np++] = &dot[n];
+        sp->p[sp->np++] = &state.dot[n];
     }
 }
 
 static void free_subspace(void)
 {
-    if (!sspace)
+    if (!state.sspace)
         return;
-    const long cells = (long)cells_x * cells_y * cells_z;
-    Subspace *all = sspace[0][0];
+    const long cells = (long)state.cells_x * state.cells_y * state.cells_z;
+    Subspace *all = state.sspace[0][0];
     for (long c = 0; c < cells; c++) {
         mem_free(all[c].p);
         mem_free(all[c].e);
     }
-    free_array3d(sspace, cells_z);
-    sspace = nullptr;
+    free_array3d(state.sspace, state.cells_z);
+    state.sspace = nullptr;
 }
 
 // ---- the front ----
@@ -230,11 +239,11 @@ static void free_subspace(void)
 // Appends the half-edge (b -> a) with opposite c to the edge table and to its middle's cell.
 static void make_edge(Surfdot *a, Surfdot *b, Surfdot *c)
 {
-    if (nedg >= edge_room) {
-        table_full = 1;
+    if (state.nedg >= state.edge_room) {
+        state.table_full = 1;
         return;
     }
-    Edge *e = &iedg[nedg];
+    Edge *e = &state.iedg[state.nedg];
     e->a = b;
     e->b = a;
     e->opposite = c;
@@ -243,14 +252,14 @@ static void make_edge(Surfdot *a, Surfdot *b, Surfdot *c)
     middle(a->v, b->v, m);
     int i, j, k;
     cell_of(m, &i, &j, &k);
-    Subspace *sp = &sspace[k][j][i];
+    Subspace *sp = &state.sspace[k][j][i];
     if (!grow_list((void **)&sp->e, sp->ne, sizeof(Edge *), "no place for sp->e",
                    "can't reallocate sp->e", 1)) {
-        failed = 1;
+        state.failed = 1;
         return;
     }
     sp->e[sp->ne++] = e;
-    nedg++;
+    state.nedg++;
 }
 
 // Whether p lies in the prism over the triangle (a, b, c) whose unit normal is nhat, up to
@@ -276,14 +285,14 @@ static int crosses(const float base[3], const float p[3], const Edge *f)
     float k[3], w[3];
     vsub(f->a->v, base, k);
     vsub(f->b->v, f->a->v, w);
-    const float d = determinant(p, middle_normal, w);
+    const float d = determinant(p, state.middle_normal, w);
     if (d == 0.0f)
         return 0;
     const float offset = determinant(p, k, w) / d;
     if (fabsf(offset) > 0.5f * dotcubesize)
         return 0;
-    const float u = determinant(k, middle_normal, w) / d;
-    const float s = determinant(p, middle_normal, k) / d;
+    const float u = determinant(k, state.middle_normal, w) / d;
+    const float s = determinant(p, state.middle_normal, k) / d;
     return u > 0.001f && u < 0.999f && s > -0.999f && s < -0.001f;
 }
 
@@ -296,14 +305,14 @@ static int checking(Edge *e, int, Surfdot *candidate)
     vsub(c->v, a->v, ac);
     cross_product(ab, ac, nhat);
     if (length(nhat) == 0.0f) {
-        printf(" rejected %d : straight line\n", (int)(c - dot));
+        printf(" rejected %d : straight line\n", (int)(c - state.dot));
         return 0;
     }
     normalise(nhat);
     const float det = determinant(ab, ac, nhat);
     float bc[3];
     vsub(c->v, b->v, bc);
-    FOR_CELLS_AROUND(ix, iy, iz, nnextcubes, sp)
+    FOR_CELLS_AROUND(state.ix, state.iy, state.iz, state.nnextcubes, sp)
     {
         for (int n = 0; n < sp->np; n++) {
             const Surfdot *s = sp->p[n];
@@ -339,7 +348,7 @@ static Edge *find_free_edge(const Surfdot *from, const Surfdot *to)
     middle(from->v, to->v, m);
     int i, j, k;
     cell_of(m, &i, &j, &k);
-    const Subspace *sp = &sspace[k][j][i];
+    const Subspace *sp = &state.sspace[k][j][i];
     for (int n = 0; n < sp->ne; n++) {
         Edge *f = sp->e[n];
         if (f->a == from && f->b == to && !f->complete)
@@ -368,9 +377,9 @@ static void update_edgelist(Edge *e, int, Surfdot *chosen)
 static int seed_edge(void)
 {
     Surfdot *q = nullptr;
-    for (int n = 0; n < npts; n++)
-        if (is_finite(&dot[n]) && (!q || dot[n].v[2] > q->v[2]))
-            q = &dot[n];
+    for (int n = 0; n < state.npts; n++)
+        if (is_finite(&state.dot[n]) && (!q || state.dot[n].v[2] > q->v[2]))
+            q = &state.dot[n];
     if (!q)
         return 0;
     int qi, qj, qk;
@@ -387,7 +396,7 @@ static int seed_edge(void)
             }
         }
     }
-    npol = nempty = nedg = 0;
+    state.npol = state.nempty = state.nedg = 0;
     if (!r)
         return 0;
     float d[3], m[3], s[3];
@@ -396,78 +405,78 @@ static int seed_edge(void)
     middle(q->v, r->v, m);
     cross_product(d, up, s);
     for (int k = 0; k < 3; k++) {
-        phantom[0].v[k] = m[k] + s[k];
-        phantom[1].v[k] = m[k] - s[k];
-        phantom[0].n[k] = phantom[1].n[k] = 0.0f;
+        state.phantom[0].v[k] = m[k] + s[k];
+        state.phantom[1].v[k] = m[k] - s[k];
+        state.phantom[0].n[k] = state.phantom[1].n[k] = 0.0f;
     }
     if (tridot_view_hooks.seed)
         tridot_view_hooks.seed(q->v, r->v);
-    make_edge(q, r, &phantom[1]);
-    make_edge(r, q, &phantom[0]);
-    return nedg == 2;
+    make_edge(q, r, &state.phantom[1]);
+    make_edge(r, q, &state.phantom[0]);
+    return state.nedg == 2;
 }
 
 static void add_triangle(const Edge *e, Surfdot *c, const float v[3])
 {
-    Triangle *t = &tri[npol++];
-    t->p1 = (unsigned int)(e->a - dot);
-    t->p2 = (unsigned int)(e->b - dot);
-    t->p3 = (unsigned int)(c - dot);
-    if (normal_sum) {
+    Triangle *t = &state.tri[state.npol++];
+    t->p1 = (unsigned int)(e->a - state.dot);
+    t->p2 = (unsigned int)(e->b - state.dot);
+    t->p3 = (unsigned int)(c - state.dot);
+    if (state.normal_sum) {
         float t_middle[3], n[3];
-        vsub(c->v, edge_middle, t_middle);
+        vsub(c->v, state.edge_middle, t_middle);
         cross_product(v, t_middle, n);
         normalise(n);
         for (const Surfdot *p : {c, e->a, e->b})
             for (int k = 0; k < 3; k++)
-                normal_sum[p - dot][k] += n[k];
+                state.normal_sum[p - state.dot][k] += n[k];
     }
     if (tridot_view_hooks.triangle)
-        tridot_view_hooks.triangle(e->a->v, e->b->v, c->v, firstrun ? 1 : 2);
+        tridot_view_hooks.triangle(e->a->v, e->b->v, c->v, state.firstrun ? 1 : 2);
 }
 
 static void tri_loop(void)
 {
     // The table grows while the loop runs; the new edges are examined too.
-    for (long j = 0; j < nedg && !failed && !table_full; j++) {
-        Edge *e = &iedg[j];
+    for (long j = 0; j < state.nedg && !state.failed && !state.table_full; j++) {
+        Edge *e = &state.iedg[j];
         if (e->complete)
             continue;
         Surfdot *a = e->a, *b = e->b, *o = e->opposite;
         float v[3], away[3];
         vsub(b->v, a->v, v);
-        middle(a->v, b->v, edge_middle);
-        vsub(edge_middle, o->v, away);
-        cross_product(v, away, middle_normal);
-        if (length(middle_normal) == 0.0f) {
+        middle(a->v, b->v, state.edge_middle);
+        vsub(state.edge_middle, o->v, away);
+        cross_product(v, away, state.middle_normal);
+        if (length(state.middle_normal) == 0.0f) {
             // No side of the edge to grow on: it stays free.
             fprintf(stderr, "zero length middle normal\n");
-            nempty++;
+            state.nempty++;
             continue;
         }
-        normalise(middle_normal);
-        cell_of(edge_middle, &ix, &iy, &iz);
+        normalise(state.middle_normal);
+        cell_of(state.edge_middle, &state.ix, &state.iy, &state.iz);
         Surfdot *chosen_one = nullptr;
         float distance_to_middle = FLT_MAX;
-        FOR_CELLS_AROUND(ix, iy, iz, nnextcubes, sp)
+        FOR_CELLS_AROUND(state.ix, state.iy, state.iz, state.nnextcubes, sp)
         {
             for (int n = 0; n < sp->np; n++) {
                 Surfdot *c = sp->p[n];
                 if (c == a || c == b || c == o)
                     continue;
                 float t[3];
-                vsub(c->v, edge_middle, t);
+                vsub(c->v, state.edge_middle, t);
                 const float to_middle = length(t);
                 // Only a nearer point can replace the one chosen; on a tie the first stays.
                 if (chosen_one && !(to_middle < distance_to_middle))
                     continue;
-                if (dihedral(middle_normal, v, t) > cutoff_dihedral)
+                if (dihedral(state.middle_normal, v, t) > state.cutoff_dihedral)
                     continue;
-                if (firstrun) {
+                if (state.firstrun) {
                     float potential_edge1[3], potential_edge2[3];
                     vsub(c->v, a->v, potential_edge1);
                     vsub(c->v, b->v, potential_edge2);
-                    if (angle(potential_edge1, potential_edge2) < cutoff_angle)
+                    if (angle(potential_edge1, potential_edge2) < state.cutoff_angle)
                         continue;
                 }
                 if (!checking(e, (int)j, c))
@@ -477,12 +486,12 @@ static void tri_loop(void)
             }
         }
         if (!chosen_one) {
-            nempty++;
+            state.nempty++;
             continue;
         }
         // The triangle and the up to two edges it opens must fit.
-        if (npol >= tri_room || nedg + 2 > edge_room) {
-            table_full = 1;
+        if (state.npol >= state.tri_room || state.nedg + 2 > state.edge_room) {
+            state.table_full = 1;
             break;
         }
         add_triangle(e, chosen_one, v);
@@ -505,7 +514,7 @@ static void refuse(const char *reason)
 // Cells along one axis of the bounding box; 0 when there would be too many.
 static int cell_count(float lo, float hi)
 {
-    const double n = std::ceil(((double)hi - lo) * inv);
+    const double n = std::ceil(((double)hi - lo) * state.inv);
     if (!(n < (double)MAX_SUBSPACE_CELLS))
         return 0;
     return n < 1.0 ? 1 : (int)n;
@@ -514,37 +523,38 @@ static int cell_count(float lo, float hi)
 static void free_run(void)
 {
     free_subspace();
-    mem_free(iedg);
-    iedg = nullptr;
-    normal_sum = nullptr;
-    mem_free(tri);
-    tri = nullptr;
+    mem_free(state.iedg);
+    state.iedg = nullptr;
+    state.normal_sum = nullptr;
+    mem_free(state.tri);
+    state.tri = nullptr;
 }
 
 static int allocate_run(void)
 {
-    edge_room = (long)(EDGES_PER_POINT * npts);
-    tri_room = (long)(TRIANGLES_PER_POINT * npts);
-    const size_t edge_bytes = (size_t)edge_room * sizeof(Edge);
-    const size_t normal_bytes = dotstate.nonormals ? (size_t)npts * sizeof(float[3]) : 0;
-    iedg = (Edge *)mem_alloc(edge_bytes + normal_bytes);
-    if (!iedg) {
+    state.edge_room = (long)(EDGES_PER_POINT * state.npts);
+    state.tri_room = (long)(TRIANGLES_PER_POINT * state.npts);
+    const size_t edge_bytes = (size_t)state.edge_room * sizeof(Edge);
+    const size_t normal_bytes = dotstate.nonormals ? (size_t)state.npts * sizeof(float[3]) : 0;
+    state.iedg = (Edge *)mem_alloc(edge_bytes + normal_bytes);
+    if (!state.iedg) {
         showinfobox("Can't allocate enough memory for the edges");
         return 0;
     }
     if (normal_bytes) {
-        normal_sum = (float(*)[3])((char *)iedg + edge_bytes);
-        memset(normal_sum, 0, normal_bytes);
+        state.normal_sum = (float(*)[3])((char *)state.iedg + edge_bytes);
+        memset(state.normal_sum, 0, normal_bytes);
     }
-    tri = (Triangle *)mem_alloc((size_t)tri_room * sizeof(Triangle));
-    if (!tri) {
+    state.tri = (Triangle *)mem_alloc((size_t)state.tri_room * sizeof(Triangle));
+    if (!state.tri) {
         showinfobox("Can't allocate enough memory for the triangles");
         return 0;
     }
-    const long long cells = (long long)cells_x * cells_y * cells_z;
-    if (cells_x && cells_y && cells_z && cells <= MAX_SUBSPACE_CELLS)
-        sspace = (Subspace ***)alloc_3D(cells_x, cells_y, cells_z, sizeof(Subspace));
-    if (!sspace) {
+    const long long cells = (long long)state.cells_x * state.cells_y * state.cells_z;
+    if (state.cells_x && state.cells_y && state.cells_z && cells <= MAX_SUBSPACE_CELLS)
+        state.sspace =
+            (Subspace ***)alloc_3D(state.cells_x, state.cells_y, state.cells_z, sizeof(Subspace));
+    if (!state.sspace) {
         showinfobox("Can't allocate enough memory for the subspace");
         return 0;
     }
@@ -555,16 +565,16 @@ static int allocate_run(void)
 static void install(Surface *sp)
 {
     mem_free(sp->tri);
-    sp->tri = tri;
-    sp->ntri = (int)npol;
-    tri = nullptr;
+    sp->tri = state.tri;
+    sp->ntri = (int)state.npol;
+    state.tri = nullptr;
     mem_free(sp->trinorm);
     sp->trinorm = nullptr;
-    if (normal_sum)
-        for (int n = 0; n < npts; n++) {
+    if (state.normal_sum)
+        for (int n = 0; n < state.npts; n++) {
             for (int k = 0; k < 3; k++)
-                dot[n].n[k] = normal_sum[n][k];
-            normalise(dot[n].n);
+                state.dot[n].n[k] = state.normal_sum[n][k];
+            normalise(state.dot[n].n);
         }
     if (surface_view_hooks.first_texture)
         sp->texture = surface_view_hooks.first_texture();
@@ -587,24 +597,24 @@ void tridot(void)
         refuse(" too few dots");
         return;
     }
-    dot = sp->dot;
-    npts = sp->npts;
-    inv = 1.0f / dotcubesize;
-    origin[0] = dotstate.xmin;
-    origin[1] = dotstate.ymin;
-    origin[2] = dotstate.zmin;
-    cells_x = cell_count(dotstate.xmin, dotstate.xmax);
-    cells_y = cell_count(dotstate.ymin, dotstate.ymax);
-    cells_z = cell_count(dotstate.zmin, dotstate.zmax);
-    nedg = npol = nempty = 0;
-    failed = table_full = 0;
+    state.dot = sp->dot;
+    state.npts = sp->npts;
+    state.inv = 1.0f / dotcubesize;
+    state.origin[0] = dotstate.xmin;
+    state.origin[1] = dotstate.ymin;
+    state.origin[2] = dotstate.zmin;
+    state.cells_x = cell_count(dotstate.xmin, dotstate.xmax);
+    state.cells_y = cell_count(dotstate.ymin, dotstate.ymax);
+    state.cells_z = cell_count(dotstate.zmin, dotstate.zmax);
+    state.nedg = state.npol = state.nempty = 0;
+    state.failed = state.table_full = 0;
     if (!allocate_run()) {
         free_run();
         return;
     }
-    log_printf("nx = %d ny = %d nz = %d", cells_x, cells_y, cells_z);
+    log_printf("nx = %d ny = %d nz = %d", state.cells_x, state.cells_y, state.cells_z);
     do_subspace();
-    if (failed) {
+    if (state.failed) {
         free_run();
         return;
     }
@@ -613,33 +623,33 @@ void tridot(void)
         tridot_view_hooks.begin(surface_owner(sp));
     const int seeded = seed_edge();
     if (seeded) {
-        nnextcubes = 1;
-        firstrun = 1;
-        cutoff_angle = (float)(angle_degrees * M_PI / 180.0);
-        cutoff_dihedral = (float)(dihedral_degrees * M_PI / 180.0);
+        state.nnextcubes = 1;
+        state.firstrun = 1;
+        state.cutoff_angle = (float)(angle_degrees * M_PI / 180.0);
+        state.cutoff_dihedral = (float)(dihedral_degrees * M_PI / 180.0);
         tri_loop();
-        if (nempty > 0 && !failed && !table_full) {
-            nnextcubes = 2;
-            firstrun = 0;
-            cutoff_dihedral += (float)PASS2_EXTRA_DIHEDRAL;
+        if (state.nempty > 0 && !state.failed && !state.table_full) {
+            state.nnextcubes = 2;
+            state.firstrun = 0;
+            state.cutoff_dihedral += (float)PASS2_EXTRA_DIHEDRAL;
             tri_loop();
         }
     }
-    nempty = 0;
-    for (long j = 0; j < nedg; j++)
-        if (!iedg[j].complete)
-            nempty++;
-    if (seeded && !failed)
-        printf("%ld free edges\n", nempty);
+    state.nempty = 0;
+    for (long j = 0; j < state.nedg; j++)
+        if (!state.iedg[j].complete)
+            state.nempty++;
+    if (seeded && !state.failed)
+        printf("%ld free edges\n", state.nempty);
     if (tridot_view_hooks.end)
         tridot_view_hooks.end();
-    if (!seeded || failed) {
+    if (!seeded || state.failed) {
         free_run();
         if (!seeded)
             refuse(" no seed edge");
         return;
     }
-    if (table_full) {
+    if (state.table_full) {
         logprint("triangulation stopped:");
         logprint(" edge or triangle table full");
     }
@@ -648,14 +658,14 @@ void tridot(void)
     if (surface_view_hooks.set_vmin_vmax)
         surface_view_hooks.set_vmin_vmax(sp);
 
-    const long edges = nedg - 1; // the seed edge is in the table twice
-    const long euler = npts + npol - edges;
-    log_printf("%ld triangles %ld edges", npol, edges);
-    printf("%ld triangles %ld edges\n", npol, edges);
+    const long edges = state.nedg - 1; // the seed edge is in the table twice
+    const long euler = state.npts + state.npol - edges;
+    log_printf("%ld triangles %ld edges", state.npol, edges);
+    printf("%ld triangles %ld edges\n", state.npol, edges);
     logprint("Euler characteristics");
     log_printf(" (Pts+Polygons-Edges): %ld", euler);
     printf("Euler characteristics (Pts+Polygons-Edges): %ld\n", euler);
-    if (nempty == 0) {
+    if (state.nempty == 0) {
         const double volume = compute_volume(sp);
         log_printf("enclosed volume: %f", volume);
         printf("enclosed volume: %f\n", volume);

@@ -45,7 +45,12 @@ enum { BROWSER_UI = 1, ORBITAL_UI = 2, FREQUENCY_UI = 3 };
 static muiObject *dir_label, *filter_button, *filter_labels[N_FILTER_LABELS];
 static muiObject *file_tl, *file_vs, *file_tb;
 static muiObject *orb_tl, *orb_vs, *freq_tl, *freq_vs;
-static Mol *freqmol = nullptr; // molecule whose vibrations are listed
+static struct BrowserState {
+    Mol *freqmol = nullptr; // molecule whose vibrations are listed
+    int listed_ok = 0;      // a directory has been listed
+} state;
+
+void reset_browser_state(void) { state = BrowserState(); }
 
 // ---- windows ----
 
@@ -177,8 +182,6 @@ static int has_extension(const char *name, const char *ext)
     return n >= e && strncmp(name + n - e, ext, e) == 0;
 }
 
-static int listed_ok = 0; // a directory has been listed
-
 void ls(void)
 {
     DIR *dir = opendir(actual_directory);
@@ -243,7 +246,7 @@ void ls(void)
     qsort(filelist, (size_t)n, sizeof(char *), [](const void *a, const void *b) {
         return strcmp(*(char *const *)a, *(char *const *)b);
     });
-    listed_ok = 1;
+    state.listed_ok = 1;
 }
 
 // The listing into the widgets: lines, directory label, top of the list, no selection.
@@ -253,7 +256,7 @@ static void show_listing(void)
     muiSetVSValue(file_vs, 1.0f);
     muiSetTLTop(file_tl, 1.0f);
     muiChangeLabel(dir_label, adjstr(actual_directory));
-    if (listed_ok)
+    if (state.listed_ok)
         selectedfile = 0;
     redisplay_window(filewin);
 }
@@ -646,13 +649,13 @@ static void release_frequency_lines(void)
 static void frequency_cancel(void)
 {
     action_key = 0;
-    if (freqmol && mol_in_list(freqmol))
-        freqmol->freq_arrow = nullptr;
+    if (state.freqmol && mol_in_list(state.freqmol))
+        state.freqmol->freq_arrow = nullptr;
     actualvib = nullptr;
     set_freq_dialog_text("no frequency selected");
     close_window(&freqwin);
     release_frequency_lines();
-    freqmol = nullptr;
+    state.freqmol = nullptr;
     post_redisplay();
 }
 
@@ -660,11 +663,11 @@ static void frequency_accept(void)
 {
     if (f_choice < 0 || f_choice >= f_nlines)
         return;
-    Mol *mol = freqmol;
+    Mol *mol = state.freqmol;
     int choice = mol_in_list(mol) ? vibration_of_line(mol, f_choice) : -1;
     close_window(&freqwin);
     release_frequency_lines();
-    freqmol = nullptr;
+    state.freqmol = nullptr;
     if (choice >= 0)
         choose_vibration(mol, choice);
 }
@@ -727,10 +730,10 @@ void makefreqgui(void)
 void select_vib(void)
 {
     release_frequency_lines();
-    freqmol = actualmol;
-    freqlist = frequency_lines(freqmol, &f_nlines);
+    state.freqmol = actualmol;
+    freqlist = frequency_lines(state.freqmol, &f_nlines);
     if (!freqlist) {
-        freqmol = nullptr;
+        state.freqmol = nullptr;
         return;
     }
     muiSetTLStrings(freq_tl, freqlist);

@@ -20,6 +20,7 @@ extern int o_nlines, o_choice, f_nlines, f_choice;
 
 // Widget sets, built once at start-up; the browser's ends by changing to `actual_directory`.
 void makebrowsergui(void);
+void reset_browser_state(void); // start values of the unit's state (start-up and tests)
 void makeorbgui(void);
 void makefreqgui(void);
 // Create the window on first use, otherwise show and raise it.

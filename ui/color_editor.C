@@ -39,7 +39,11 @@ GLUI *colorinterfglui_right = nullptr, *colorinterfglui_bottom = nullptr;
 float ratio = 1.0f;
 
 static GLUquadricObj *preview_quadric = nullptr;
-static int material_loaded = 0; // the first opening loads default material 0
+static struct ColorEditorState {
+    int material_loaded = 0; // the first opening loads default material 0
+} state;
+
+void reset_color_editor_state(void) { state = ColorEditorState(); }
 
 static void control_cb(int code) { colorinterfglui_cb(code); }
 
@@ -377,8 +381,8 @@ void colorinterf(void)
     glEnable(GL_DEPTH_TEST);
     set_light();
 
-    if (!material_loaded) {
-        material_loaded = 1;
+    if (!state.material_loaded) {
+        state.material_loaded = 1;
         def_live = 0;
         read_from_list(def_mat_base + (unsigned int)def_live);
     }

@@ -30,3 +30,4 @@ void get_color_from_actualsurf(void);
 
 // The menu's "Color" entry opens the editor.
 void install_color_editor(void);
+void reset_color_editor_state(void); // the next opening loads material 0 again (start-up, tests)

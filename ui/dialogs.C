@@ -37,10 +37,18 @@ GLUI *t41contentglui = nullptr;
 int coef_or_mat_live_var = 0;
 int grid_or_dot_live_var = 0;
 int mep_source_live_var = 0;
-static int esp_on_grid = 0; // the exact potential goes onto a grid file (else onto a surface)
+static struct DialogsState {
+    int esp_on_grid = 0; // the exact potential goes onto a grid file (else onto a surface)
+    // The range dialog's spinners edit copies, written to the surface while it is still in a
+    // molecule's list, so a surface removed while the dialog is open is never written to.
+    Surface *range_surface = nullptr;
+    float vmin_live = 0.0f, vmax_live = 0.0f;
+} state;
 DialogHooks dialog_hooks = {nullptr, nullptr, nullptr};
 
 static GLUI_Control *overwrite_name = nullptr;
+
+void reset_dialogs_state(void) { state = DialogsState(); }
 
 void set_main_panel_enabled(int enabled)
 {
@@ -226,7 +234,7 @@ void coef_or_mat_cb(int code)
         post_redisplay();
     }
     if (code == DIALOG_OK && action == CALC_ESP) {
-        if (esp_on_grid) {
+        if (state.esp_on_grid) {
             file_select(CALC_ESP, macu_ext);
         } else {
             action_key = 0;
@@ -281,7 +289,7 @@ void grid_or_dot_cb(int code)
     }
     if (mep_source_live_var == 1) {
         // The exact potential: the density source first (at once without density matrices).
-        esp_on_grid = grid_or_dot_live_var == 1;
+        state.esp_on_grid = grid_or_dot_live_var == 1;
         action_key = CALC_ESP;
         select_coeff_or_matrix();
         return;
@@ -347,36 +355,33 @@ void quit_cb(int code)
 
 enum { RANGE_OK = 0, RANGE_VMAX = 1, RANGE_VMIN = 2 };
 
-// The spinners edit copies, written to the surface while it is still in a molecule's list, so
-// a surface removed while the dialog is open is never written to.
-static Surface *range_surface = nullptr;
-static float vmin_live = 0.0f, vmax_live = 0.0f;
 static GLUI_Spinner *vmin_spinner = nullptr, *vmax_spinner = nullptr;
 
 static Surface *live_range_surface(void)
 {
-    return range_surface && surface_owner(range_surface) ? range_surface : nullptr;
+    return state.range_surface && surface_owner(state.range_surface) ? state.range_surface
+                                                                     : nullptr;
 }
 
 void set_vmin_vmax(Surface *sp)
 {
     if (!sp)
         return;
-    range_surface = sp;
-    vmin_live = sp->vmin;
-    vmax_live = sp->vmax;
+    state.range_surface = sp;
+    state.vmin_live = sp->vmin;
+    state.vmax_live = sp->vmax;
     if (raise_dialog(vmin_vmaxglui)) {
-        vmax_spinner->set_float_val(vmax_live);
-        vmin_spinner->set_float_val(vmin_live);
+        vmax_spinner->set_float_val(state.vmax_live);
+        vmin_spinner->set_float_val(state.vmin_live);
         return;
     }
     vmin_vmaxglui = GLUI_Master.create_glui("set vmin vmax", 0, winposition[0], winposition[1]);
     GLUI_Panel *panel = vmin_vmaxglui->add_panel("");
     vmin_vmaxglui->add_statictext_to_panel(panel, "set vmin vmax");
-    vmax_spinner = vmin_vmaxglui->add_spinner("vmax", GLUI_SPINNER_FLOAT, &vmax_live, RANGE_VMAX,
-                                              vmin_vmax_cb);
-    vmin_spinner = vmin_vmaxglui->add_spinner("vmin", GLUI_SPINNER_FLOAT, &vmin_live, RANGE_VMIN,
-                                              vmin_vmax_cb);
+    vmax_spinner = vmin_vmaxglui->add_spinner("vmax", GLUI_SPINNER_FLOAT, &state.vmax_live,
+                                              RANGE_VMAX, vmin_vmax_cb);
+    vmin_spinner = vmin_vmaxglui->add_spinner("vmin", GLUI_SPINNER_FLOAT, &state.vmin_live,
+                                              RANGE_VMIN, vmin_vmax_cb);
     vmin_vmaxglui->add_button("ok", RANGE_OK, vmin_vmax_cb);
     vmin_vmaxglui->set_close_callback(vmin_vmax_cb, RANGE_OK);
     vmin_vmaxglui->set_main_gfx_window(mainwin);
@@ -386,8 +391,8 @@ void vmin_vmax_cb(int code)
 {
     Surface *sp = live_range_surface();
     if (sp) {
-        sp->vmax = vmax_live;
-        sp->vmin = vmin_live;
+        sp->vmax = state.vmax_live;
+        sp->vmin = state.vmin_live;
     }
     if (code != RANGE_OK) {
         post_redisplay();
@@ -395,7 +400,7 @@ void vmin_vmax_cb(int code)
     }
     close_dialog(&vmin_vmaxglui);
     vmin_spinner = vmax_spinner = nullptr;
-    range_surface = nullptr;
+    state.range_surface = nullptr;
     post_redisplay();
     if (!sp)
         return;

@@ -72,3 +72,4 @@ void vmin_vmax_cb(int code);
 // Hands the menu's dialog codes (density source, potential target, quit) and the range dialog
 // of mapped surfaces to this unit; other codes go to the hook installed before.
 void install_dialog_hooks(void);
+void reset_dialogs_state(void); // start values of the unit's state (start-up and tests)

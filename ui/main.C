@@ -25,6 +25,7 @@
 #include "ui/picking.h"
 #include "ui/render_dialog.h"
 #include "ui/settings.h"
+#include "ui/state.h"
 #include "ui/surface_panel.h"
 #include "ui/texture_editor.h"
 #include "ui/triangulate.h"
@@ -105,6 +106,7 @@ static void print_banner(void)
 
 int main(int argc, char **argv)
 {
+    reset_program_state();
     read_table();
 
     int original_argc = argc;

@@ -574,25 +574,31 @@ void Set_stick(void) { set_model(1); }
 void Set_ball_and_stick(void) { set_model(2); }
 void Set_spacefill(void) { set_model(3); }
 
+// Whether the main window fills the screen, and where it was before. Window state: it goes
+// with the window and is never reset.
+static struct FullScreen {
+    int full = 0;
+    int x = 0, y = 0, w = 0, h = 0;
+} fullscreen;
+
 void Tgl_fullscreen(void)
 {
-    static int full = 0;
-    static int x, y, w, h;
+    FullScreen &f = fullscreen;
     int current = glutGetWindow();
     if (mainwin > 0)
         glutSetWindow(mainwin);
-    if (!full) {
-        x = glutGet(GLUT_WINDOW_X);
-        y = glutGet(GLUT_WINDOW_Y);
-        w = glutGet(GLUT_WINDOW_WIDTH);
-        h = glutGet(GLUT_WINDOW_HEIGHT);
+    if (!f.full) {
+        f.x = glutGet(GLUT_WINDOW_X);
+        f.y = glutGet(GLUT_WINDOW_Y);
+        f.w = glutGet(GLUT_WINDOW_WIDTH);
+        f.h = glutGet(GLUT_WINDOW_HEIGHT);
         glutPopWindow();
         glutFullScreen();
     } else {
-        glutReshapeWindow(w, h);
-        glutPositionWindow(x, y);
+        glutReshapeWindow(f.w, f.h);
+        glutPositionWindow(f.x, f.y);
     }
-    full = !full;
+    f.full = !f.full;
     if (current > 0)
         glutSetWindow(current);
 }

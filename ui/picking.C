@@ -32,43 +32,33 @@
 int pick_key = -1;
 
 // ---- state of the collecting actions ----
-static AtoM *apd1 = nullptr;   // distance and add-bond
-static AtoM *apa[3] = {};      // angle
-static AtoM *apt[4] = {};      // dihedral
-static int napa = 0, napt = 0; // atoms collected for the angle and the dihedral
-static Mol *mpsame = nullptr;  // molecule of the first atom of a multi-atom action
-static float xcoor = 0.0f, ycoor = 0.0f, zcoor = 0.0f; // dummy atom: sum of positions
-static int divisor = 0;
-static float mvec[3] = {0.0f, 0.0f, 0.0f}; // rotation centre: sum of negated positions
-static int divisor_center = 0;
-static AtoM **a1 = nullptr, **a2 = nullptr; // matched atoms of the two molecules, pick order
-static int na1 = 0, na2 = 0;
-static Mol *m1 = nullptr, *m2 = nullptr;
+// The slots, sums and counts of the atom-collecting actions other than the match.
+static struct PickSlots {
+    AtoM *apd1 = nullptr;   // distance and add-bond
+    AtoM *apa[3] = {};      // angle
+    AtoM *apt[4] = {};      // dihedral
+    int napa = 0, napt = 0; // atoms collected for the angle and the dihedral
+    Mol *mpsame = nullptr;  // molecule of the first atom of a multi-atom action
+    float xcoor = 0.0f, ycoor = 0.0f, zcoor = 0.0f; // dummy atom: sum of positions
+    int divisor = 0;
+    float mvec[3] = {0.0f, 0.0f, 0.0f}; // rotation centre: sum of negated positions
+    int divisor_center = 0;
+} collecting;
+// The matched atoms of the two molecules, in pick order.
+static struct PickMatch {
+    AtoM **a1 = nullptr, **a2 = nullptr;
+    int na1 = 0, na2 = 0;
+    Mol *m1 = nullptr, *m2 = nullptr;
+} match;
 
 static void forget_match(void)
 {
-    mem_free(a1);
-    mem_free(a2);
-    a1 = a2 = nullptr;
-    na1 = na2 = 0;
-    m1 = m2 = nullptr;
+    mem_free(match.a1);
+    mem_free(match.a2);
+    match = PickMatch();
 }
 
-// The slots, sums and counts of the atom-collecting actions other than the match.
-static void forget_slots(void)
-{
-    apd1 = nullptr;
-    for (AtoM *&a : apa)
-        a = nullptr;
-    for (AtoM *&a : apt)
-        a = nullptr;
-    napa = napt = 0;
-    mpsame = nullptr;
-    xcoor = ycoor = zcoor = 0.0f;
-    divisor = 0;
-    mvec[0] = mvec[1] = mvec[2] = 0.0f;
-    divisor_center = 0;
-}
+static void forget_slots(void) { collecting = PickSlots(); }
 
 static void forget_collected(void)
 {
@@ -79,9 +69,9 @@ static void forget_collected(void)
 // A molecule is freed: nothing collected may point into it any more.
 static void forget_mol(Mol *mol)
 {
-    if (mol == mpsame)
+    if (mol == collecting.mpsame)
         forget_slots();
-    if (mol == m1 || mol == m2)
+    if (mol == match.m1 || mol == match.m2)
         forget_match();
 }
 
@@ -90,17 +80,23 @@ static int is_dummy(const AtoM *ap) { return ap && ap->ord == 0; }
 // Dummy atoms of the current molecule are about to go: forget every collection holding one.
 static void forget_dummy_picks(void)
 {
-    int held = is_dummy(apd1);
-    for (AtoM *a : apa)
+    int held = is_dummy(collecting.apd1);
+    for (AtoM *a : collecting.apa)
         held |= is_dummy(a);
-    for (AtoM *a : apt)
+    for (AtoM *a : collecting.apt)
         held |= is_dummy(a);
-    for (int i = 0; i < na1; i++)
-        held |= is_dummy(a1[i]);
-    for (int i = 0; i < na2; i++)
-        held |= is_dummy(a2[i]);
+    for (int i = 0; i < match.na1; i++)
+        held |= is_dummy(match.a1[i]);
+    for (int i = 0; i < match.na2; i++)
+        held |= is_dummy(match.a2[i]);
     if (held)
         forget_collected();
+}
+
+void reset_picking_state(void)
+{
+    forget_collected();
+    pick_key = -1;
 }
 
 // ---- mode ----
@@ -143,21 +139,22 @@ static void make_main_window_current(void)
 
 static void finish_picking(void)
 {
-    if (divisor > 1 && mpsame) {
-        actualmol = mpsame;
-        AtoM *dummy =
-            add_atom(0, xcoor / (float)divisor, ycoor / (float)divisor, zcoor / (float)divisor);
-        extend_atom_entries(mpsame);
+    if (collecting.divisor > 1 && collecting.mpsame) {
+        actualmol = collecting.mpsame;
+        AtoM *dummy = add_atom(0, collecting.xcoor / (float)collecting.divisor,
+                               collecting.ycoor / (float)collecting.divisor,
+                               collecting.zcoor / (float)collecting.divisor);
+        extend_atom_entries(collecting.mpsame);
         updateAtomList(dummy);
     }
-    if (divisor_center > 0 && mpsame)
+    if (collecting.divisor_center > 0 && collecting.mpsame)
         for (int i = 0; i < 3; i++)
-            mpsame->centervec[i] = mvec[i] / (float)divisor_center;
-    if (a1 && a2) {
-        const int n = na1 < na2 ? na1 : na2;
+            collecting.mpsame->centervec[i] = collecting.mvec[i] / (float)collecting.divisor_center;
+    if (match.a1 && match.a2) {
+        const int n = match.na1 < match.na2 ? match.na1 : match.na2;
         Matrix matrix;
-        if (m1 && m2 && fit_atoms(n, a1, a2, matrix, m1, m2))
-            move_fittedmol(m1, m2, matrix);
+        if (match.m1 && match.m2 && fit_atoms(n, match.a1, match.a2, matrix, match.m1, match.m2))
+            move_fittedmol(match.m1, match.m2, matrix);
         else
             showinfobox("matching error");
     }
@@ -272,7 +269,7 @@ void highLight(unsigned long objName, int key, Mol *mp, Triangle *)
 static void not_same_molecule(AtoM *ap)
 {
     ap->picked = 0;
-    actualmol = mpsame;
+    actualmol = collecting.mpsame;
     logprint("atom not in the same molecule");
     update_logs();
     post_redisplay();
@@ -282,23 +279,23 @@ static void not_same_molecule(AtoM *ap)
 // is the second atom of the pair.
 static int second_of_pair(AtoM *ap)
 {
-    if (!apd1) {
-        apd1 = ap;
-        mpsame = actualmol;
+    if (!collecting.apd1) {
+        collecting.apd1 = ap;
+        collecting.mpsame = actualmol;
         return 0;
     }
-    return ap != apd1;
+    return ap != collecting.apd1;
 }
 
 static void pick_distance(AtoM *ap)
 {
     if (!second_of_pair(ap))
         return;
-    if (actualmol == mpsame)
-        measure_distance(apd1, ap);
+    if (actualmol == collecting.mpsame)
+        measure_distance(collecting.apd1, ap);
     else
-        measure_intermolecular_distance(apd1, mpsame, ap, actualmol);
-    apd1 = nullptr;
+        measure_intermolecular_distance(collecting.apd1, collecting.mpsame, ap, actualmol);
+    collecting.apd1 = nullptr;
 }
 
 // One more atom for an angle (3 slots) or a dihedral (4 slots); 1 when the slots are full.
@@ -307,12 +304,12 @@ static int collect_atom(AtoM *ap, AtoM **slots, int *n, int size)
     if (*n == 0) {
         slots[0] = ap;
         *n = 1;
-        mpsame = actualmol;
+        collecting.mpsame = actualmol;
         return 0;
     }
     if (ap == slots[*n - 1])
         return 0;
-    if (actualmol != mpsame) {
+    if (actualmol != collecting.mpsame) {
         not_same_molecule(ap);
         return 0;
     }
@@ -335,38 +332,38 @@ static void pick_add_bond(AtoM *ap)
 {
     if (!second_of_pair(ap))
         return;
-    if (actualmol != mpsame) {
+    if (actualmol != collecting.mpsame) {
         not_same_molecule(ap);
         return;
     }
     // A second bond on a bonded pair would hide under the first and survive "del bond".
-    if (!bonded(actualmol, apd1, ap)) {
+    if (!bonded(actualmol, collecting.apd1, ap)) {
         actualmol->nbonds++;
-        add_bond(apd1, ap);
+        add_bond(collecting.apd1, ap);
     }
-    apd1->picked = ap->picked = 0;
-    apd1 = nullptr;
+    collecting.apd1->picked = ap->picked = 0;
+    collecting.apd1 = nullptr;
     post_redisplay();
 }
 
 // The dummy atom (sum) and the rotation centre (negated sum) collect atoms of one molecule.
 static void pick_sum(int key, AtoM *ap)
 {
-    if (divisor == 0 && divisor_center == 0) {
-        mpsame = actualmol;
-    } else if (actualmol != mpsame) {
+    if (collecting.divisor == 0 && collecting.divisor_center == 0) {
+        collecting.mpsame = actualmol;
+    } else if (actualmol != collecting.mpsame) {
         not_same_molecule(ap);
         return;
     }
     if (key == GEOM_ADD_DUMMY) {
-        xcoor += ap->coord[0];
-        ycoor += ap->coord[1];
-        zcoor += ap->coord[2];
-        divisor++;
+        collecting.xcoor += ap->coord[0];
+        collecting.ycoor += ap->coord[1];
+        collecting.zcoor += ap->coord[2];
+        collecting.divisor++;
     } else {
         for (int i = 0; i < 3; i++)
-            mvec[i] -= ap->coord[i];
-        divisor_center++;
+            collecting.mvec[i] -= ap->coord[i];
+        collecting.divisor_center++;
     }
 }
 
@@ -382,26 +379,26 @@ static int append_atom(AtoM ***list, int *n, AtoM *ap)
 
 static void pick_match(AtoM *ap)
 {
-    if (!a1 && !(a1 = (AtoM **)mem_alloc(sizeof *a1))) {
+    if (!match.a1 && !(match.a1 = (AtoM **)mem_alloc(sizeof *match.a1))) {
         showinfobox("match:\ncan't allocate atom-pointer 1");
         return;
     }
-    if (!a2 && !(a2 = (AtoM **)mem_alloc(sizeof *a2))) {
+    if (!match.a2 && !(match.a2 = (AtoM **)mem_alloc(sizeof *match.a2))) {
         showinfobox("match:\ncan't allocate atom-pointer 2");
         return;
     }
-    if (!m1)
-        m1 = actualmol;
-    else if (!m2 && actualmol != m1)
-        m2 = actualmol;
-    if (actualmol != m1 && actualmol != m2) {
+    if (!match.m1)
+        match.m1 = actualmol;
+    else if (!match.m2 && actualmol != match.m1)
+        match.m2 = actualmol;
+    if (actualmol != match.m1 && actualmol != match.m2) {
         showinfobox("match only two molecules at once");
         ap->picked = 0;
         post_redisplay();
         return;
     }
-    const int first = actualmol == m1;
-    if (!append_atom(first ? &a1 : &a2, first ? &na1 : &na2, ap)) {
+    const int first = actualmol == match.m1;
+    if (!append_atom(first ? &match.a1 : &match.a2, first ? &match.na1 : &match.na2, ap)) {
         showinfobox("match:\ncan't reallocate atom-pointer 1");
         forget_match();
     }
@@ -496,14 +493,15 @@ static int pick_and_finish(int key, int x, int y)
 
 static void pick_angle(AtoM *ap)
 {
-    if (collect_atom(ap, apa, &napa, 3))
-        measure_valence(apa[0], apa[1], apa[2]);
+    if (collect_atom(ap, collecting.apa, &collecting.napa, 3))
+        measure_valence(collecting.apa[0], collecting.apa[1], collecting.apa[2]);
 }
 
 static void pick_dihedral(AtoM *ap)
 {
-    if (collect_atom(ap, apt, &napt, 4))
-        measure_dihedral(apt[0], apt[1], apt[2], apt[3]);
+    if (collect_atom(ap, collecting.apt, &collecting.napt, 4))
+        measure_dihedral(collecting.apt[0], collecting.apt[1], collecting.apt[2],
+                         collecting.apt[3]);
 }
 
 static void pick_dummy(AtoM *ap) { pick_sum(GEOM_ADD_DUMMY, ap); }

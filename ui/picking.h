@@ -6,6 +6,8 @@
 #include "core/orvalis.h"
 
 extern int pick_key; // pick code of the current mode, -1 when none
+// Forgets every atom collected and leaves the mode (start-up and tests).
+void reset_picking_state(void);
 
 // Starts picking mode with code `value`; `string` is the instruction shown in the log.
 int enter_pick(int value, char *string);

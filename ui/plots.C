@@ -141,13 +141,16 @@ static void post_plot_redisplay(int window)
 
 // ---- energy levels ----
 
-static const Mol *levels_mol = nullptr;
-static std::vector<EnergyLevel> levels;
 struct LevelBox {
     float x0, x1, y;
 };
-static std::vector<LevelBox> level_boxes; // where each level was drawn last
-static int last_click_level = -1, last_click_ms = 0;
+// The levels shown, of which molecule, and the last click on one (for the double click).
+static struct LevelsState {
+    const Mol *mol = nullptr;
+    std::vector<EnergyLevel> levels;
+    std::vector<LevelBox> level_boxes; // where each level was drawn last
+    int last_click_level = -1, last_click_ms = 0;
+} shown;
 
 // The energy range (hartree) that holds the LEVELS_AROUND levels below the HOMO and above the
 // LUMO of every column, or every level when a column has no HOMO.
@@ -157,7 +160,7 @@ static void levels_range(double *lo, double *hi)
     *hi = -1e300;
     for (int beta = 0; beta < 2; beta++) {
         std::vector<const EnergyLevel *> column;
-        for (const EnergyLevel &l : levels)
+        for (const EnergyLevel &l : shown.levels)
             if (l.beta == beta)
                 column.push_back(&l);
         if (column.empty())
@@ -195,10 +198,10 @@ static void draw_levels(void)
     pixel_projection(w, h);
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    level_boxes.assign(levels.size(), LevelBox{0.0f, 0.0f, -1.0f});
+    shown.level_boxes.assign(shown.levels.size(), LevelBox{0.0f, 0.0f, -1.0f});
     glColor3f(0.0f, 0.0f, 0.0f);
     text_at(8.0f, (float)h - 16.0f, "Orbital energies (eV)", GLUT_BITMAP_HELVETICA_12);
-    if (levels.empty()) {
+    if (shown.levels.empty()) {
         text_at(8.0f, (float)h / 2.0f, "no orbitals");
         glutSwapBuffers();
         return;
@@ -225,7 +228,7 @@ static void draw_levels(void)
         snprintf(label, sizeof label, "%g", std::fabs(t) < 1e-9 ? 0.0 : t);
         text_at(PLOT_LEFT - 12.0f - text_width(label), y - 3.0f, label);
     }
-    const int columns = levels.back().beta ? 2 : 1;
+    const int columns = shown.levels.back().beta ? 2 : 1;
     const float plot_w = (float)w - PLOT_LEFT - PLOT_RIGHT, column_w = plot_w / (float)columns;
     if (columns == 2) {
         text_at(PLOT_LEFT + column_w / 2.0f - 12.0f, 12.0f, "alpha");
@@ -233,17 +236,17 @@ static void draw_levels(void)
     }
     int chosen_index = -1, chosen_beta = 0;
     orbital_selector_choice(&chosen_index, &chosen_beta);
-    for (size_t i = 0; i < levels.size(); i++) {
-        const EnergyLevel &l = levels[i];
+    for (size_t i = 0; i < shown.levels.size(); i++) {
+        const EnergyLevel &l = shown.levels[i];
         if (l.energy < lo || l.energy > hi)
             continue;
         const float y = std::floor(y_of(l.energy)) + 0.5f; // a pixel row's centre
         const float cx0 = PLOT_LEFT + column_w * (float)l.beta + 8.0f;
         const float slot_w = (column_w - 46.0f) / (float)l.slots; // room for the HOMO mark
         const float x0 = cx0 + slot_w * (float)l.slot + 2.0f, x1 = x0 + slot_w - 4.0f;
-        level_boxes[i] = {x0, x1, y};
+        shown.level_boxes[i] = {x0, x1, y};
         char name[48];
-        snprintf(name, sizeof name, "orbital %d%s", l.orbital + levels_mol->firstOrbital,
+        snprintf(name, sizeof name, "orbital %d%s", l.orbital + shown.mol->firstOrbital,
                  columns == 2 ? (l.beta ? " beta" : " alpha") : "");
         note_rect("energy levels", name, x0, y - 3.5f, x1, y + 3.5f - 1.0f, h);
         const int chosen = (int)l.orbital == chosen_index && l.beta == chosen_beta;
@@ -263,8 +266,8 @@ static void draw_levels(void)
             glVertex2f(x0 + 0.5f, y + 3.0f);
             glEnd();
         }
-        const MolecularOrbital *set = l.beta ? levels_mol->betaOrbital : levels_mol->alphaOrbital;
-        const int n = levels_mol->nMolecularOrbitals;
+        const MolecularOrbital *set = l.beta ? shown.mol->betaOrbital : shown.mol->alphaOrbital;
+        const int n = shown.mol->nMolecularOrbitals;
         const char *mark = l.orbital == homo_index(set, n)   ? "HOMO"
                            : l.orbital == lumo_index(set, n) ? "LUMO"
                                                              : nullptr;
@@ -284,13 +287,13 @@ static void draw_levels(void)
 
 static void levels_mouse(int button, int state, int x, int y)
 {
-    if (button != GLUT_LEFT_BUTTON || state != GLUT_DOWN || !levels_mol)
+    if (button != GLUT_LEFT_BUTTON || state != GLUT_DOWN || !shown.mol)
         return;
     const float py = (float)(glutGet(GLUT_WINDOW_HEIGHT) - y), px = (float)x;
     int best = -1;
     float best_d = CLICK_TOLERANCE;
-    for (size_t i = 0; i < level_boxes.size(); i++) {
-        const LevelBox &b = level_boxes[i];
+    for (size_t i = 0; i < shown.level_boxes.size(); i++) {
+        const LevelBox &b = shown.level_boxes[i];
         if (b.y < 0.0f || px < b.x0 - 2.0f || px > b.x1 + 2.0f)
             continue;
         const float d = std::fabs(b.y - py);
@@ -302,10 +305,11 @@ static void levels_mouse(int button, int state, int x, int y)
     if (best < 0)
         return;
     const int now = glutGet(GLUT_ELAPSED_TIME);
-    const int twice = best == last_click_level && now - last_click_ms <= DOUBLE_CLICK_MS;
-    last_click_level = twice ? -1 : best;
-    last_click_ms = now;
-    const EnergyLevel l = levels[(size_t)best];
+    const int twice =
+        best == shown.last_click_level && now - shown.last_click_ms <= DOUBLE_CLICK_MS;
+    shown.last_click_level = twice ? -1 : best;
+    shown.last_click_ms = now;
+    const EnergyLevel l = shown.levels[(size_t)best];
     glutPostRedisplay();
     orbital_selector_choose(l.orbital, l.beta, twice);
 }
@@ -313,15 +317,15 @@ static void levels_mouse(int button, int state, int x, int y)
 static void levels_closed(void)
 {
     levelswin = 0;
-    levels_mol = nullptr;
-    levels.clear();
+    shown.mol = nullptr;
+    shown.levels.clear();
 }
 
 void open_levels_window(const Mol *mol)
 {
-    levels_mol = mol;
-    levels = energy_levels(mol);
-    last_click_level = -1;
+    shown.mol = mol;
+    shown.levels = energy_levels(mol);
+    shown.last_click_level = -1;
     const int screen_w = glutGet(GLUT_SCREEN_WIDTH);
     int x = xorig + xsize + 264;
     if (screen_w > 0 && x + LEVELS_WIDTH > screen_w)
@@ -346,21 +350,24 @@ void redraw_levels_window(void) { post_plot_redisplay(levelswin); }
 
 // ---- spectrum ----
 
-static Mol *spectrum_mol = nullptr;
-static double spectrum_lo = 0.0, spectrum_hi = 4000.0; // 1/cm, hi drawn on the left
+// The molecule whose spectrum is shown and the range drawn.
+static struct SpectrumState {
+    Mol *mol = nullptr;
+    double lo = 0.0, hi = 4000.0; // 1/cm, hi drawn on the left
+} spectrum;
 
 static int spectrum_mol_alive(void)
 {
     for (Mol *m = firstmol; m; m = m->next)
-        if (m == spectrum_mol)
-            return spectrum_mol->vibration && spectrum_mol->n_frequencies > 0;
+        if (m == spectrum.mol)
+            return spectrum.mol->vibration && spectrum.mol->n_frequencies > 0;
     return 0;
 }
 
 static float spectrum_x(double nu, int w)
 {
     const float plot_w = (float)w - PLOT_LEFT - PLOT_RIGHT;
-    return PLOT_LEFT + (float)((spectrum_hi - nu) / (spectrum_hi - spectrum_lo)) * plot_w;
+    return PLOT_LEFT + (float)((spectrum.hi - nu) / (spectrum.hi - spectrum.lo)) * plot_w;
 }
 
 static void draw_spectrum(void)
@@ -375,7 +382,7 @@ static void draw_spectrum(void)
         glutSwapBuffers();
         return;
     }
-    const Mol *mol = spectrum_mol;
+    const Mol *mol = spectrum.mol;
     const int intensities = mol->ir_intensities;
     char title[96];
     snprintf(title, sizeof title, "%s  (line width %.0f/cm)",
@@ -385,7 +392,7 @@ static void draw_spectrum(void)
              spectrum_fwhm);
     text_at(8.0f, (float)h - 16.0f, title, GLUT_BITMAP_HELVETICA_12);
     const float top = (float)h - PLOT_TOP, bottom = PLOT_BOTTOM;
-    const float x_left = spectrum_x(spectrum_hi, w), x_right = spectrum_x(spectrum_lo, w);
+    const float x_left = spectrum_x(spectrum.hi, w), x_right = spectrum_x(spectrum.lo, w);
     // Heights: the sticks are the intensities (1 each without them), the curve peaks at a
     // lone mode's intensity, so both share the axis.
     std::vector<double> sticks((size_t)mol->n_frequencies);
@@ -394,7 +401,7 @@ static void draw_spectrum(void)
     const int n = std::max(2, (int)(x_right - x_left) + 1);
     std::vector<double> curve((size_t)n);
     if (intensities)
-        ir_spectrum(mol, spectrum_fwhm, spectrum_hi, spectrum_lo, n, curve.data());
+        ir_spectrum(mol, spectrum_fwhm, spectrum.hi, spectrum.lo, n, curve.data());
     double ymax = 0.0;
     for (double v : sticks)
         ymax = std::max(ymax, v);
@@ -410,8 +417,8 @@ static void draw_spectrum(void)
     glVertex2f(x_left, bottom);
     glVertex2f(x_right, bottom);
     glEnd();
-    const double step = nice_step(spectrum_hi - spectrum_lo, 8);
-    for (double t = std::ceil(spectrum_lo / step) * step; t <= spectrum_hi + 1e-9; t += step) {
+    const double step = nice_step(spectrum.hi - spectrum.lo, 8);
+    for (double t = std::ceil(spectrum.lo / step) * step; t <= spectrum.hi + 1e-9; t += step) {
         const float x = spectrum_x(t, w);
         glBegin(GL_LINES);
         glVertex2f(x, bottom);
@@ -440,7 +447,7 @@ static void draw_spectrum(void)
     glBegin(GL_LINES);
     for (int k = 0; k < mol->n_frequencies; k++) {
         const double nu = mol->vibration[k].frequency;
-        if (nu < spectrum_lo || nu > spectrum_hi)
+        if (nu < spectrum.lo || nu > spectrum.hi)
             continue;
         const Vibration *v = &mol->vibration[k];
         if (v == actualvib)
@@ -482,22 +489,22 @@ static void spectrum_mouse(int button, int state, int x, int)
         return;
     const int w = glutGet(GLUT_WINDOW_WIDTH);
     const float plot_w = (float)w - PLOT_LEFT - PLOT_RIGHT;
-    const double per_pixel = (spectrum_hi - spectrum_lo) / plot_w;
-    const double nu = spectrum_hi - ((double)x - PLOT_LEFT) * per_pixel;
+    const double per_pixel = (spectrum.hi - spectrum.lo) / plot_w;
+    const double nu = spectrum.hi - ((double)x - PLOT_LEFT) * per_pixel;
     // The strongest mode within the tolerance, so a click on a band picks its peak.
     int best = -1;
-    for (int k = 0; k < spectrum_mol->n_frequencies; k++) {
-        const Vibration &v = spectrum_mol->vibration[k];
+    for (int k = 0; k < spectrum.mol->n_frequencies; k++) {
+        const Vibration &v = spectrum.mol->vibration[k];
         if (std::fabs(v.frequency - nu) > CLICK_TOLERANCE * per_pixel + 0.5 * spectrum_fwhm)
             continue;
-        if (best < 0 || v.ir_intensity > spectrum_mol->vibration[best].ir_intensity ||
-            (v.ir_intensity == spectrum_mol->vibration[best].ir_intensity &&
-             std::fabs(v.frequency - nu) < std::fabs(spectrum_mol->vibration[best].frequency - nu)))
+        if (best < 0 || v.ir_intensity > spectrum.mol->vibration[best].ir_intensity ||
+            (v.ir_intensity == spectrum.mol->vibration[best].ir_intensity &&
+             std::fabs(v.frequency - nu) < std::fabs(spectrum.mol->vibration[best].frequency - nu)))
             best = k;
     }
     if (best < 0)
         return;
-    choose_vibration(spectrum_mol, best);
+    choose_vibration(spectrum.mol, best);
     animate_chosen_mode();
     glutPostRedisplay();
 }
@@ -505,18 +512,18 @@ static void spectrum_mouse(int button, int state, int x, int)
 static void spectrum_closed(void)
 {
     spectrumwin = 0;
-    spectrum_mol = nullptr;
+    spectrum.mol = nullptr;
 }
 
 void open_spectrum_window(void)
 {
-    spectrum_mol = actualmol;
+    spectrum.mol = actualmol;
     double top_nu = 0.0;
-    if (spectrum_mol && spectrum_mol->vibration)
-        for (int k = 0; k < spectrum_mol->n_frequencies; k++)
-            top_nu = std::max(top_nu, (double)spectrum_mol->vibration[k].frequency);
-    spectrum_lo = 0.0;
-    spectrum_hi = std::max(4000.0, std::ceil((top_nu + 200.0) / 500.0) * 500.0);
+    if (spectrum.mol && spectrum.mol->vibration)
+        for (int k = 0; k < spectrum.mol->n_frequencies; k++)
+            top_nu = std::max(top_nu, (double)spectrum.mol->vibration[k].frequency);
+    spectrum.lo = 0.0;
+    spectrum.hi = std::max(4000.0, std::ceil((top_nu + 200.0) / 500.0) * 500.0);
     open_plot(&spectrumwin, "spectrum", xorig, yorig + ysize + 30, xsize, SPECTRUM_HEIGHT,
               draw_spectrum, spectrum_mouse, spectrum_closed);
 }
@@ -528,3 +535,11 @@ void close_spectrum_window(void)
 }
 
 void redraw_spectrum_window(void) { post_plot_redisplay(spectrumwin); }
+
+void reset_plots_state(void)
+{
+    close_levels_window();
+    close_spectrum_window();
+    shown = LevelsState();
+    spectrum = SpectrumState();
+}

@@ -18,3 +18,5 @@ void redraw_levels_window(void); // the selection changed
 void open_spectrum_window(void); // for the current molecule
 void close_spectrum_window(void);
 void redraw_spectrum_window(void); // the width or the selected mode changed
+// Closes both windows and forgets what they showed (start-up and tests).
+void reset_plots_state(void);

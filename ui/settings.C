@@ -28,8 +28,12 @@ GLUI *optionglui = nullptr, *bondglui = nullptr, *boxglui = nullptr, *connollygl
 int w_width = 736, w_height = 736;
 float zoombox = 0.0f;
 
-static float previous_zoom = 0.0f;
-static int box_on_live = 0; // "show box", written to the current molecule
+static struct SettingsState {
+    float previous_zoom = 0.0f;
+    int box_on_live = 0; // "show box", written to the current molecule
+} state;
+
+void reset_settings_state(void) { state = SettingsState(); }
 static GLUI_Spinner *box_spinners[6] = {};
 enum { BOX_SHOW = 1 }; // the check box's own id (it has no code of its own)
 
@@ -292,14 +296,14 @@ void box_interf(void)
     }
     set_main_panel_enabled(0);
     attach_menu(truncB_menu_id);
-    box_on_live = actualmol->box_on;
+    state.box_on_live = actualmol->box_on;
     if (raise_dialog(boxglui)) {
         refresh_box_controls();
         return;
     }
     GLUI *g = GLUI_Master.create_glui("box", 0, winposition[0], winposition[1]);
     boxglui = g;
-    GLUI_Checkbox *show = g->add_checkbox("show box", &box_on_live, BOX_SHOW, box_interf_cb);
+    GLUI_Checkbox *show = g->add_checkbox("show box", &state.box_on_live, BOX_SHOW, box_interf_cb);
     show->set_alignment(GLUI_ALIGN_CENTER);
     GLUI_Spinner *cube = g->add_spinner("cubesize", GLUI_SPINNER_FLOAT, &box.cubesize);
     cube->set_float_limits(0.01f, 2.5f);
@@ -327,16 +331,16 @@ void box_interf_cb(int code)
     switch (code) {
         case BOX_SHOW:
             if (actualmol)
-                actualmol->box_on = box_on_live;
+                actualmol->box_on = state.box_on_live;
             break;
         case BOX_LIMITS:
             box_keep_open(&box);
             refresh_box_controls();
             break;
         case BOX_ZOOM:
-            if (zoombox != previous_zoom) {
-                box_zoom(&box, zoombox - previous_zoom);
-                previous_zoom = zoombox;
+            if (zoombox != state.previous_zoom) {
+                box_zoom(&box, zoombox - state.previous_zoom);
+                state.previous_zoom = zoombox;
             }
             refresh_box_controls();
             break;
@@ -345,7 +349,7 @@ void box_interf_cb(int code)
             break;
         case BOX_RESET:
             reset_box();
-            zoombox = previous_zoom = 0.0f;
+            zoombox = state.previous_zoom = 0.0f;
             refresh_box_controls();
             break;
         case DIALOG_CANCEL:

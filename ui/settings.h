@@ -20,3 +20,4 @@ void connolly_interf(void);
 void connolly_interf_cb(int code);
 // The menu's "Adjust box" and "Connolly" entries open their dialogs.
 void install_settings_dialogs(void);
+void reset_settings_state(void); // start values of the unit's state (start-up and tests)

@@ -33,8 +33,13 @@ GLUI_RadioGroup *format_rbgrp = nullptr;
 int projectaxis = 0;
 float plane_trans = 0.0f;
 
-static float plane_centre_live[3] = {0.0f, 0.0f, 0.0f};
-static float plane_alpha_live = 0.0f, plane_beta_live = 0.0f;
+static struct SurfacePanelState {
+    float plane_centre_live[3] = {0.0f, 0.0f, 0.0f};
+    float plane_alpha_live = 0.0f, plane_beta_live = 0.0f;
+    float old_plane_trans = 0.0f; // the grid-plane control at its last step
+} state;
+
+void reset_surface_panel_state(void) { state = SurfacePanelState(); }
 
 // Shows a panel that exists, makes it current and raises it; 0 when it has to be built.
 static void back_to_main_window(void)
@@ -50,9 +55,9 @@ static void load_plane_copies(void)
     if (!plane)
         return;
     for (int i = 0; i < 3; i++)
-        plane_centre_live[i] = plane->a[i];
-    plane_alpha_live = plane->alpha;
-    plane_beta_live = plane->beta;
+        state.plane_centre_live[i] = plane->a[i];
+    state.plane_alpha_live = plane->alpha;
+    state.plane_beta_live = plane->beta;
 }
 
 void refresh_surface_panels(void)
@@ -318,17 +323,19 @@ void makeplaneglui(void)
     g->add_statictext_to_panel(which, "      plane center position:");
     static const char *const names[3] = {"x", "y", "z"};
     for (int i = 0; i < 3; i++)
-        g->add_spinner_to_panel(which, names[i], GLUI_SPINNER_FLOAT, &plane_centre_live[i],
+        g->add_spinner_to_panel(which, names[i], GLUI_SPINNER_FLOAT, &state.plane_centre_live[i],
                                 PLANE_SET_CUTPLANE, planeglui_cb);
     g->add_checkbox("show plane", &bit.cubeplanes, PLANE_SHOW, planeglui_cb);
     g->add_column(1);
     GLUI_Panel *turn = g->add_panel("");
     g->add_statictext_to_panel(turn, "rotate around:");
-    GLUI_Spinner *alpha = g->add_spinner_to_panel(
-        turn, "y-axis", GLUI_SPINNER_FLOAT, &plane_alpha_live, PLANE_SET_CUTPLANE, planeglui_cb);
+    GLUI_Spinner *alpha =
+        g->add_spinner_to_panel(turn, "y-axis", GLUI_SPINNER_FLOAT, &state.plane_alpha_live,
+                                PLANE_SET_CUTPLANE, planeglui_cb);
     alpha->set_float_limits(0.0f, 360.0f, GLUI_LIMIT_WRAP);
-    GLUI_Spinner *beta = g->add_spinner_to_panel(
-        turn, "z-axis", GLUI_SPINNER_FLOAT, &plane_beta_live, PLANE_SET_CUTPLANE, planeglui_cb);
+    GLUI_Spinner *beta =
+        g->add_spinner_to_panel(turn, "z-axis", GLUI_SPINNER_FLOAT, &state.plane_beta_live,
+                                PLANE_SET_CUTPLANE, planeglui_cb);
     beta->set_float_limits(0.0f, 360.0f, GLUI_LIMIT_WRAP);
     g->add_translation("move axis plane", GLUI_TRANSLATION_Z, &plane_trans, PLANE_MOVE,
                        planeglui_cb);
@@ -347,7 +354,6 @@ static void place_cutplane(Mol *mol)
 // One step of the shown grid plane: +1 when the control moved up since the last call.
 static void step_plane(Mol *mol)
 {
-    static float old_plane_trans = 0.0f;
     int *index = nullptr, n = 0;
     switch (cubeplane_axis) {
         case 0:
@@ -364,14 +370,14 @@ static void step_plane(Mol *mol)
             break;
     }
     if (index) {
-        int i = *index + (plane_trans > old_plane_trans ? 1 : -1);
+        int i = *index + (plane_trans > state.old_plane_trans ? 1 : -1);
         if (i > n - 1)
             i = n - 1;
         if (i < 0)
             i = 0;
         *index = i;
     }
-    old_plane_trans = plane_trans;
+    state.old_plane_trans = plane_trans;
 }
 
 static void reset_planes(Mol *mol)
@@ -411,9 +417,9 @@ void planeglui_cb(int code)
         case PLANE_SET_CUTPLANE:
             if (Cutplane *plane = mol->plane) {
                 for (int i = 0; i < 3; i++)
-                    plane->a[i] = plane_centre_live[i];
-                plane->alpha = plane_alpha_live;
-                plane->beta = plane_beta_live;
+                    plane->a[i] = state.plane_centre_live[i];
+                plane->alpha = state.plane_alpha_live;
+                plane->beta = state.plane_beta_live;
                 place_cutplane(mol);
             }
             break;

@@ -22,3 +22,4 @@ void projectglui_cb(int code);
 void refresh_surface_panels(void);
 // The menu's "Surface" entry opens the panel.
 void install_surface_panel(void);
+void reset_surface_panel_state(void); // start values of the unit's state (start-up and tests)

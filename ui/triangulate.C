@@ -33,7 +33,11 @@ static GLUI_Spinner *cubesize_spinner = nullptr;
 
 // ---- progress drawing ----
 
-static int triangles_drawn = 0;
+static struct TriangulateState {
+    int triangles_drawn = 0;
+} state;
+
+void reset_triangulate_state(void) { state = TriangulateState(); }
 
 static void begin_outlines(Mol *mol)
 {
@@ -54,7 +58,7 @@ static void begin_outlines(Mol *mol)
     global_move();
     if (mol)
         individual_move(mol);
-    triangles_drawn = 0;
+    state.triangles_drawn = 0;
 }
 
 static void draw_seed(const float *q, const float *r)
@@ -80,7 +84,7 @@ static void draw_triangle(const float *a, const float *b, const float *c, int pa
     glVertex3fv(c);
     glEnd();
     // Flushing every outline would make the drawing, not the triangulation, take the time.
-    if (++triangles_drawn % TRIANGLES_PER_FLUSH == 0)
+    if (++state.triangles_drawn % TRIANGLES_PER_FLUSH == 0)
         glFlush();
 }
 

@@ -14,3 +14,4 @@ void triangglui_interf(void);
 void triang_interf_cb(int code);
 // Hands the progress drawing of the triangulation to the main window (called at start-up).
 void install_triangulate_hooks(void);
+void reset_triangulate_state(void); // start values of the unit's state (start-up and tests)

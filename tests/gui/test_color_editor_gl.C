@@ -18,6 +18,7 @@
 #include "tests/unit/surface/surface_test.h"
 #include "ui/color_editor.h"
 #include "ui/picking.h"
+#include "ui/state.h"
 
 namespace
 {
@@ -96,8 +97,7 @@ class ColorEditorGlTest : public SurfaceTest
     void TearDown() override
     {
         set_edited(saved_);
-        picking_mode = 0;
-        pick_key = -1;
+        reset_program_state();
         backcolor1 = backcolor2 = 0;
         SurfaceTest::TearDown();
         glutSetWindow(mainwin);

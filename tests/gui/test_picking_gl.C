@@ -25,6 +25,7 @@
 #include "tests/unit/surface/surface_test.h"
 #include "ui/menu.h"
 #include "ui/picking.h"
+#include "ui/state.h"
 
 namespace
 {
@@ -49,7 +50,7 @@ class PickingGlTest : public SurfaceTest
     }
     void TearDown() override
     {
-        picking_mode = 0;
+        reset_program_state();
         SurfaceTest::TearDown();
         reshape(SIZE, SIZE);
     }

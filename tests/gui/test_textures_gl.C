@@ -37,6 +37,7 @@
 #include "ui/browser.h"
 #include "ui/menu.h"
 #include "ui/picking.h"
+#include "ui/state.h"
 #include "ui/texture_editor.h"
 
 namespace
@@ -77,8 +78,7 @@ class TexturesGlTest : public SurfaceTest
     }
     void TearDown() override
     {
-        picking_mode = 0;
-        maplegend = 0;
+        reset_program_state();
         back_to_main();
         SurfaceTest::TearDown();
         reshape(SIZE, SIZE);

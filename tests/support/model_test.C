@@ -10,17 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/log.h"
 #include "interact/view_math.h"
+#include "io/state.h"
 
-void reset_all_globals(void)
-{
-    reset_model_globals();
-    reset_view_globals();
-    reset_log();
-    reset_view_hooks();
-    clear_recorded_messages();
-}
+void reset_all_globals(void) { reset_model_state(); }
 
 // Files the program keeps for the user (the recent-files list) go to a directory of this test
 // process, removed at its exit, never to the home directory of whoever runs the tests.

@@ -9,6 +9,7 @@
 #include "core/element.h"
 #include "core/orvalis.h"
 #include "io/readers.h"
+#include "io/state.h"
 #include "qc/evaluate.h"
 #include "tools/cli/cli.h"
 
@@ -144,6 +145,7 @@ int cli_load_for(const char *command, const char *option, const char *path, int 
 
 int main(int argc, char **argv)
 {
+    reset_model_state();
     if (argc < 2) {
         cli_usage();
         return 2;

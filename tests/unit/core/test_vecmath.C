@@ -37,13 +37,6 @@ void expect_vec(const float *got, const float *want, int n, float eps = EPS)
 
 class Vecmath : public ModelTest
 {
-  protected:
-    void SetUp() override
-    {
-        ModelTest::SetUp();
-        reset_eulers_counter();
-        trackballsize = 0.4f;
-    }
 };
 
 } // namespace

@@ -23,17 +23,6 @@ const double PI = 3.141592653589793;
 
 class AnimateTest : public ModelTest
 {
-  protected:
-    void SetUp() override
-    {
-        ModelTest::SetUp();
-        reset_animation_globals();
-    }
-    void TearDown() override
-    {
-        reset_animation_globals();
-        ModelTest::TearDown();
-    }
 };
 
 // Water with one invented stretching mode (three displacement vectors).
@@ -94,7 +83,6 @@ TEST_F(AnimateTest, VibrationFollowsTheSineOverOnePeriod)
         SCOPED_TRACE(testing::Message()
                      << c.slow_down << " " << c.amplitude << " " << c.period_fraction);
         reset_all_globals();
-        reset_animation_globals();
         Mol *mol = water_with_mode();
         vibration_amplitude = c.amplitude;
         actualvib = &mol->vibration[0];
@@ -182,7 +170,6 @@ TEST_F(AnimateTest, ModesReadFromFilesMoveEachAtomByItsDisplacement)
         if (!file_present(path))
             FAIL() << path << " is absent";
         reset_all_globals();
-        reset_animation_globals();
         c.reader(path.c_str());
         Mol *mol = actualmol;
         ASSERT_NE(mol, nullptr);
@@ -248,7 +235,6 @@ TEST_F(AnimateTest, PlaybackTurnsOrStopsAtBothEnds)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         reset_all_globals();
-        reset_animation_globals();
         Mol *mol = numbered_trajectory(4);
         ASSERT_EQ(trajectory_refusal(), nullptr);
         EXPECT_EQ(dynamics.end, 3);
@@ -344,7 +330,6 @@ TEST_F(AnimateTest, OneStepTrajectoryPlaysInEveryRunType)
     for (int runtype = 0; runtype < 3; runtype++) {
         SCOPED_TRACE(runtype);
         reset_all_globals();
-        reset_animation_globals();
         Mol *mol = numbered_trajectory(1);
         ASSERT_EQ(trajectory_refusal(), nullptr);
         EXPECT_EQ(dynamics.end, 0);
@@ -507,7 +492,6 @@ TEST_F(AnimateTest, SuperpositionUndoesARigidRotationAndShift)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.angle_deg << " degrees");
         reset_all_globals();
-        reset_animation_globals();
         double R[3][3];
         rotation(c.axis, c.angle_deg * PI / 180.0, R);
         Mol *mol = rigid_pair(R, t);
@@ -547,7 +531,6 @@ TEST_F(AnimateTest, SuperpositionFindsAHalfTurnOfASymmetricTop)
     for (const double *turn : half_turns) {
         SCOPED_TRACE(testing::Message() << turn[0] << " " << turn[1] << " " << turn[2]);
         reset_all_globals();
-        reset_animation_globals();
         begin_trajectory();
         Vector *first = add_trajectory_step(6);
         Vector *turned = add_trajectory_step(6);

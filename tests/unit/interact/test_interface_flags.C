@@ -20,19 +20,6 @@ namespace
 
 class InterfaceFlagsTest : public ModelTest
 {
-  protected:
-    void SetUp() override
-    {
-        ModelTest::SetUp();
-        reset_dot_state();
-        reset_tridot_globals();
-    }
-    void TearDown() override
-    {
-        ModelTest::TearDown();
-        reset_dot_state();
-        reset_tridot_globals();
-    }
 };
 
 // A ball of radius 2.5 as a dot file with outward normals (points on a Fibonacci spiral).

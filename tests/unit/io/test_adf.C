@@ -70,18 +70,6 @@ struct SavedEnv {
 class AdfTest : public ModelTest
 {
   protected:
-    void SetUp() override
-    {
-        ModelTest::SetUp();
-        reset_adf_globals();
-    }
-    void TearDown() override
-    {
-        remove_adf_files();
-        reset_adf_globals();
-        molOrb = nullptr;
-        ModelTest::TearDown();
-    }
     SavedEnv orvalis_{"ORVALIS"}, alpha_key_{"ORVALIS_ADF_ALPHA_KEY"}, adf2x_{"ORVALIS_ADF2x"},
         tmpdir_{"TMPDIR"};
 };
@@ -158,9 +146,6 @@ TEST_F(AdfTest, RealOutputsGiveTheNumbersTheyPrint)
         if (!file_present(path))
             FAIL() << "no real ADF files";
         reset_all_globals();
-        file_select_key = 0;
-        reset_adf_globals();
-        clear_recorded_messages();
         read_adf(path.c_str());
         ASSERT_NE(actualmol, nullptr);
         Mol *mol = actualmol;

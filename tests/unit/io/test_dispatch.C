@@ -42,7 +42,6 @@ class DispatchTest : public ModelTest
     void SetUp() override
     {
         ModelTest::SetUp();
-        reset_dispatch_globals();
         timers.clear();
         overwrite_asked.clear();
         handled.clear();
@@ -53,7 +52,6 @@ class DispatchTest : public ModelTest
     }
     void TearDown() override
     {
-        reset_dispatch_globals();
         actual_directory[0] = '\0';
         ModelTest::TearDown();
     }

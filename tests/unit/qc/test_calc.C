@@ -27,7 +27,6 @@ class CalcTest : public ModelTest
     void SetUp() override
     {
         ModelTest::SetUp();
-        reset_calc_globals();
         calc_view_hooks = CalcViewHooks{nullptr, nullptr};
         saved_box = box;
     }
@@ -36,8 +35,6 @@ class CalcTest : public ModelTest
         box = saved_box;
         calc_view_hooks = CalcViewHooks{nullptr, nullptr};
         surface_view_hooks.set_vmin_vmax = nullptr;
-        reset_calc_globals();
-        mem_fail_after(-1);
         ModelTest::TearDown();
     }
     Box saved_box;

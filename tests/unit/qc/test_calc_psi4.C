@@ -73,12 +73,6 @@ int compare_nodes(const std::vector<double> &ours, const std::vector<double> &re
 class GridPhysics : public ModelTest
 {
   protected:
-    void TearDown() override
-    {
-        molOrb = nullptr;
-        reset_calc_globals();
-        ModelTest::TearDown();
-    }
     // Sum of the values (or of their squares) over the box of the molecule with `margin` A
     // around its atoms at `spacing` A, times the volume of a cell in bohr^3.
     double integral(int key, float margin, float spacing, bool squares)

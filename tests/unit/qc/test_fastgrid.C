@@ -47,13 +47,6 @@ std::vector<float> grid_of(int key, int fast, int threads, int order, const floa
 class FastGridTest : public ModelTest
 {
   protected:
-    void TearDown() override
-    {
-        molOrb = nullptr;
-        datasource = DS_COEFFICIENTS;
-        reset_calc_globals();
-        ModelTest::TearDown();
-    }
 };
 
 struct Molecule {

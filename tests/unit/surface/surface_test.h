@@ -1,5 +1,6 @@
-// tests/unit/surface/surface_test.h: what the grid and surface tests share: a fixture that also
-// resets the surface units, and grids written as .macu files from a function of position.
+// tests/unit/surface/surface_test.h: what the grid and surface tests share: a fixture (the
+// model fixture, whose reset covers the surface units), and grids written as .macu files from
+// a function of position.
 #pragma once
 
 #include <cmath>
@@ -14,21 +15,6 @@
 
 class SurfaceTest : public ModelTest
 {
-  protected:
-    void SetUp() override
-    {
-        ModelTest::SetUp();
-        reset_grid_globals();
-        reset_cubes_globals();
-        reset_surface_list_globals();
-    }
-    void TearDown() override
-    {
-        ModelTest::TearDown();
-        reset_grid_globals();
-        reset_cubes_globals();
-        reset_surface_list_globals();
-    }
 };
 
 struct GridSpec {

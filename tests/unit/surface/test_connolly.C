@@ -26,7 +26,6 @@ class ConnollyTest : public ModelTest
     void SetUp() override
     {
         ModelTest::SetUp();
-        reset_connolly_globals();
         const char *old = getenv("ORVALIS");
         saved_ = old ? old : "";
         had_ = old != nullptr;
@@ -179,7 +178,6 @@ TEST_F(ConnollyTest, FarCoordinatesKeepTheirTenCharacterFieldsAndBadSettingsAreR
     for (const Case &c : cases) {
         SCOPED_TRACE(c.x);
         reset_all_globals();
-        reset_connolly_globals();
         Mol *mol = add_mol("far");
         add_atom(6, c.x, 1.0f, -2.0f);
         clear_recorded_messages();

@@ -24,13 +24,11 @@ class DotFilesTest : public SurfaceTest
     void SetUp() override
     {
         SurfaceTest::SetUp();
-        reset_dot_state();
         orbcubesize = 0.25f;
     }
     void TearDown() override
     {
         SurfaceTest::TearDown();
-        reset_dot_state();
         mem_fail_after(-1);
     }
 };

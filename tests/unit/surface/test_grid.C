@@ -114,7 +114,6 @@ TEST_F(SurfaceTest, RealCubeFilesGiveOriginExtentsCountsAndValues)
             continue; // shared_data() has failed the test
         }
         reset_all_globals();
-        reset_grid_globals();
         Mol *mol = add_mol(path.c_str());
         ASSERT_EQ(read_gcube(path.c_str(), GRID_LOAD), 1);
         EXPECT_EQ(mol->box.nx, c.n[0]);

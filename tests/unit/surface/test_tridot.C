@@ -22,18 +22,10 @@ namespace
 class TridotTest : public SurfaceTest
 {
   protected:
-    void SetUp() override
-    {
-        SurfaceTest::SetUp();
-        reset_dot_state();
-        reset_tridot_globals();
-    }
     void TearDown() override
     {
         mem_fail_after(-1);
         SurfaceTest::TearDown();
-        reset_dot_state();
-        reset_tridot_globals();
     }
 };
 
@@ -556,7 +548,6 @@ TEST_F(TridotTest, WithoutADotSurfaceLogsAndChangesNothing)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         reset_all_globals();
-        reset_dot_state();
         c.setup();
         clear_recorded_messages();
         const std::string out = run_tridot();

@@ -161,6 +161,8 @@ struct ContextBuffers {
     std::unordered_map<const Surface *, SurfaceBuffers> surfaces;
 };
 
+// GL objects belong to the context that made them: kept for its life, not reset with the
+// program's state.
 static std::unordered_map<const void *, ContextBuffers> contexts;
 
 static int gl_has_buffers(void)

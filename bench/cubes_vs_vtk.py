@@ -3,16 +3,25 @@
 normals, on the same cores, one configuration per process, alternating, for some rounds.
 
 usage: /usr/bin/python3 bench/cubes_vs_vtk.py BUILD_DIR [--rounds R] [--cores1 C] [--cores2 C,D]
-                                              [--sizes 256 512]
+                                              [--sizes 256 512] [--whole N]
 Each process reports its best of several extractions; the table gives the median over the rounds
 of those bests and the peak resident size (MB) of the process, grid included.
+With --whole N (e.g. 512): instead, the wavy N^3 grid is written once as a .macu file and each
+round times two whole processes per thread count, pinned alike: `orvalis-cli iso FILE --cutoff 0
+--threads T` (read, extract with normals, volumes, edge checks, JSON) and `vtk_cubes.py --read
+FILE --threads T` (python and VTK start, read, vtkFlyingEdges3D with normals).
 """
 import argparse
 import json
+import math
 import os
+import shutil
 import statistics
+import struct
 import subprocess
 import sys
+import tempfile
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIELDS = (("wavy", 0), ("smooth", 1))
@@ -39,6 +48,64 @@ def vtk(cores, n, field, threads, repeats):
     return float(cells[4]), int(cells[6]), float(cells[8])
 
 
+def write_wavy_macu(path, n):
+    """The wavy field of vtk_cubes.py (a gyroid on [0, 4 pi]^3, float32) as a .macu file."""
+    import numpy
+    lo, hi = 0.0, 4 * math.pi
+    a = numpy.linspace(lo, hi, n, dtype=numpy.float32)
+    y, x = a[:, None], a[None, :]
+    mark = struct.pack("<i", 4 * n * n)
+    with open(path, "wb") as f:
+        f.write(struct.pack("<i6f4i", 36, lo, hi, lo, hi, lo, hi, n, n, n, 4 * n * n))
+        for k in range(n):
+            z = a[k]
+            plane = numpy.sin(x) * numpy.cos(y) + numpy.sin(y) * numpy.cos(z) + numpy.sin(z) * numpy.cos(x)
+            f.write(mark + plane.astype("<f4").tobytes() + mark)
+
+
+def whole_process(command):
+    """Wall seconds and peak resident MB of one process."""
+    start = time.perf_counter()
+    child = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    out = child.stdout.read()
+    _, status, usage = os.wait4(child.pid, 0)
+    seconds = time.perf_counter() - start
+    if status != 0:
+        sys.exit(f"{command[2]} failed ({status})")
+    return seconds, usage.ru_maxrss / 1024, out.decode()
+
+
+def whole(args):
+    work = tempfile.mkdtemp(prefix="orvalis-whole-")
+    try:
+        grid = os.path.join(work, f"wavy{args.whole}.macu")
+        write_wavy_macu(grid, args.whole)
+        cli = os.path.join(args.build, "orvalis-cli")
+        rows = {}
+        for r in range(args.rounds):
+            for threads, cores in ((1, args.cores1), (2, args.cores2)):
+                o = whole_process(["taskset", "-c", cores, cli, "iso", grid, "--cutoff", "0",
+                                   "--threads", str(threads)])
+                v = whole_process(["taskset", "-c", cores, "/usr/bin/python3",
+                                   os.path.join(HERE, "vtk_cubes.py"), "--read", grid, "--threads",
+                                   str(threads)])
+                triangles = json.loads(o[2])["surfaces"][0]["triangles"]
+                rows.setdefault(threads, []).append((o, v, triangles, v[2].split()[-1]))
+                print(f"round {r + 1} {threads} thread(s): orvalis {o[0]:.2f} s, vtk {v[0]:.2f} s",
+                      file=sys.stderr, flush=True)
+        print("| wavy grid, whole process | threads | orvalis-cli iso s | triangles | peak RSS MB |"
+              " VTK script s | triangles | peak RSS MB | VTK / Orvalis |")
+        print("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+        for threads, runs in rows.items():
+            o = statistics.median(run[0][0] for run in runs)
+            v = statistics.median(run[1][0] for run in runs)
+            print(f"| {args.whole}^3 | {threads} | {o:.2f} | {runs[0][2]:,} |"
+                  f" {max(run[0][1] for run in runs):.0f} | {v:.2f} | {int(runs[0][3]):,} |"
+                  f" {max(run[1][1] for run in runs):.0f} | {v / o:.2f} |")
+    finally:
+        shutil.rmtree(work)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
@@ -46,7 +113,11 @@ def main():
     parser.add_argument("--cores1", default="10")
     parser.add_argument("--cores2", default="10,11")
     parser.add_argument("--sizes", type=int, nargs="+", default=[256, 512])
+    parser.add_argument("--whole", type=int)
     args = parser.parse_args()
+    if args.whole:
+        whole(args)
+        return
     rows = {}
     for r in range(args.rounds):
         for n in args.sizes:

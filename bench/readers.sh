@@ -8,7 +8,9 @@
 #     against Open Babel converting it to nothing (obabel -ixyz FILE -onul), if installed;
 #   `orvalis-cli info -mld` on n-hexadecane 6-31G(d) (bench/data) against `orvalis-cli grid`
 #     of its highest occupied orbital on 95 x 79 x 97 nodes written as a cube file.
-# BEFORE=PATH-TO-an-older-orvalis-cli adds its runs beside (the same documents are compared).
+# BEFORE=PATH-TO-an-older-orvalis-cli adds its runs beside (the same documents are compared);
+# several builds go as LABEL=PATH words separated by blanks ("main=build-main/orvalis-cli
+# old=build-old/orvalis-cli"), a bare PATH is labelled "before".
 #   bench/readers.sh [PATH-TO-orvalis-cli]
 # Environment: CORE (default 3), RUNS (default 5), BEFORE.
 set -euo pipefail
@@ -16,7 +18,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cli=${1:-$root/build/orvalis-cli}
 core=${CORE:-3}
 runs=${RUNS:-5}
-before=${BEFORE:-}
+befores=()
+for b in ${BEFORE:-}; do
+    case $b in *=*) befores+=("$b") ;; *) befores+=("before=$b") ;; esac
+done
 [ -x "$cli" ] || { echo "no orvalis-cli at $cli" >&2; exit 1; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvalis-bench-readers-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -66,25 +71,27 @@ if /usr/bin/python3 -c "import gemmi" 2>/dev/null; then
     pdb_cmds+=(-- gemmi /usr/bin/python3 -c "import gemmi, sys; gemmi.read_structure(sys.argv[1])" "$work/big.pdb")
     pdb_cmds+=(-- python3-alone /usr/bin/python3 -c "import sys")
 fi
-[ -n "$before" ] && pdb_cmds+=(-- before "$before" info -pdb "$work/big.pdb")
+for b in "${befores[@]}"; do pdb_cmds+=(-- "${b%%=*}" "${b#*=}" info -pdb "$work/big.pdb"); done
 run_case "info -pdb, 108,060 atoms" "${pdb_cmds[@]}"
 
 xyz_cmds=(orvalis-cli "$cli" info -mxyz "$work/traj.xyz")
 command -v obabel >/dev/null && xyz_cmds+=(-- obabel obabel -ixyz "$work/traj.xyz" -onul)
-[ -n "$before" ] && xyz_cmds+=(-- before "$before" info -mxyz "$work/traj.xyz")
+for b in "${befores[@]}"; do xyz_cmds+=(-- "${b%%=*}" "${b#*=}" info -mxyz "$work/traj.xyz"); done
 run_case "info -mxyz, 1,000 frames x 3,000 atoms" "${xyz_cmds[@]}"
 
 grid_args=(grid -mld "$molden" --what orbital 65 --points 95 79 97 --threads 1 --out "$work/o.cube")
 mld_cmds=(read "$cli" info -mld "$molden" -- grid "$cli" "${grid_args[@]}")
 f=$(ls "$root"/tests/data/real/xyz/* | head -1)
 mld_cmds+=(-- empty-process "$cli" info -xyz "$f")
-[ -n "$before" ] && mld_cmds+=(-- before-read "$before" info -mld "$molden" -- before-grid "$before" "${grid_args[@]}")
+for b in "${befores[@]}"; do
+    mld_cmds+=(-- "${b%%=*}-read" "${b#*=}" info -mld "$molden" -- "${b%%=*}-grid" "${b#*=}" "${grid_args[@]}")
+done
 run_case "Molden read vs orbital grid, hexadecane 6-31G(d)" "${mld_cmds[@]}"
 
-if [ -n "$before" ]; then
+for b in "${befores[@]}"; do
     for c in "-pdb $work/big.pdb" "-mxyz $work/traj.xyz" "-mld $molden"; do
         # shellcheck disable=SC2086
-        cmp -s <("$cli" info $c) <("$before" info $c) && echo "same document: info $c" ||
-            echo "DIFFERENT document: info $c"
+        cmp -s <("$cli" info $c) <("${b#*=}" info $c) && echo "same document as ${b%%=*}: info $c" ||
+            echo "DIFFERENT document from ${b%%=*}: info $c"
     done
-fi
+done

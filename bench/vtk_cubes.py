@@ -5,9 +5,13 @@ field (a gyroid on [0, 4 pi]^3 at 0) and the smooth one (the distance from the c
 
 usage: /usr/bin/python3 bench/vtk_cubes.py [--threads T] [--repeats R] [--field wavy|smooth]
                                            [--filter flying|marching] [--normals 0|1] [N ...]
+       /usr/bin/python3 bench/vtk_cubes.py --read GRID.macu --level L [--threads T]
 Defaults: 1 thread, 3 repeats, both fields, both filters, normals on and off, 64 128 256.
 One line per configuration: filter, grid, field, normals, best ms, median ms, triangles,
 triangles/s, peak RSS of the process so far (MB). Needs python3-vtk9.
+With --read: reads the grid from a .macu file (the little-endian records orvalis-cli reads),
+runs vtkFlyingEdges3D with normals once and prints the points and triangles: the whole
+process is what bench/cubes_vs_vtk.py --whole times against `orvalis-cli iso`.
 """
 import argparse
 import math
@@ -44,6 +48,40 @@ def image(n, kind):
     return data
 
 
+def read_macu(path):
+    """The grid of a .macu file: a 44-byte header (36, the extent as six floats, the counts,
+    the plane record length), then each plane of nx * ny floats between two record words.
+    Each plane is read straight into the array that VTK then uses without a copy."""
+    with open(path, "rb") as f:
+        head = numpy.frombuffer(f.read(44), dtype="<i4")
+        extent = head[1:7].view("<f4")
+        nx, ny, nz = (int(c) for c in head[7:10])
+        plane = nx * ny
+        values = numpy.empty(plane * nz, dtype="<f4")
+        for k in range(nz):
+            f.seek(4, 1)
+            f.readinto(memoryview(values[k * plane:(k + 1) * plane]).cast("B"))
+            f.seek(4, 1)
+    data = vtkImageData()
+    data.SetDimensions(nx, ny, nz)
+    data.SetOrigin(float(extent[0]), float(extent[2]), float(extent[4]))
+    data.SetSpacing(*(float(extent[2 * a + 1] - extent[2 * a]) / (n - 1)
+                      for a, n in enumerate((nx, ny, nz))))
+    data.GetPointData().SetScalars(numpy_to_vtk(values, deep=False))
+    return data, values
+
+
+def whole(path, level):
+    data, values = read_macu(path)  # the array stays alive while VTK uses it
+    fe = vtkFlyingEdges3D()
+    fe.SetInputData(data)
+    fe.SetValue(0, level)
+    fe.SetComputeNormals(1)
+    fe.Update()
+    out = fe.GetOutput()
+    print(f"points {out.GetNumberOfPoints()}, triangles {out.GetNumberOfPolys()}")
+
+
 def timed(filter_class, data, level, normals, repeats):
     times, triangles = [], 0
     for _ in range(repeats):
@@ -66,9 +104,14 @@ def main():
     parser.add_argument("--field", choices=sorted(FIELDS))
     parser.add_argument("--filter", choices=("flying", "marching"))
     parser.add_argument("--normals", type=int, choices=(0, 1))
+    parser.add_argument("--read")
+    parser.add_argument("--level", type=float, default=0.0)
     parser.add_argument("sizes", type=int, nargs="*", default=[64, 128, 256])
     args = parser.parse_args()
     vtkSMPTools.Initialize(args.threads)
+    if args.read:
+        whole(args.read, args.level)
+        return
     print(f"VTK SMP backend {vtkSMPTools.GetBackend()}, threads {vtkSMPTools.GetEstimatedNumberOfThreads()}")
     print("filter, grid, field, normals, best ms, median ms, triangles, triangles/s, peak RSS MB")
     fields = [args.field] if args.field else ["wavy", "smooth"]

@@ -80,27 +80,84 @@ static float single_radius(int ord)
 namespace
 {
 
+// A run of ints in a flat array: one atom's neighbours, one node's partners.
+struct IntRun {
+    const int *first, *last;
+    const int *begin() const { return first; }
+    const int *end() const { return last; }
+    size_t size() const { return (size_t)(last - first); }
+    int operator[](size_t i) const { return first[i]; }
+};
+
+// Lists of ints for 0..n-1 in one array (compressed rows), each in the order its items were
+// added: add() counts an item for a list, place() then stores the items in the same order.
+struct Lists {
+    std::vector<int> start, items;
+
+    void count_for(size_t n) { start.assign(n + 2, 0); }
+    void add(int list) { start[(size_t)list + 2]++; }
+    void size_up()
+    {
+        for (size_t i = 2; i < start.size(); i++)
+            start[i] += start[i - 1];
+        items.resize((size_t)start.back());
+    }
+    void place(int list, int item) { items[(size_t)start[(size_t)list + 1]++] = item; }
+    IntRun operator[](size_t i) const
+    {
+        return {items.data() + start[i], items.data() + start[i + 1]};
+    }
+    size_t lists() const { return start.size() - 2; }
+};
+
 struct Graph {
     std::vector<AtoM *> atoms;
+    // Atoms named 1..n in list order (as readers build them) are found by their name; any
+    // other molecule through the map.
+    bool named_in_order = true;
     std::unordered_map<const AtoM *, int> index;
-    std::vector<std::vector<int>> neighbours;
+    Lists neighbours;
+
+    int index_of(const AtoM *a) const
+    {
+        if (named_in_order)
+            return a->name >= 1 && (size_t)a->name <= atoms.size() &&
+                           atoms[(size_t)a->name - 1] == a
+                       ? a->name - 1
+                       : -1;
+        auto it = index.find(a);
+        return it == index.end() ? -1 : it->second;
+    }
 };
 
 void build_graph(const Mol *mol, Graph *g)
 {
     for (AtoM *a = mol->firstatom; a; a = a->next) {
-        g->index[a] = (int)g->atoms.size();
         g->atoms.push_back(a);
+        if (a->name != (int)g->atoms.size())
+            g->named_in_order = false;
     }
-    g->neighbours.assign(g->atoms.size(), {});
-    for (const Bond *b = mol->firstbond; b; b = b->next) {
-        if (b->type == BOND_HYDROGEN)
-            continue;
-        auto ia = g->index.find(b->a), ib = g->index.find(b->b);
-        if (ia == g->index.end() || ib == g->index.end() || ia->second == ib->second)
-            continue;
-        g->neighbours[(size_t)ia->second].push_back(ib->second);
-        g->neighbours[(size_t)ib->second].push_back(ia->second);
+    if (!g->named_in_order)
+        for (size_t i = 0; i < g->atoms.size(); i++)
+            g->index[g->atoms[i]] = (int)i;
+    g->neighbours.count_for(g->atoms.size());
+    for (int step = 0; step < 2; step++) {
+        for (const Bond *b = mol->firstbond; b; b = b->next) {
+            if (b->type == BOND_HYDROGEN)
+                continue;
+            const int ia = g->index_of(b->a), ib = g->index_of(b->b);
+            if (ia < 0 || ib < 0 || ia == ib)
+                continue;
+            if (step == 0) {
+                g->neighbours.add(ia);
+                g->neighbours.add(ib);
+            } else {
+                g->neighbours.place(ia, ib);
+                g->neighbours.place(ib, ia);
+            }
+        }
+        if (step == 0)
+            g->neighbours.size_up();
     }
 }
 
@@ -140,7 +197,7 @@ float length_ratio(const AtoM *a, const AtoM *b)
 // and its two neighbours: an atom of a flat ring whose angles are small (five-membered rings).
 bool in_flat_ring(const Graph &g, int i)
 {
-    const std::vector<int> &n = g.neighbours[(size_t)i];
+    const IntRun n = g.neighbours[(size_t)i];
     if (n.size() != 2)
         return false;
     const AtoM *x = g.atoms[(size_t)i], *a = g.atoms[(size_t)n[0]], *b = g.atoms[(size_t)n[1]];
@@ -187,7 +244,7 @@ int terminal_double_partners(const Graph &g, int i)
 int wanted(const Graph &g, int i)
 {
     const AtoM *x = g.atoms[(size_t)i];
-    const std::vector<int> &n = g.neighbours[(size_t)i];
+    const IntRun n = g.neighbours[(size_t)i];
     const int degree = (int)n.size(), valence = usual_valence(x->ord);
     if (degree == 0 || valence <= 1)
         return 0;
@@ -228,19 +285,19 @@ int wanted(const Graph &g, int i)
 // Maximum matching of a general graph (Edmonds): augmenting paths found by breadth-first
 // search, odd cycles contracted to their base.
 struct Matching {
-    const std::vector<std::vector<int>> &adj;
+    const Lists &adj;
     std::vector<int> match, parent, base, queue;
     std::vector<char> used, blossom;
 
-    explicit Matching(const std::vector<std::vector<int>> &a)
-        : adj(a), match(a.size(), -1), parent(a.size()), base(a.size()), used(a.size()),
-          blossom(a.size())
+    explicit Matching(const Lists &a)
+        : adj(a), match(a.lists(), -1), parent(a.lists()), base(a.lists()), used(a.lists()),
+          blossom(a.lists())
     {
     }
 
     int lca(int a, int b)
     {
-        std::vector<char> seen(adj.size(), 0);
+        std::vector<char> seen(adj.lists(), 0);
         for (;;) {
             a = base[(size_t)a];
             seen[(size_t)a] = 1;
@@ -285,7 +342,7 @@ struct Matching {
                     std::fill(blossom.begin(), blossom.end(), 0);
                     mark_path(v, b, to);
                     mark_path(to, b, v);
-                    for (size_t i = 0; i < adj.size(); i++)
+                    for (size_t i = 0; i < adj.lists(); i++)
                         if (blossom[(size_t)base[i]]) {
                             base[i] = b;
                             if (!used[i]) {
@@ -342,8 +399,8 @@ int pi_bonds_wanted(const Mol *mol, const AtoM *a)
         return 0;
     Graph g;
     build_graph(mol, &g);
-    auto it = g.index.find(a);
-    return it == g.index.end() ? 0 : wanted(g, it->second);
+    const int i = g.index_of(a);
+    return i < 0 ? 0 : wanted(g, i);
 }
 
 void perceive_bond_orders(Mol *mol)
@@ -377,13 +434,23 @@ void perceive_bond_orders(Mol *mol)
             }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate &x, const Candidate &y) { return x.ratio < y.ratio; });
-    std::vector<std::vector<int>> adj(nodes);
-    for (const Candidate &c : candidates)
-        for (int u = first_node[(size_t)c.a]; u < first_node[(size_t)c.a + 1]; u++)
-            for (int v = first_node[(size_t)c.b]; v < first_node[(size_t)c.b + 1]; v++) {
-                adj[(size_t)u].push_back(v);
-                adj[(size_t)v].push_back(u);
-            }
+    Lists adj;
+    adj.count_for(nodes);
+    for (int step = 0; step < 2; step++) {
+        for (const Candidate &c : candidates)
+            for (int u = first_node[(size_t)c.a]; u < first_node[(size_t)c.a + 1]; u++)
+                for (int v = first_node[(size_t)c.b]; v < first_node[(size_t)c.b + 1]; v++) {
+                    if (step == 0) {
+                        adj.add(u);
+                        adj.add(v);
+                    } else {
+                        adj.place(u, v);
+                        adj.place(v, u);
+                    }
+                }
+        if (step == 0)
+            adj.size_up();
+    }
     Matching m(adj);
     // Greedy start along the shortest bonds, one pi bond per candidate per pass, so a
     // double bond goes where the bond is short and a second pass can make it triple.
@@ -407,27 +474,33 @@ void perceive_bond_orders(Mol *mol)
         for (size_t u = 0; u < nodes; u++)
             if (m.match[u] < 0)
                 m.augment_from((int)u);
-    // Each matched pair is one more order on the bond between the two atoms.
-    std::unordered_map<long long, int> extra;
+    // Each matched pair is one more order on the bond between the two atoms, counted at the
+    // first place the lower-numbered atom lists the other.
+    std::vector<int> extra(g.neighbours.items.size(), 0);
+    auto slot = [&](int a, int b) {
+        const int x = std::min(a, b), y = std::max(a, b);
+        const IntRun run = g.neighbours[(size_t)x];
+        for (const int *p = run.begin(); p != run.end(); ++p)
+            if (*p == y)
+                return (size_t)(p - g.neighbours.items.data());
+        return (size_t)-1;
+    };
     for (size_t u = 0; u < nodes; u++) {
         const int v = m.match[u];
-        if (v > (int)u) {
-            const long long a = owner[u], b = owner[(size_t)v];
-            extra[std::min(a, b) * (long long)n + std::max(a, b)]++;
-        }
+        if (v > (int)u)
+            extra[slot(owner[u], owner[(size_t)v])]++;
     }
     for (Bond *b = mol->firstbond; b; b = b->next) {
         if (b->type == BOND_HYDROGEN)
             continue;
-        auto ia = g.index.find(b->a), ib = g.index.find(b->b);
-        if (ia == g.index.end() || ib == g.index.end())
+        const int ia = g.index_of(b->a), ib = g.index_of(b->b);
+        if (ia < 0 || ib < 0 || ia == ib)
             continue;
-        const long long x = std::min(ia->second, ib->second), y = std::max(ia->second, ib->second);
-        auto e = extra.find(x * (long long)n + y);
-        if (e == extra.end() || e->second <= 0)
+        int &e = extra[slot(ia, ib)];
+        if (e <= 0)
             continue;
-        const int add = std::min(e->second, 2);
-        e->second = 0; // a duplicated bond record takes no second share
+        const int add = std::min(e, 2);
+        e = 0; // a duplicated bond record takes no second share
         b->type = add == 2 ? BOND_TRIPLE : BOND_DOUBLE;
         b->a->nbonds += add;
         b->b->nbonds += add;

@@ -2,13 +2,15 @@
 // least as wide as the longest bond looked for, so each atom is compared only with the atoms of
 // its own and the 26 neighbouring cells. The order of the scan decides which partner a hydrogen
 // gets and where double bonds go, so it is kept: atoms in list order, cells by z, y, x, and the
-// atoms of a cell in list order.
+// atoms of a cell in list order. The hydrogen-bond pass files hydrogens and their partners in
+// separate cells, so an atom reads only the kind it can pair with, in that same order.
 #include "core/bonds.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -33,12 +35,15 @@ struct CellAtom {
 };
 
 // Working state of one createBonds call. The cells are indexed (z * ny + y) * nx + x; the
-// atoms of cell c are cell_atoms[cell_start[c]] up to cell_atoms[cell_start[c + 1]].
+// atoms of cell c are cell_atoms[cell_start[c]] up to cell_atoms[cell_start[c + 1]]. The
+// hydrogen-bond pass has two sets of cells, hydrogens first, then nitrogens and oxygens at
+// n_cells() + c.
 static float cubeSize; // cell edge before any retry, in Angstrom
 static float inv;      // cells per Angstrom for the edge in use
 static int nx, ny, nz;
-static size_t *cell_start;
+static uint32_t *cell_start; // the atom count is an int, so the starts fit
 static CellAtom *cell_atoms;
+static int *atom_cells; // x, y, z of each atom's cell, in list order
 
 // The box is shrunk to 0.1 A around the atoms while the cells are in use.
 static const float BOX_SHRINK = 1.4f;
@@ -85,14 +90,6 @@ static int cell_index(float coord, float low, int n)
     return (int)c;
 }
 
-static size_t cell_of(const AtoM *a)
-{
-    size_t x = (size_t)cell_index(a->coord[0], box.x1, nx);
-    size_t y = (size_t)cell_index(a->coord[1], box.y1, ny);
-    size_t z = (size_t)cell_index(a->coord[2], box.z1, nz);
-    return (z * (size_t)ny + y) * (size_t)nx + x;
-}
-
 static int cells_along(double extent, double edge)
 {
     double n = ceil(extent / edge);
@@ -127,30 +124,60 @@ static double edge_within(double edge, size_t limit)
 
 static size_t n_cells(void) { return (size_t)nx * (size_t)ny * (size_t)nz; }
 
-// Sort the atoms into the cells (a counting sort, so each cell keeps list order).
-static int do_atomcubes(int key)
+// Which set of cells an atom goes into: 0 for all atoms of the covalent pass and for the
+// hydrogens of the hydrogen-bond pass, 1 for their partners, -1 for atoms not filed at all.
+static int cell_kind(const AtoM *a, int key)
 {
-    size_t ncells = n_cells();
-    for (size_t c = 0; c <= ncells; c++)
-        cell_start[c] = 0;
-    size_t n = 0;
-    for (const AtoM *atom = actualmol->firstatom; atom; atom = atom->next)
-        if (key != BOND_HYDROGEN || is_h_bond_partner(atom)) {
-            cell_start[cell_of(atom) + 1]++;
-            n++;
-        }
+    if (key != BOND_HYDROGEN)
+        return 0;
+    if (!is_h_bond_partner(a))
+        return -1;
+    return a->ord == 1 ? 0 : 1;
+}
+
+static size_t cell_sets(int key) { return key == BOND_HYDROGEN ? 2 : 1; }
+
+// Sort the atoms into the cells (a counting sort, so each cell keeps list order). 0 when
+// memory ran out; `*pairs_possible` false when no atom can find a partner. The starts arrive
+// zeroed from the allocator.
+static int do_atomcubes(int key, size_t natoms, bool *pairs_possible)
+{
+    size_t ncells = n_cells(), nstarts = cell_sets(key) * ncells;
+    atom_cells = (int *)mem_calloc(natoms ? 3 * natoms : 1, sizeof(int));
+    std::vector<std::pair<AtoM *, size_t>> filed; // atom and its cell, in list order
+    if (!atom_cells) {
+        showinfobox("no place for ac->a");
+        return 0;
+    }
+    size_t per_kind[2] = {0, 0};
+    int *xyz = atom_cells;
+    for (AtoM *atom = actualmol->firstatom; atom; atom = atom->next, xyz += 3) {
+        xyz[0] = cell_index(atom->coord[0], box.x1, nx);
+        xyz[1] = cell_index(atom->coord[1], box.y1, ny);
+        xyz[2] = cell_index(atom->coord[2], box.z1, nz);
+        int kind = cell_kind(atom, key);
+        if (kind < 0)
+            continue;
+        size_t c = (size_t)kind * ncells +
+                   ((size_t)xyz[2] * (size_t)ny + (size_t)xyz[1]) * (size_t)nx + (size_t)xyz[0];
+        cell_start[c]++;
+        per_kind[kind]++;
+        filed.emplace_back(atom, c);
+    }
+    size_t n = filed.size();
+    *pairs_possible = key == BOND_HYDROGEN ? per_kind[0] > 0 && per_kind[1] > 0 : n > 1;
     cell_atoms = (CellAtom *)mem_calloc(n ? n : 1, sizeof(CellAtom));
     if (!cell_atoms) {
         showinfobox("no place for ac->a");
         return 0;
     }
-    for (size_t c = 1; c <= ncells; c++)
+    // Each count becomes its cell's end; filling backwards moves it to the cell's start.
+    for (size_t c = 1; c < nstarts; c++)
         cell_start[c] += cell_start[c - 1];
-    // Filling moves each start to its cell's end, which is the next cell's start.
-    for (AtoM *atom = actualmol->firstatom; atom; atom = atom->next) {
-        if (key == BOND_HYDROGEN && !is_h_bond_partner(atom))
-            continue;
-        CellAtom *e = &cell_atoms[cell_start[cell_of(atom)]++];
+    cell_start[nstarts] = (uint32_t)n;
+    for (size_t i = n; i-- > 0;) {
+        AtoM *atom = filed[i].first;
+        CellAtom *e = &cell_atoms[--cell_start[filed[i].second]];
         e->coord[0] = atom->coord[0];
         e->coord[1] = atom->coord[1];
         e->coord[2] = atom->coord[2];
@@ -159,9 +186,6 @@ static int do_atomcubes(int key)
         e->ord = atom->ord;
         e->atom = atom;
     }
-    for (size_t c = ncells; c > 0; c--)
-        cell_start[c] = cell_start[c - 1];
-    cell_start[0] = 0;
     return 1;
 }
 
@@ -169,8 +193,10 @@ static void free_atomcubes(void)
 {
     mem_free(cell_atoms);
     mem_free(cell_start);
+    mem_free(atom_cells);
     cell_atoms = nullptr;
     cell_start = nullptr;
+    atom_cells = nullptr;
 }
 
 // Covalent partners of the atoms, looked up while hydrogen bonds are judged.
@@ -222,16 +248,14 @@ static float squared_distance(const float *a, const float *b)
 // in the list has its rows of cell starts, and then its runs of cell atoms, fetched early.
 static const int PREFETCH_STARTS_AHEAD = 8, PREFETCH_ATOMS_AHEAD = 4;
 
-static void prefetch_rows(const AtoM *atom, bool runs)
+static void prefetch_rows(const int *xyz, size_t base, bool runs)
 {
-    int ix = cell_index(atom->coord[0], box.x1, nx);
-    int iy = cell_index(atom->coord[1], box.y1, ny);
-    int iz = cell_index(atom->coord[2], box.z1, nz);
+    int ix = xyz[0], iy = xyz[1], iz = xyz[2];
     size_t x_first = (size_t)std::max(ix - 1, 0);
     for (int z = std::max(iz - 1, 0); z < std::min(iz + 2, nz); z++)
         for (int y = std::max(iy - 1, 0); y < std::min(iy + 2, ny); y++) {
-            const size_t *start =
-                &cell_start[((size_t)z * (size_t)ny + (size_t)y) * (size_t)nx + x_first];
+            const uint32_t *start =
+                &cell_start[base + ((size_t)z * (size_t)ny + (size_t)y) * (size_t)nx + x_first];
             if (runs)
                 __builtin_prefetch(&cell_atoms[*start]);
             else
@@ -247,70 +271,106 @@ struct PairHash {
         return std::hash<const void *>()(p.first) * 31u ^ std::hash<const void *>()(p.second);
     }
 };
-using JoinedPairs = std::unordered_set<std::pair<const AtoM *, const AtoM *>, PairHash>;
-
 static std::pair<const AtoM *, const AtoM *> pair_of(const AtoM *a, const AtoM *b)
 {
     return a < b ? std::make_pair(a, b) : std::make_pair(b, a);
 }
 
+// The bonds up to `last` (those there before the pass), hashed when first asked about.
+struct JoinedPairs {
+    const Bond *last = nullptr;
+    bool built = false;
+    std::unordered_set<std::pair<const AtoM *, const AtoM *>, PairHash> pairs;
+
+    bool contains(const AtoM *a, const AtoM *b)
+    {
+        if (!last)
+            return false;
+        if (!built) {
+            built = true;
+            for (const Bond *bond = actualmol->firstbond; bond; bond = bond->next) {
+                pairs.insert(pair_of(bond->a, bond->b));
+                if (bond == last)
+                    break;
+            }
+        }
+        return pairs.count(pair_of(a, b)) != 0;
+    }
+};
+
 static void do_connections(int key)
 {
     Mol *mol = actualmol;
     JoinedPairs joined;
-    for (const Bond *bond = mol->firstbond; bond; bond = bond->next)
-        joined.insert(pair_of(bond->a, bond->b));
+    joined.last = mol->lastbond;
     CovalentNeighbours neighbours;
     const float h_reach2 = surely_beyond(max_h_bond);
+    const size_t ncells = n_cells();
+    // An atom of one kind reads the other kind's cells in the hydrogen-bond pass.
+    auto partner_base = [&](const AtoM *a) {
+        return key == BOND_HYDROGEN && a->ord == 1 ? ncells : (size_t)0;
+    };
+    auto filed = [&](const AtoM *a) { return key != BOND_HYDROGEN || is_h_bond_partner(a); };
     AtoM *starts_ahead = mol->firstatom, *atoms_ahead = mol->firstatom;
+    const int *starts_xyz = atom_cells, *atoms_xyz = atom_cells;
     for (int i = 0; i < PREFETCH_STARTS_AHEAD && starts_ahead; i++) {
-        prefetch_rows(starts_ahead, false);
+        if (filed(starts_ahead))
+            prefetch_rows(starts_xyz, partner_base(starts_ahead), false);
         starts_ahead = starts_ahead->next;
+        starts_xyz += 3;
     }
-    for (int i = 0; i < PREFETCH_ATOMS_AHEAD && atoms_ahead; i++)
+    for (int i = 0; i < PREFETCH_ATOMS_AHEAD && atoms_ahead; i++) {
         atoms_ahead = atoms_ahead->next;
-    for (AtoM *a = mol->firstatom; a; a = a->next) {
+        atoms_xyz += 3;
+    }
+    std::vector<const CellAtom *> near; // covalent pass: the atoms within reach of `a`
+    const int *xyz = atom_cells;
+    for (AtoM *a = mol->firstatom; a; a = a->next, xyz += 3) {
         if (starts_ahead) {
-            prefetch_rows(starts_ahead, false);
+            if (filed(starts_ahead))
+                prefetch_rows(starts_xyz, partner_base(starts_ahead), false);
             starts_ahead = starts_ahead->next;
+            starts_xyz += 3;
         }
         if (atoms_ahead) {
-            prefetch_rows(atoms_ahead, true);
+            if (filed(atoms_ahead))
+                prefetch_rows(atoms_xyz, partner_base(atoms_ahead), true);
             atoms_ahead = atoms_ahead->next;
+            atoms_xyz += 3;
         }
         if (key == BOND_HYDROGEN ? !is_h_bond_partner(a) : saturated(a))
             continue;
         const float a_coval = coval_of(a);
-        int ix = cell_index(a->coord[0], box.x1, nx);
-        int iy = cell_index(a->coord[1], box.y1, ny);
-        int iz = cell_index(a->coord[2], box.z1, nz);
+        const int a_name = a->name;
+        const size_t base = partner_base(a);
+        int ix = xyz[0], iy = xyz[1], iz = xyz[2];
         size_t x_first = (size_t)std::max(ix - 1, 0), x_end = (size_t)std::min(ix + 2, nx);
+        size_t n_near = 0;
         for (int z = std::max(iz - 1, 0); z < std::min(iz + 2, nz); z++)
             for (int y = std::max(iy - 1, 0); y < std::min(iy + 2, ny); y++) {
                 // The three cells along x of one row are one run of atoms.
-                size_t row = ((size_t)z * (size_t)ny + (size_t)y) * (size_t)nx;
-                size_t end = cell_start[row + x_end];
-                for (size_t k = cell_start[row + x_first]; k < end; k++) {
+                size_t row = base + ((size_t)z * (size_t)ny + (size_t)y) * (size_t)nx;
+                size_t first = cell_start[row + x_first], end = cell_start[row + x_end];
+                if (key != BOND_HYDROGEN) {
+                    // Only distances here: which of these pairs become bonds depends on
+                    // the bonds made meanwhile, so they are judged below, in this order.
+                    if (near.size() < n_near + (end - first))
+                        near.resize(n_near + (end - first));
+                    for (size_t k = first; k < end; k++) {
+                        const CellAtom *e = &cell_atoms[k];
+                        float d2 = squared_distance(a->coord, e->coord);
+                        near[n_near] = e;
+                        n_near += (a_name < e->name) & (d2 <= surely_beyond(a_coval + e->coval));
+                    }
+                    continue;
+                }
+                for (size_t k = first; k < end; k++) {
                     const CellAtom *e = &cell_atoms[k];
-                    if (a->name >= e->name)
+                    if (a_name >= e->name)
                         continue;
                     float reach = a_coval + e->coval;
                     float d2 = squared_distance(a->coord, e->coord);
                     AtoM *b = e->atom;
-                    if (key != BOND_HYDROGEN) {
-                        if (d2 > surely_beyond(reach))
-                            continue;
-                        if (saturated(b) || !(dist(a->coord, e->coord) <= reach))
-                            continue;
-                        if (!joined.empty() && joined.count(pair_of(a, b)))
-                            continue;
-                        mol->nbonds++;
-                        add_bond(a, b);
-                        // A hydrogen's one bond or a carbon's fourth ends its scan.
-                        if (saturated(a))
-                            goto next_atom;
-                        continue;
-                    }
                     if (d2 > h_reach2)
                         continue;
                     if (!((a->ord <= 1 || e->ord <= 1) && a->ord != e->ord))
@@ -322,7 +382,7 @@ static void do_connections(int key)
                     AtoM *other = h == a ? b : a;
                     if (!h_bond_angles_fit(&neighbours, h, other))
                         continue;
-                    if (!joined.empty() && joined.count(pair_of(a, b)))
+                    if (joined.contains(a, b))
                         continue;
                     mol->nbonds++;
                     mol->n_h_bonds++;
@@ -332,8 +392,31 @@ static void do_connections(int key)
                     b->nbonds--;
                 }
             }
-    next_atom:;
+        for (size_t k = 0; k < n_near; k++) {
+            const CellAtom *e = near[k];
+            AtoM *b = e->atom;
+            if (saturated(b) || !(dist(a->coord, e->coord) <= a_coval + e->coval))
+                continue;
+            if (joined.contains(a, b))
+                continue;
+            mol->nbonds++;
+            add_bond(a, b);
+            // A hydrogen's one bond or a carbon's fourth ends its scan.
+            if (saturated(a))
+                break;
+        }
     }
+}
+
+// Whether the molecule has both a hydrogen and a nitrogen or oxygen.
+static bool has_h_bond_pair_kinds(const Mol *mol)
+{
+    bool hydrogen = false, partner = false;
+    for (const AtoM *a = mol->firstatom; a && !(hydrogen && partner); a = a->next) {
+        hydrogen |= a->ord == 1;
+        partner |= a->ord == 7 || a->ord == 8;
+    }
+    return hydrogen && partner;
 }
 
 static void createBonds(int key)
@@ -345,6 +428,8 @@ static void createBonds(int key)
     if (!(cubeSize > 0.0f) || !std::isfinite(cubeSize))
         return;
     create_box();
+    if (key == BOND_HYDROGEN && !has_h_bond_pair_kinds(mol))
+        return;
     const Box fitted = box;
     box.x1 += BOX_SHRINK;
     box.y1 += BOX_SHRINK;
@@ -371,7 +456,7 @@ static void createBonds(int key)
             edge = edge_within(2.0 * edge, limit);
         if (edge <= 0.0)
             break;
-        cell_start = (size_t *)mem_calloc(n_cells() + 1, sizeof(size_t));
+        cell_start = (uint32_t *)mem_calloc(cell_sets(key) * n_cells() + 1, sizeof(uint32_t));
         if (cell_start)
             break;
     }
@@ -380,7 +465,8 @@ static void createBonds(int key)
         box = fitted;
         return;
     }
-    if (do_atomcubes(key))
+    bool pairs_possible = false;
+    if (do_atomcubes(key, natoms, &pairs_possible) && pairs_possible)
         do_connections(key);
     free_atomcubes();
     box = fitted;

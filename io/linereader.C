@@ -12,9 +12,11 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <sys/stat.h>
 
@@ -149,6 +151,8 @@ static size_t fill_block(LineReader *in, size_t want)
             break;
         }
     }
+    // The block now starts at 0 (moved above, or it was there).
+    in->block_has_no_nul = memchr(in->block, '\0', in->block_len) == nullptr;
     return in->block_len - in->block_at;
 }
 
@@ -169,7 +173,7 @@ static size_t next_line(LineReader *in)
     in->line[consumed] = '\0';
     in->block_at += consumed;
     // A NUL byte inside the line hides its length from strlen: the count consumed decides.
-    size_t n = strlen(in->line);
+    size_t n = in->block_has_no_nul ? consumed : strlen(in->line);
     bool ended = n > 0 && in->line[n - 1] == '\n' && n == consumed;
     if (!ended && consumed >= limit) {
         for (;;) {
@@ -343,12 +347,162 @@ static const char *plain_start(const char *text)
     return (*p >= '0' && *p <= '9') || (*p == '.' && p[1] >= '0' && p[1] <= '9') ? text : nullptr;
 }
 
+// The digits of [digits][.digits] at p as one integer (wrapping past 19 significant ones), how
+// many are significant and how many follow the point; what follows them.
+static const char *decimal_digits(const char *p, uint64_t *digits, int *significant,
+                                  int *after_point)
+{
+    uint64_t v = 0;
+    int n = 0, after = 0;
+    for (; *p >= '0' && *p <= '9'; p++) {
+        v = v * 10 + (uint64_t)(*p - '0');
+        n += v != 0;
+    }
+    if (*p == '.')
+        for (p++; *p >= '0' && *p <= '9'; p++) {
+            v = v * 10 + (uint64_t)(*p - '0');
+            n += v != 0;
+            after++;
+        }
+    *digits = v;
+    *significant = n;
+    *after_point = after;
+    return p;
+}
+
+// The powers of ten a double holds exactly.
+static const double EXACT_TENS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// [-]digits[.digits] ending at white space or the end of the text, with at most 15
+// significant digits and 22 after the point: its digits and the power of ten below them are
+// exact doubles, so one division rounds it correctly (what from_chars gives). The text after
+// it; nullptr for any other number, which the general path takes, with `*reached` where the
+// scan stopped (the number's word goes on at least that far).
+static const char *short_decimal(const char *p, bool *negative, double *value, const char **reached)
+{
+    *negative = *p == '-';
+    uint64_t digits;
+    int significant, after_point;
+    p = decimal_digits(p + *negative, &digits, &significant, &after_point);
+    *reached = p;
+    if (!(*p == '\0' || space(*p)) || significant > 15 || after_point > 22)
+        return nullptr;
+    *value = (double)digits / EXACT_TENS[after_point];
+    return p;
+}
+
+static const char *exact_decimal(const char *p, double *value, const char **reached)
+{
+    bool negative;
+    double v;
+    const char *end = short_decimal(p, &negative, &v, reached);
+    if (end)
+        *value = negative ? -v : v;
+    return end;
+}
+
+// A float through the double: right unless the double lies exactly halfway between two
+// floats (the decimal itself may not), which the general path then decides.
+static const char *exact_decimal(const char *p, float *value, const char **reached)
+{
+    bool negative;
+    double v;
+    const char *end = short_decimal(p, &negative, &v, reached);
+    if (!end)
+        return nullptr;
+    uint64_t bits;
+    memcpy(&bits, &v, sizeof bits);
+    if ((bits & 0x1fffffffu) == 0x10000000u)
+        return nullptr;
+    *value = (float)(negative ? -v : v);
+    return end;
+}
+
+// [-]digits[.digits][(e|E)[+|-]digits] of at most 19 significant digits and a power of ten
+// from 10^-54 to 10^27, read through the x87's 64-bit significands: its digits are exact
+// there, 5^k is exact up to k = 27, and the digits times 5^k or 5^-k (from a table) round
+// two or three times. The double nearest to that is the double nearest to the decimal unless
+// it lies within that error of a point halfway between two doubles, which the general path
+// then decides. The text after it; nullptr for any other number.
+static const char *long_decimal(const char *p, double *value)
+{
+    if (std::numeric_limits<long double>::digits != 64) // the x87's extended format only
+        return nullptr;
+    const bool negative = *p == '-';
+    uint64_t digits;
+    int significant, after_point;
+    p = decimal_digits(p + negative, &digits, &significant, &after_point);
+    int power = -after_point;
+    if (significant > 19)
+        return nullptr;
+    if (*p == 'e' || *p == 'E') {
+        const char *q = p + 1;
+        const bool down = *q == '-';
+        q += *q == '-' || *q == '+';
+        if (!(*q >= '0' && *q <= '9'))
+            return nullptr;
+        int exponent = 0;
+        for (; *q >= '0' && *q <= '9'; q++)
+            if (exponent < 1000)
+                exponent = exponent * 10 + (*q - '0');
+        power += down ? -exponent : exponent;
+        p = q;
+    }
+    if (!(*p == '\0' || space(*p)) || power < -54 || power > 27)
+        return nullptr;
+    static const struct Fives {
+        long double power[28];   // 5^0 .. 5^27, each exact
+        long double inverse[55]; // 5^-k rounded once (k <= 27) or twice
+        Fives()
+        {
+            power[0] = 1.0L;
+            for (int i = 1; i < 28; i++)
+                power[i] = power[i - 1] * 5.0L;
+            for (int k = 0; k < 55; k++)
+                inverse[k] = k <= 27 ? 1.0L / power[k] : inverse[27] / power[k - 27];
+        }
+    } fives;
+    long double x = (long double)digits;
+    // Each rounding is off by half a unit of the last place at most, the unit taken relative
+    // to the value: up to one whole unit of the result's place for each.
+    int roundings = 0;
+    if (power < 0) {
+        x *= fives.inverse[-power];
+        roundings = -power <= 27 ? 2 : 3;
+    } else if (power > 0) {
+        x *= fives.power[power];
+        roundings = 1;
+    }
+    // The 11 bits below a double's significand (the x87 keeps all 64 bits of its significand,
+    // the leading one included, in the first eight bytes): 0x400 is halfway.
+    uint64_t bits;
+    memcpy(&bits, &x, sizeof bits);
+    const int low = (int)(bits & 0x7ff);
+    if (digits != 0 && low >= 0x400 - roundings - 1 && low <= 0x400 + roundings + 1)
+        return nullptr;
+    // Times 2^power, exact for these powers.
+    const uint64_t two_bits = (uint64_t)(1023 + power) << 52;
+    double two;
+    memcpy(&two, &two_bits, sizeof two);
+    const double v = (double)x * two;
+    *value = negative ? -v : v;
+    return p;
+}
+
+static const char *long_decimal(const char *, float *) { return nullptr; }
+
 template <typename T> static const char *quick_number(const char *text, T *value)
 {
     const char *p = plain_start(text);
     if (!p)
         return nullptr;
     const char *end = p;
+    if (const char *after = exact_decimal(p, value, &end))
+        return after;
+    if (const char *after = long_decimal(p, value))
+        return after;
     while (*end && !space(*end))
         end++;
     T v;

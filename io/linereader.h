@@ -23,6 +23,7 @@ struct LineReader {
     long block_start;
     size_t block_at, block_len;
     int stream_out, ended;
+    int block_has_no_nul; // no NUL byte in [0, block_len): a line's length is its count
     char block[32768];
 };
 

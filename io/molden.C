@@ -215,8 +215,12 @@ static ShellFlags shell_codes(void)
     ShellFlags flags = {SHELL_D6, SHELL_F10, SHELL_G15, SHELL_H21};
     rewind_file();
     while (next_line()) {
+        // Only a line whose first word starts with '[' names a section.
+        const char *first = in.line;
+        while (isspace((unsigned char)*first))
+            first++;
         char word[16];
-        if (sscanf(in.line, " %15s", word) != 1 || word[0] != '[')
+        if (*first != '[' || sscanf(in.line, " %15s", word) != 1 || word[0] != '[')
             continue;
         for (char *p = word; *p; p++)
             *p = (char)toupper((unsigned char)*p);
@@ -474,7 +478,8 @@ static std::vector<long> molden_blocks(void)
         long here = tell_reader(&in);
         if (!next_line())
             break;
-        if (strstr(in.line, "[Molden Format]") || strstr(in.line, "[MOLDEN FORMAT]"))
+        if (strchr(in.line, '[') &&
+            (strstr(in.line, "[Molden Format]") || strstr(in.line, "[MOLDEN FORMAT]")))
             blocks.push_back(here);
     }
     return blocks;
@@ -504,6 +509,8 @@ static SectionCount count_section(long start)
     SectionCount n = {0, 0, 0};
     seek_reader(&in, start);
     while (next_line() && !strchr(in.line, '[')) {
+        if (!strchr(in.line, '='))
+            continue; // a coefficient: neither "Spin=" nor "Ene="
         int spin = spin_of(in.line);
         if (spin == SPIN_ALPHA)
             n.alpha++;

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,10 +104,34 @@ void terms_of(int kind, std::vector<Term> *out)
 // distance of their centres add nothing the check could see.
 const double OVERLAP_CUTOFF = 25.0;
 
+// (pi / p)^1.5 by the exponent sum p: a basis has few distinct sums (the atoms of an element
+// share their exponents), and pow gives the same value for the same p, so each is computed
+// once per slot.
+struct GaussianFactors {
+    static const int SLOTS = 1024;
+    uint64_t key[SLOTS] = {};
+    double value[SLOTS];
+    bool used[SLOTS] = {};
+
+    double of(double p)
+    {
+        uint64_t bits;
+        memcpy(&bits, &p, sizeof bits);
+        const size_t slot = (size_t)((bits * 0x9e3779b97f4a7c15ull) >> 54);
+        if (!used[slot] || key[slot] != bits) {
+            used[slot] = true;
+            key[slot] = bits;
+            value[slot] = pow(PI / p, 1.5);
+        }
+        return value[slot];
+    }
+};
+
 // The block of S between shells a and b (block[i][j]: function i of a, j of b); 0 when every
 // primitive pair is past the cutoff (the block is then left as it was: zero).
 int pair_block(const FlatShell &a, const FlatShell &b, const std::vector<Term> &ta,
-               const std::vector<Term> &tb, double block[SHELL_MAX_FUNCTIONS][SHELL_MAX_FUNCTIONS])
+               const std::vector<Term> &tb, double block[SHELL_MAX_FUNCTIONS][SHELL_MAX_FUNCTIONS],
+               GaussianFactors *factors)
 {
     double ab2 = 0.0;
     for (int k = 0; k < 3; k++)
@@ -119,7 +145,7 @@ int pair_block(const FlatShell &a, const FlatShell &b, const std::vector<Term> &
             const double mu = ga->exponent * gb->exponent / p;
             if (mu * ab2 > OVERLAP_CUTOFF)
                 continue;
-            const double pre = exp(-mu * ab2) * pow(PI / p, 1.5);
+            const double pre = exp(-mu * ab2) * factors->of(p);
             double pa[3], pb[3];
             for (int k = 0; k < 3; k++) {
                 double centre = (ga->exponent * a.centre[k] + gb->exponent * b.centre[k]) / p;
@@ -148,19 +174,125 @@ double smallest_exponent(const Shell *shell)
     return e;
 }
 
+// The blocks of S between shells near each other, as a pass over the shell pairs computes
+// them: kept for the next reading of the same basis when the basis is small enough that they
+// all fit (a few functions), else computed again each time.
+struct PairBlocks {
+    bool kept = false;
+    std::vector<std::vector<int>> partners;  // per shell i: the shells j <= i with a block
+    std::vector<std::vector<double>> values; // their blocks, a.count x b.count each, in turn
+};
+
+// The most functions whose blocks are kept: at most n (n + 1) / 2 doubles, 64 MB.
+const int KEEP_BLOCKS_UP_TO = 4000;
+
+// One row of S c through the kept blocks: function f of shell A against the shells B near it,
+// in the order of B; S(f, t) for the t-th function of B is block[f * rs + t * ts].
+struct RowPiece {
+    const double *block;
+    int rs, ts, first, count;
+};
+
+// sum_f plus, for each piece in turn, the sum over t of S(f, t) c_t (summed from zero), for
+// the `columns` columns side by side: the order in which the pass over the shell pairs adds
+// the same terms. Eight columns at a time are summed in registers, four to an instruction
+// where the CPU has AVX2; every value takes the same roundings in the same order as one
+// column at a time, so the values are the same to the bit (no FMA: a fused multiply-add
+// rounds once where these round twice).
+__attribute__((target_clones("avx2", "default"))) void
+row_times_columns(const RowPiece *pieces, size_t npieces, int f, const double *c, size_t columns,
+                  double *sum)
+{
+    const size_t whole = columns - columns % 8;
+    for (size_t k = 0; k < whole; k += 8) {
+        double o[8];
+        for (int u = 0; u < 8; u++)
+            o[u] = sum[k + u];
+        for (size_t p = 0; p < npieces; p++) {
+            const RowPiece &piece = pieces[p];
+            double v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+            const double *s = piece.block + (size_t)f * piece.rs;
+            for (int t = 0; t < piece.count; t++) {
+                const double s_ft = s[(size_t)t * piece.ts];
+                const double *__restrict ct = c + (size_t)(piece.first + t) * columns + k;
+                for (int u = 0; u < 8; u++)
+                    v[u] += s_ft * ct[u];
+            }
+            for (int u = 0; u < 8; u++)
+                o[u] += v[u];
+        }
+        for (int u = 0; u < 8; u++)
+            sum[k + u] = o[u];
+    }
+    for (size_t k = whole; k < columns; k++) {
+        double o = sum[k];
+        for (size_t p = 0; p < npieces; p++) {
+            const RowPiece &piece = pieces[p];
+            double v = 0.0;
+            const double *s = piece.block + (size_t)f * piece.rs;
+            for (int t = 0; t < piece.count; t++)
+                v += s[(size_t)t * piece.ts] * c[(size_t)(piece.first + t) * columns + k];
+            o += v;
+        }
+        sum[k] = o;
+    }
+}
+
+// sum = S c through the kept blocks, one row of S at a time (one worker's sum).
+void apply_kept_blocks(const std::vector<FlatShell> &shells, const PairBlocks &blocks,
+                       const double *ct, size_t columns, double *sum)
+{
+    const size_t nshells = shells.size();
+    // For each shell A the kept blocks of the shells B > A with it, B ascending.
+    std::vector<std::vector<std::pair<int, const double *>>> above(nshells);
+    for (size_t b = 0; b < nshells; b++) {
+        const double *block = blocks.values[b].data();
+        for (int j : blocks.partners[b]) {
+            if ((size_t)j < b)
+                above[(size_t)j].emplace_back((int)b, block);
+            block += shells[b].count * shells[(size_t)j].count;
+        }
+    }
+    std::vector<RowPiece> pieces;
+    for (size_t a = 0; a < nshells; a++) {
+        const FlatShell &sa = shells[a];
+        pieces.clear();
+        const double *block = blocks.values[a].data();
+        for (int j : blocks.partners[a]) {
+            const FlatShell &sb = shells[(size_t)j];
+            pieces.push_back({block, sb.count, 1, sb.first, sb.count});
+            block += sa.count * sb.count;
+        }
+        for (const auto &b : above[a]) {
+            const FlatShell &sb = shells[(size_t)b.first];
+            pieces.push_back({b.second, 1, sa.count, sb.first, sb.count});
+        }
+        for (int f = 0; f < sa.count; f++)
+            row_times_columns(pieces.data(), pieces.size(), f, ct, columns,
+                              sum + (size_t)(sa.first + f) * columns);
+    }
+}
+
 // out = S c for the columns of c (m rows of n coefficients, one per orbital), from the blocks
-// of S computed on the way and never stored: big bases (a lattice of a thousand molecules)
-// need only the blocks of shells near each other.
-void apply_overlap(const Mol *mol, const double *c, int m, double *out)
+// of S computed on the way (or kept in `blocks` by an earlier call for the same basis) and
+// never stored whole: big bases (a lattice of a thousand molecules) need only the blocks of
+// shells near each other.
+void apply_overlap(const Mol *mol, const double *c, int m, double *out, PairBlocks *blocks)
 {
     std::vector<FlatShell> shells;
     const int n = mol->nBasisFunctions;
     std::fill(out, out + (size_t)m * n, 0.0);
     if (!flat_shells(mol, &shells))
         return;
-    std::vector<std::vector<Term>> terms(shells.size());
-    std::vector<double> reach(shells.size());
-    for (size_t i = 0; i < shells.size(); i++) {
+    const size_t nshells = shells.size();
+    const bool keep = !blocks->kept && n <= KEEP_BLOCKS_UP_TO;
+    if (keep) {
+        blocks->partners.assign(nshells, {});
+        blocks->values.assign(nshells, {});
+    }
+    std::vector<std::vector<Term>> terms(nshells);
+    std::vector<double> reach(nshells);
+    for (size_t i = 0; i < nshells && !blocks->kept; i++) {
         terms_of(shells[i].kind, &terms[i]);
         reach[i] = smallest_exponent(shells[i].shell);
     }
@@ -169,7 +301,6 @@ void apply_overlap(const Mol *mol, const double *c, int m, double *out)
     // columns of a function side by side), so the loop over the columns is the innermost and
     // runs over contiguous memory; every sum takes its terms in the same order as column by
     // column, so the values are the same to the bit.
-    const size_t nshells = shells.size();
     const int workers =
         nshells < 200 ? 1 : std::min(8, std::max(1, (int)std::thread::hardware_concurrency()));
     const size_t columns = (size_t)m;
@@ -178,58 +309,78 @@ void apply_overlap(const Mol *mol, const double *c, int m, double *out)
         for (int f = 0; f < n; f++)
             ct[(size_t)f * columns + k] = c[k * n + f];
     std::vector<std::vector<double>> sums(workers, std::vector<double>((size_t)n * columns, 0.0));
-    auto work = [&](int worker) {
+    // The pass over the shell pairs: `apply` adds each block's products to the worker's sum;
+    // without it the blocks are only kept.
+    auto work = [&](int worker, bool apply) {
+        const bool reuse = blocks->kept;
         double *sum = sums[worker].data();
-        std::vector<double> partial_sum(columns);
-        double *__restrict v = partial_sum.data();
-        double block[SHELL_MAX_FUNCTIONS][SHELL_MAX_FUNCTIONS];
-        for (size_t i = worker; i < nshells; i += workers)
-            for (size_t j = 0; j <= i; j++) {
-                const FlatShell &a = shells[i], &b = shells[j];
-                double ab2 = 0.0;
-                for (int k = 0; k < 3; k++)
-                    ab2 += (a.centre[k] - b.centre[k]) * (a.centre[k] - b.centre[k]);
-                const double mu = reach[i] * reach[j] / (reach[i] + reach[j]);
-                if (mu * ab2 > OVERLAP_CUTOFF)
-                    continue;
-                for (int x = 0; x < a.count; x++)
-                    for (int y = 0; y < b.count; y++)
-                        block[x][y] = 0.0;
-                if (!pair_block(a, b, terms[i], terms[j], block))
-                    continue;
-                for (int x = 0; x < a.count; x++) {
-                    std::fill(v, v + columns, 0.0);
-                    for (int y = 0; y < b.count; y++) {
-                        const double s_xy = block[x][y];
-                        const double *__restrict cy = &ct[(size_t)(b.first + y) * columns];
-                        for (size_t k = 0; k < columns; k++)
-                            v[k] += s_xy * cy[k];
+        double computed[SHELL_MAX_FUNCTIONS][SHELL_MAX_FUNCTIONS];
+        std::unique_ptr<GaussianFactors> factors(new GaussianFactors);
+        for (size_t i = worker; i < nshells; i += workers) {
+            const FlatShell &a = shells[i];
+            const size_t kept_pairs = reuse ? blocks->partners[i].size() : i + 1;
+            const double *kept_values = reuse ? blocks->values[i].data() : nullptr;
+            for (size_t p = 0; p < kept_pairs; p++) {
+                const size_t j = reuse ? (size_t)blocks->partners[i][p] : p;
+                const FlatShell &b = shells[j];
+                // The block and the distance between its rows.
+                const double *block = computed[0];
+                int row = SHELL_MAX_FUNCTIONS;
+                if (reuse) {
+                    block = kept_values;
+                    row = b.count;
+                    kept_values += a.count * b.count;
+                } else {
+                    double ab2 = 0.0;
+                    for (int k = 0; k < 3; k++)
+                        ab2 += (a.centre[k] - b.centre[k]) * (a.centre[k] - b.centre[k]);
+                    const double mu = reach[i] * reach[j] / (reach[i] + reach[j]);
+                    if (mu * ab2 > OVERLAP_CUTOFF)
+                        continue;
+                    for (int x = 0; x < a.count; x++)
+                        for (int y = 0; y < b.count; y++)
+                            computed[x][y] = 0.0;
+                    if (!pair_block(a, b, terms[i], terms[j], computed, factors.get()))
+                        continue;
+                    if (keep) {
+                        blocks->partners[i].push_back((int)j);
+                        std::vector<double> &kept_row = blocks->values[i];
+                        for (int x = 0; x < a.count; x++)
+                            kept_row.insert(kept_row.end(), computed[x], computed[x] + b.count);
                     }
-                    double *__restrict o = sum + (size_t)(a.first + x) * columns;
-                    for (size_t k = 0; k < columns; k++)
-                        o[k] += v[k];
                 }
+                if (!apply)
+                    continue;
+                const RowPiece across = {block, row, 1, b.first, b.count},
+                               down = {block, 1, row, a.first, a.count};
+                for (int x = 0; x < a.count; x++)
+                    row_times_columns(&across, 1, x, ct.data(), columns,
+                                      sum + (size_t)(a.first + x) * columns);
                 if (i != j)
-                    for (int y = 0; y < b.count; y++) {
-                        std::fill(v, v + columns, 0.0);
-                        for (int x = 0; x < a.count; x++) {
-                            const double s_xy = block[x][y];
-                            const double *__restrict cx = &ct[(size_t)(a.first + x) * columns];
-                            for (size_t k = 0; k < columns; k++)
-                                v[k] += s_xy * cx[k];
-                        }
-                        double *__restrict o = sum + (size_t)(b.first + y) * columns;
-                        for (size_t k = 0; k < columns; k++)
-                            o[k] += v[k];
-                    }
+                    for (int y = 0; y < b.count; y++)
+                        row_times_columns(&down, 1, y, ct.data(), columns,
+                                          sum + (size_t)(b.first + y) * columns);
             }
+        }
     };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < workers; t++)
-        pool.emplace_back(work, t);
-    work(0);
-    for (std::thread &t : pool)
-        t.join();
+    auto run = [&](bool apply) {
+        std::vector<std::thread> pool;
+        for (int t = 1; t < workers; t++)
+            pool.emplace_back(work, t, apply);
+        work(0, apply);
+        for (std::thread &t : pool)
+            t.join();
+    };
+    if (keep) {
+        run(false);
+        blocks->kept = true;
+    }
+    // One worker's sums through the kept blocks take the same terms in the same order row by
+    // row, without a pass over the pairs.
+    if (blocks->kept && workers == 1)
+        apply_kept_blocks(shells, *blocks, ct.data(), columns, sums[0].data());
+    else
+        run(true);
     for (const std::vector<double> &p : sums)
         for (size_t k = 0; k < columns; k++)
             for (int f = 0; f < n; f++)
@@ -253,13 +404,14 @@ double *overlap_matrix(const Mol *mol)
     for (size_t i = 0; i < shells.size(); i++)
         terms_of(shells[i].kind, &terms[i]);
     double block[SHELL_MAX_FUNCTIONS][SHELL_MAX_FUNCTIONS];
+    GaussianFactors factors;
     for (size_t i = 0; i < shells.size(); i++)
         for (size_t j = 0; j <= i; j++) {
             const FlatShell &a = shells[i], &b = shells[j];
             for (int x = 0; x < a.count; x++)
                 for (int y = 0; y < b.count; y++)
                     block[x][y] = 0.0;
-            pair_block(a, b, terms[i], terms[j], block);
+            pair_block(a, b, terms[i], terms[j], block, &factors);
             for (int x = 0; x < a.count; x++)
                 for (int y = 0; y < b.count; y++) {
                     s[(size_t)(a.first + x) * n + b.first + y] = block[x][y];
@@ -292,11 +444,38 @@ void occupied_orbitals(const Mol *mol, std::vector<Occupied> *out)
     }
 }
 
+// d_l = the sum over i < n of c_i s[i * stride + l], from zero in the order of i, for
+// l < count; eight sums at a time in registers, four to an instruction where the CPU has
+// AVX2, each with the roundings of one sum at a time.
+__attribute__((target_clones("avx2", "default"))) void
+dots_of(const double *c, const double *s, int n, size_t stride, size_t count, double *d)
+{
+    const size_t whole = count - count % 8;
+    for (size_t l = 0; l < whole; l += 8) {
+        double v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        for (int i = 0; i < n; i++) {
+            const double ci = c[i];
+            const double *__restrict row = s + (size_t)i * stride + l;
+            for (int u = 0; u < 8; u++)
+                v[u] += ci * row[u];
+        }
+        for (int u = 0; u < 8; u++)
+            d[l + u] = v[u];
+    }
+    for (size_t l = whole; l < count; l++) {
+        double v = 0.0;
+        for (int i = 0; i < n; i++)
+            v += c[i] * s[(size_t)i * stride + l];
+        d[l] = v;
+    }
+}
+
 // The tests of several readings that differ only in a scale of each orbital coefficient
 // (`scales`: one vector of n factors per reading, an empty one for none), against S or,
-// without it, the blocks of S near each other computed on the way, once for all readings.
+// without it, the blocks of S near each other computed on the way (or kept in `blocks`).
 std::vector<Orthonormality> test_readings(const Mol *mol, const double *s,
-                                          const std::vector<std::vector<double>> &scales)
+                                          const std::vector<std::vector<double>> &scales,
+                                          PairBlocks *blocks)
 {
     std::vector<Orthonormality> results(scales.size(), Orthonormality{0, 0.0, 0.0});
     std::vector<Occupied> occupied;
@@ -315,7 +494,7 @@ std::vector<Orthonormality> test_readings(const Mol *mol, const double *s,
         }
     const size_t columns = readings * m;
     if (!s)
-        apply_overlap(mol, c.data(), (int)columns, sc.data());
+        apply_overlap(mol, c.data(), (int)columns, sc.data(), blocks);
     for (size_t k = 0; s && k < columns; k++) {
         const double *ck = &c[k * n];
         double *out = &sc[k * n];
@@ -327,18 +506,25 @@ std::vector<Orthonormality> test_readings(const Mol *mol, const double *s,
             out[i] = v;
         }
     }
+    // The products c_k . (S c)_l for l <= k, each summed over the functions in order; the
+    // sums of one k run side by side over l (S c held function by function), which leaves
+    // each its own order of terms.
+    std::vector<double> sct(n * m), dots(m);
     for (size_t r = 0; r < readings; r++) {
         Orthonormality &result = results[r];
         result.orbitals = (int)m;
         const double *cr = &c[r * m * n], *scr = &sc[r * m * n];
+        for (size_t l = 0; l < m; l++)
+            for (int i = 0; i < n; i++)
+                sct[(size_t)i * m + l] = scr[l * n + i];
         double trace = 0.0, electrons = 0.0;
         for (size_t k = 0; k < m; k++) {
+            double *d = dots.data();
+            dots_of(&cr[k * n], sct.data(), n, m, k + 1, d);
             for (size_t l = 0; l <= k; l++) {
                 if (occupied[k].spin != occupied[l].spin)
                     continue;
-                double v = 0.0;
-                for (int i = 0; i < n; i++)
-                    v += cr[k * n + i] * scr[l * n + i];
+                double v = d[l];
                 if (k == l) {
                     trace += occupied[k].occ * v;
                     v -= 1.0;
@@ -360,7 +546,8 @@ Orthonormality test_orbitals(const Mol *mol, const double *s, const double *scal
     std::vector<std::vector<double>> one(1);
     if (scale)
         one[0].assign(scale, scale + mol->nBasisFunctions);
-    return test_readings(mol, s, one)[0];
+    PairBlocks blocks;
+    return test_readings(mol, s, one, &blocks)[0];
 }
 
 // (2n-1)!!
@@ -567,9 +754,9 @@ int check_normalisation(Mol *mol, const char *file, const char *what)
     std::vector<FlatShell> shells;
     if (mol->nBasisFunctions <= 0 || !flat_shells(mol, &shells))
         return -1;
-    // The readings of one basis are tested in one pass over its integrals: first the
-    // standard one with those that only rescale coefficients, then, when none of them passes,
-    // those of the basis with the primitive norms taken out of its coefficients.
+    // The readings of one basis: first the standard one with those that only rescale
+    // coefficients, then, when none of them passes, those of the basis with the primitive
+    // norms taken out of its coefficients.
     Orthonormality standard = {0, 0.0, 0.0}, result = standard;
     int adopted = -1;
     std::string tried;
@@ -606,10 +793,24 @@ int check_normalisation(Mol *mol, const char *file, const char *what)
             conventions.push_back(c);
             scales.push_back(scale);
         }
-        std::vector<Orthonormality> results = test_readings(mol, nullptr, scales);
+        // A small basis keeps its blocks of S, and its readings are tested one at a time
+        // until one passes; a big one tests them all in one pass over its integrals. Each
+        // reading's result is the same either way.
+        PairBlocks blocks;
+        const bool one_by_one = mol->nBasisFunctions <= KEEP_BLOCKS_UP_TO;
+        std::vector<Orthonormality> results(scales.size());
+        auto test = [&](size_t k) {
+            if (!one_by_one) {
+                if (k == 0)
+                    results = test_readings(mol, nullptr, scales, &blocks);
+                return results[k];
+            }
+            results[k] = test_readings(mol, nullptr, {scales[k]}, &blocks)[0];
+            return results[k];
+        };
         size_t first = 0;
         if (!primitive) {
-            standard = result = results[0];
+            standard = result = test(0);
             if (standard.orbitals == 0)
                 return -1;
             if (passes(standard)) {
@@ -617,22 +818,28 @@ int check_normalisation(Mol *mol, const char *file, const char *what)
                 break;
             }
             first = 1;
+        } else if (!scales.empty()) {
+            test(0);
         }
-        for (size_t k = first; k < conventions.size(); k++) {
+        // The first in the order of the trials that passes; when none does, all were tried.
+        size_t tested = first;
+        for (; tested < conventions.size() && adopted < 0; tested++) {
+            if (tested > 0 && one_by_one)
+                test(tested);
+            if (passes(results[tested]) || passes_roughly(results[tested], standard)) {
+                if (!scales[tested].empty())
+                    scale_orbitals(mol, scales[tested]);
+                adopted = conventions[tested];
+                result = results[tested];
+            }
+        }
+        for (size_t k = first; k < conventions.size() && adopted < 0; k++) {
             char name[96], item[160];
             norm_convention_name(conventions[k], name, sizeof name);
             snprintf(item, sizeof item, "%s%s %.2g", tried.empty() ? "" : ", ", name,
                      results[k].max_deviation);
             tried += item;
         }
-        // The first in the order of the trials that passes.
-        for (size_t k = first; k < conventions.size() && adopted < 0; k++)
-            if (passes(results[k]) || passes_roughly(results[k], standard)) {
-                if (!scales[k].empty())
-                    scale_orbitals(mol, scales[k]);
-                adopted = conventions[k];
-                result = results[k];
-            }
         if (primitive && adopted < 0)
             restore_basis(mol, saved);
     }

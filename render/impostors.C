@@ -51,7 +51,7 @@ static int conservative_depth = 0;
 // In the sources "@D" stands for that declaration, "@V" stands for the version line and "@F" for
 // the flat qualifier, "@O" and
 // "@I" for a vertex output and a fragment input.
-static std::string glsl_source(const char *text)
+static std::string glsl_source(const char *text, const std::string &defines)
 {
     std::string s = text;
     const char *const from[] = {"@V", "@F", "@O", "@I", "@D"};
@@ -61,45 +61,59 @@ static std::string glsl_source(const char *text)
     for (int k = 0; k < 5; k++)
         for (size_t at; (at = s.find(from[k])) != std::string::npos;)
             s.replace(at, 2, glsl130 ? to130[k] : to120[k]);
+    const size_t line = s.find('\n');
+    s.insert(line == std::string::npos ? s.size() : line + 1, defines);
     return s;
 }
 
+// The fragment programs are made for one state each: the enabled lights packed first
+// (N_LIGHTS), clip planes (CLIP), fog (FOG) and the projection (PERSP), so that no fragment pays
+// for what is switched off. Each fragment casts the ray of its own pixel centre in the whole
+// picture (ray_k: the inverse of the whole picture's projection in x and y), so a tile of a tiled
+// rendering casts the rays the untiled picture casts there; the ray starts where it passes
+// nearest to the primitive, which keeps the intersection precise far from the eye.
 #define GLSL_SHADE                                                                                 \
-    "uniform mat4 proj, inv_proj;\n"                                                               \
-    "uniform vec3 light_on;\n"                                                                     \
-    "uniform float fog_on;\n"                                                                      \
+    "uniform vec4 row_z, row_w;\n"                                                                 \
+    "uniform vec3 light_dir[3], half_dir[3], light_dif[3], light_spec[3];\n"                       \
     "uniform float clip_on[6];\n"                                                                  \
     "void finish(vec3 hit, vec3 n, vec4 dif, vec4 spec, vec3 base) {\n"                            \
+    "#if CLIP\n"                                                                                   \
     "  for (int i = 0; i < 6; i++)\n"                                                              \
     "    if (clip_on[i] > 0.5 && dot(gl_ClipPlane[i], vec4(hit, 1.0)) < 0.0) discard;\n"           \
-    "  vec4 clip = proj * vec4(hit, 1.0);\n"                                                       \
-    "  float ndc = clip.z / clip.w;\n"                                                             \
+    "#endif\n"                                                                                     \
+    "  vec4 h = vec4(hit, 1.0);\n"                                                                 \
+    "  float ndc = dot(row_z, h) / dot(row_w, h);\n"                                               \
     "  if (ndc < -1.0 || ndc > 1.0) discard;\n"                                                    \
     "  gl_FragDepth = 0.5 * (gl_DepthRange.diff * ndc + gl_DepthRange.near + "                     \
     "gl_DepthRange.far);\n"                                                                        \
     "  vec3 col = base;\n"                                                                         \
-    "  for (int i = 0; i < 3; i++) {\n"                                                            \
-    "    if (light_on[i] < 0.5) continue;\n"                                                       \
-    "    vec3 l = normalize(gl_LightSource[i].position.xyz);\n"                                    \
-    "    float nl = dot(n, l);\n"                                                                  \
-    "    if (nl <= 0.0) continue;\n"                                                               \
-    "    col += nl * dif.rgb * gl_LightSource[i].diffuse.rgb;\n"                                   \
-    "    float nh = max(dot(n, normalize(l + vec3(0.0, 0.0, 1.0))), 0.0);\n"                       \
-    "    col += pow(nh, spec.a) * spec.rgb * gl_LightSource[i].specular.rgb;\n"                    \
+    "  for (int i = 0; i < N_LIGHTS; i++) {\n"                                                     \
+    "    float nl = dot(n, light_dir[i]);\n"                                                       \
+    "    if (nl > 0.0) {\n"                                                                        \
+    "      col += nl * dif.rgb * light_dif[i];\n"                                                  \
+    "      float nh = max(dot(n, half_dir[i]), 0.0);\n"                                            \
+    "      col += pow(nh, spec.a) * spec.rgb * light_spec[i];\n"                                   \
+    "    }\n"                                                                                      \
     "  }\n"                                                                                        \
     "  col = clamp(col, 0.0, 1.0);\n"                                                              \
-    "  if (fog_on > 0.5) {\n"                                                                      \
-    "    float f = clamp((gl_Fog.end - abs(hit.z)) * gl_Fog.scale, 0.0, 1.0);\n"                   \
-    "    col = mix(gl_Fog.color.rgb, col, f);\n"                                                   \
-    "  }\n"                                                                                        \
+    "#if FOG\n"                                                                                    \
+    "  float f = clamp((gl_Fog.end - abs(hit.z)) * gl_Fog.scale, 0.0, 1.0);\n"                     \
+    "  col = mix(gl_Fog.color.rgb, col, f);\n"                                                     \
+    "#endif\n"                                                                                     \
     "  gl_FragColor = vec4(col, dif.a);\n"                                                         \
     "}\n"                                                                                          \
-    "uniform vec4 viewport;\n"                                                                     \
-    "void pixel_ray(out vec3 o, out vec3 d) {\n"                                                   \
+    "uniform vec4 viewport, ray_k;\n"                                                              \
+    "void pixel_ray(vec3 near, out vec3 o, out vec3 d) {\n"                                        \
     "  vec2 ndc = (gl_FragCoord.xy - viewport.xy) / viewport.zw * 2.0 - 1.0;\n"                    \
-    "  vec4 n = inv_proj * vec4(ndc, -1.0, 1.0), f = inv_proj * vec4(ndc, 0.0, 1.0);\n"            \
-    "  o = n.xyz / n.w;\n"                                                                         \
-    "  d = normalize(f.xyz / f.w - o);\n"                                                          \
+    "  vec2 xy = ndc * ray_k.xy + ray_k.zw;\n"                                                     \
+    "#if PERSP\n"                                                                                  \
+    "  o = vec3(0.0);\n"                                                                           \
+    "  d = normalize(vec3(xy, -1.0));\n"                                                           \
+    "#else\n"                                                                                      \
+    "  o = vec3(xy, 0.0);\n"                                                                       \
+    "  d = vec3(0.0, 0.0, -1.0);\n"                                                                \
+    "#endif\n"                                                                                     \
+    "  o += d * dot(near - o, d);\n"                                                               \
     "}\n"
 
 // gl_Vertex: centre; texture 0: corner x, corner y, radius, shininess; colour: diffuse;
@@ -145,7 +159,7 @@ static const char *sphere_fs = "@V"
                                "@F@I vec4 dif, spec;\n"
                                "@F@I vec3 base;\n" GLSL_SHADE "void main() {\n"
                                "  vec3 o, d;\n"
-                               "  pixel_ray(o, d);\n"
+                               "  pixel_ray(centre, o, d);\n"
                                "  vec3 oc = o - centre;\n"
                                "  float b = dot(d, oc);\n"
                                "  float disc = b * b - dot(oc, oc) + radius * radius;\n"
@@ -179,8 +193,12 @@ static const char *stick_vs =
     "  if (length(side) < 1e-4) side = cross(vec3(0.0, 1.0, 0.0), view);\n"
     "  side = normalize(side);\n"
     "  vec3 w = cross(view, side);\n"
-    "  vec3 end = gl_MultiTexCoord0.x < 0.5 ? a - w * (1.5 * radius) : b + w * (1.5 * radius);\n"
-    "  eye_pos = end + side * (gl_MultiTexCoord0.y * 1.5 * radius) + view * radius;\n"
+    "  float m = 1.05;\n"
+    "  if (gl_ProjectionMatrix[2][3] != 0.0)\n"
+    "    m += 2.0 * (radius + len) / max(length(mid) - radius - len, 1e-4);\n"
+    "  m *= radius;\n"
+    "  vec3 end = gl_MultiTexCoord0.x < 0.5 ? a - w * m : b + w * m;\n"
+    "  eye_pos = end + side * (gl_MultiTexCoord0.y * m) + view * radius;\n"
     "  dif = gl_Color;\n"
     "  base = gl_MultiTexCoord1.rgb;\n"
     "  spec = vec4(gl_SecondaryColor.rgb, gl_MultiTexCoord0.w);\n"
@@ -194,7 +212,7 @@ static const char *stick_fs = "@V"
                               "@F@I vec4 dif, spec;\n"
                               "@F@I vec3 base;\n" GLSL_SHADE "void main() {\n"
                               "  vec3 o, d;\n"
-                              "  pixel_ray(o, d);\n"
+                              "  pixel_ray(a, o, d);\n"
                               "  vec3 oc = o - a;\n"
                               "  vec3 dp = d - dot(d, u) * u;\n"
                               "  vec3 op = oc - dot(oc, u) * u;\n"
@@ -211,12 +229,27 @@ static const char *stick_fs = "@V"
 
 struct Program {
     GLuint id = 0;
-    GLint light_on = -1, fog_on = -1, clip_on = -1, inv_proj = -1, proj = -1, viewport = -1;
+    GLint clip_on = -1, ray_k = -1, proj = -1, viewport = -1, row_z = -1, row_w = -1;
+    GLint light_dir = -1, half_dir = -1, light_dif = -1, light_spec = -1;
 };
 
-static GLuint compile(GLenum kind, const char *source)
+// What a program is made for: the number of enabled lights (bits 0-1), clip planes (2), fog (3),
+// perspective (4).
+enum { VARIANT_CLIP = 4, VARIANT_FOG = 8, VARIANT_PERSP = 16 };
+
+static std::string defines_of(int variant)
 {
-    const std::string text = glsl_source(source);
+    char text[160];
+    snprintf(text, sizeof text,
+             "#define N_LIGHTS %d\n#define CLIP %d\n#define FOG %d\n#define PERSP %d\n",
+             variant & 3, !!(variant & VARIANT_CLIP), !!(variant & VARIANT_FOG),
+             !!(variant & VARIANT_PERSP));
+    return text;
+}
+
+static GLuint compile(GLenum kind, const char *source, int variant)
+{
+    const std::string text = glsl_source(source, defines_of(variant));
     const char *texts[1] = {text.c_str()};
     GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, texts, nullptr);
@@ -233,9 +266,9 @@ static GLuint compile(GLenum kind, const char *source)
     return s;
 }
 
-static int link(Program *p, const char *vs, const char *fs)
+static int link(Program *p, const char *vs, const char *fs, int variant)
 {
-    GLuint v = compile(GL_VERTEX_SHADER, vs), f = compile(GL_FRAGMENT_SHADER, fs);
+    GLuint v = compile(GL_VERTEX_SHADER, vs, variant), f = compile(GL_FRAGMENT_SHADER, fs, variant);
     if (!v || !f)
         return 0;
     p->id = glCreateProgram();
@@ -252,10 +285,14 @@ static int link(Program *p, const char *vs, const char *fs)
         fprintf(stderr, "orvalis: impostor program: %s\n", log);
         return 0;
     }
-    p->light_on = glGetUniformLocation(p->id, "light_on");
-    p->fog_on = glGetUniformLocation(p->id, "fog_on");
+    p->row_z = glGetUniformLocation(p->id, "row_z");
+    p->row_w = glGetUniformLocation(p->id, "row_w");
+    p->light_dir = glGetUniformLocation(p->id, "light_dir");
+    p->half_dir = glGetUniformLocation(p->id, "half_dir");
+    p->light_dif = glGetUniformLocation(p->id, "light_dif");
+    p->light_spec = glGetUniformLocation(p->id, "light_spec");
     p->clip_on = glGetUniformLocation(p->id, "clip_on");
-    p->inv_proj = glGetUniformLocation(p->id, "inv_proj");
+    p->ray_k = glGetUniformLocation(p->id, "ray_k");
     p->proj = glGetUniformLocation(p->id, "proj");
     p->viewport = glGetUniformLocation(p->id, "viewport");
     return 1;
@@ -294,6 +331,8 @@ struct Buffers {
     GLsizei n_sphere_vertices = 0, n_stick_vertices = 0;
     GLsizei n_stippled = 0;     // the first sphere vertices: atoms of transparent space filling
     std::vector<float> centres; // of the spheres, 3 a sphere, for the front-to-back order
+    std::vector<float> radii;   // of the spheres, for leaving out the hidden ones
+    std::vector<float> eye;     // the opaque spheres nearest first: eye x, y, depth, radius
     GLuint order = 0;           // index buffer: the spheres' quadrilaterals, nearest first
     std::vector<GLuint> indices;
     std::vector<unsigned short> keys;
@@ -302,8 +341,9 @@ struct Buffers {
 // What belongs to one GL context: every GLUT window has its own, and the colour editor's
 // preview draws atoms too.
 struct ContextState {
-    int programs_state = 0; // 0 not tried, 1 ready, -1 unavailable
-    Program sphere_prog, stick_prog;
+    int programs_state = 0;          // 0 not tried, 1 ready, -1 unavailable
+    Program sphere_prog, stick_prog; // every feature: made first, to know that GLSL works
+    std::unordered_map<int, Program> variants[2]; // spheres, sticks; id 0: failed to link
     std::unordered_map<const Mol *, Buffers> buffers;
     std::vector<GLuint> dead; // buffers of freed molecules, deleted when the context is current
 };
@@ -321,14 +361,20 @@ int impostors_available(void)
         glsl130 = gl_version_at_least(3, 0);
         const char *ext = (const char *)glGetString(GL_EXTENSIONS);
         conservative_depth = glsl130 && ext && strstr(ext, "GL_ARB_conservative_depth");
-        if (gl_version_at_least(2, 1) && link(&sphere_prog, sphere_vs, sphere_fs) &&
-            link(&stick_prog, stick_vs, stick_fs))
+        const int all = 3 | VARIANT_CLIP | VARIANT_FOG | VARIANT_PERSP;
+        if (gl_version_at_least(2, 1) && link(&sphere_prog, sphere_vs, sphere_fs, all) &&
+            link(&stick_prog, stick_vs, stick_fs, all))
             programs_state = 1;
         if (programs_state != 1 && glsl130) {
             glsl130 = 0;
             conservative_depth = 0;
-            if (link(&sphere_prog, sphere_vs, sphere_fs) && link(&stick_prog, stick_vs, stick_fs))
+            if (link(&sphere_prog, sphere_vs, sphere_fs, all) &&
+                link(&stick_prog, stick_vs, stick_fs, all))
                 programs_state = 1;
+        }
+        if (programs_state == 1) {
+            cs.variants[0][all] = sphere_prog;
+            cs.variants[1][all] = stick_prog;
         }
     }
     return programs_state == 1;
@@ -605,48 +651,16 @@ static Buffers *buffers_of(Mol *mol)
     b.n_stick_vertices = (GLsizei)sticks.size();
     b.n_stippled = n_stippled;
     b.centres.resize(spheres.size() / 4 * 3);
-    for (size_t i = 0; i < spheres.size() / 4; i++)
+    b.radii.resize(spheres.size() / 4);
+    for (size_t i = 0; i < spheres.size() / 4; i++) {
         memcpy(&b.centres[3 * i], spheres[4 * i].centre, 3 * sizeof(float));
+        b.radii[i] = spheres[4 * i].corner_radius_shine[2];
+    }
     b.key = key;
     return &b;
 }
 
 // ---- drawing ----
-
-// The inverse of a column-major 4 x 4 matrix by Gauss-Jordan elimination with partial pivoting;
-// 0 when it is singular.
-static int invert(const double m[16], double out[16])
-{
-    double a[4][8];
-    for (int r = 0; r < 4; r++)
-        for (int c = 0; c < 4; c++) {
-            a[r][c] = m[c * 4 + r];
-            a[r][c + 4] = r == c ? 1.0 : 0.0;
-        }
-    for (int c = 0; c < 4; c++) {
-        int pivot = c;
-        for (int r = c + 1; r < 4; r++)
-            if (std::fabs(a[r][c]) > std::fabs(a[pivot][c]))
-                pivot = r;
-        if (a[pivot][c] == 0.0)
-            return 0;
-        for (int k = 0; k < 8; k++)
-            std::swap(a[c][k], a[pivot][k]);
-        const double inv = 1.0 / a[c][c];
-        for (int k = 0; k < 8; k++)
-            a[c][k] *= inv;
-        for (int r = 0; r < 4; r++)
-            if (r != c) {
-                const double f = a[r][c];
-                for (int k = 0; k < 8; k++)
-                    a[r][k] -= f * a[c][k];
-            }
-    }
-    for (int r = 0; r < 4; r++)
-        for (int c = 0; c < 4; c++)
-            out[c * 4 + r] = a[r][c + 4];
-    return 1;
-}
 
 // Rounded to 16 significant bits: the window's projection (made in float) and a rendering's
 // (made in double) then agree bit for bit, and so do their pictures.
@@ -693,25 +707,24 @@ static void set_uniforms(const Program &p)
 {
     // Each fragment casts the ray of its own pixel centre in the whole picture, so a tile of
     // a tiled rendering casts the rays the untiled picture casts there.
-    GLdouble proj[16], inv[16];
+    GLdouble proj[16];
     glGetDoublev(GL_PROJECTION_MATRIX, proj);
-    float proj_f[16], inv_f[16];
+    float proj_f[16];
     round_matrix(proj, proj_f);
     GLdouble whole[16];
     if (tile_view.active)
         whole_image_projection(whole);
     else
         memcpy(whole, proj, sizeof whole);
-    float whole_f[16];
-    round_matrix(whole, whole_f);
-    for (int i = 0; i < 16; i++)
-        whole[i] = whole_f[i];
-    if (invert(whole, inv))
-        for (int i = 0; i < 16; i++)
-            inv_f[i] = (float)inv[i];
+    float w[16];
+    round_matrix(whole, w);
+    // Eye x and y of the pixel's ray at ndc (x, y): on the plane z = -1 in perspective, anywhere
+    // along z in parallel projection.
+    const double persp = w[15] == 0.0f;
+    glUniform4f(p.ray_k, (float)(1.0 / w[0]), (float)(1.0 / w[5]),
+                (float)((persp ? w[8] : -w[12]) / w[0]), (float)((persp ? w[9] : -w[13]) / w[5]));
     GLint vp[4];
     glGetIntegerv(GL_VIEWPORT, vp);
-    glUniformMatrix4fv(p.inv_proj, 1, GL_FALSE, inv_f);
     glUniformMatrix4fv(p.proj, 1, GL_FALSE, proj_f);
     if (tile_view.active)
         glUniform4f(p.viewport, (float)(vp[0] - tile_view.origin[0]),
@@ -719,9 +732,37 @@ static void set_uniforms(const Program &p)
                     (float)tile_view.height);
     else
         glUniform4f(p.viewport, (float)vp[0], (float)vp[1], (float)vp[2], (float)vp[3]);
-    glUniform3f(p.light_on, glIsEnabled(GL_LIGHT0) ? 1.0f : 0.0f,
-                glIsEnabled(GL_LIGHT1) ? 1.0f : 0.0f, glIsEnabled(GL_LIGHT2) ? 1.0f : 0.0f);
-    glUniform1f(p.fog_on, glIsEnabled(GL_FOG) ? 1.0f : 0.0f);
+    glUniform4f(p.row_z, proj_f[2], proj_f[6], proj_f[10], proj_f[14]);
+    glUniform4f(p.row_w, proj_f[3], proj_f[7], proj_f[11], proj_f[15]);
+    // The enabled lights, packed first: direction (infinite lights, eye coordinates), half
+    // vector for the infinite viewer, diffuse and specular colours.
+    float dir[9], half[9], dif[9], spec[9];
+    int n = 0;
+    for (int i = 0; i < 3; i++) {
+        if (!glIsEnabled(GL_LIGHT0 + i))
+            continue;
+        float pos[4], d[4], sp[4];
+        glGetLightfv(GL_LIGHT0 + i, GL_POSITION, pos);
+        glGetLightfv(GL_LIGHT0 + i, GL_DIFFUSE, d);
+        glGetLightfv(GL_LIGHT0 + i, GL_SPECULAR, sp);
+        const float len = std::sqrt(pos[0] * pos[0] + pos[1] * pos[1] + pos[2] * pos[2]);
+        const float l[3] = {pos[0] / len, pos[1] / len, pos[2] / len};
+        const float h[3] = {l[0], l[1], l[2] + 1.0f};
+        const float hl = std::sqrt(h[0] * h[0] + h[1] * h[1] + h[2] * h[2]);
+        for (int k = 0; k < 3; k++) {
+            dir[3 * n + k] = l[k];
+            half[3 * n + k] = hl > 0.0f ? h[k] / hl : 0.0f;
+            dif[3 * n + k] = d[k];
+            spec[3 * n + k] = sp[k];
+        }
+        n++;
+    }
+    if (n > 0) {
+        glUniform3fv(p.light_dir, n, dir);
+        glUniform3fv(p.half_dir, n, half);
+        glUniform3fv(p.light_dif, n, dif);
+        glUniform3fv(p.light_spec, n, spec);
+    }
     float clip[6];
     for (int i = 0; i < 6; i++)
         clip[i] = glIsEnabled(GL_CLIP_PLANE0 + i) ? 1.0f : 0.0f;
@@ -730,10 +771,39 @@ static void set_uniforms(const Program &p)
 
 #define AT(type, member) ((const void *)offsetof(type, member))
 
+// The program of `shape` (0 spheres, 1 sticks) made for the current state, linked the first
+// time it is needed; nullptr when it does not link.
+static const Program *program_for(int shape)
+{
+    int variant = 0;
+    for (int i = 0; i < 3; i++)
+        variant += glIsEnabled(GL_LIGHT0 + i) ? 1 : 0;
+    for (int i = 0; i < 6; i++)
+        if (glIsEnabled(GL_CLIP_PLANE0 + i))
+            variant |= VARIANT_CLIP;
+    if (glIsEnabled(GL_FOG))
+        variant |= VARIANT_FOG;
+    float pj[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, pj);
+    if (pj[15] == 0.0f)
+        variant |= VARIANT_PERSP;
+    auto &cache = state().variants[shape];
+    auto it = cache.find(variant);
+    if (it == cache.end()) {
+        Program p;
+        if (!link(&p, shape ? stick_vs : sphere_vs, shape ? stick_fs : sphere_fs, variant))
+            p.id = 0;
+        it = cache.emplace(variant, p).first;
+    }
+    return it->second.id ? &it->second : nullptr;
+}
+
 // Sorts the spheres of vertices first .. first + count nearest first (a bucket sort on the eye
 // distance of their centres), so that the depth test rejects what is hidden before it is
-// shaded, and writes their quadrilaterals' indices from `out`.
-static void sort_spheres(Buffers *b, const float mv[16], GLsizei first, GLsizei count, GLuint *out)
+// shaded, and writes their quadrilaterals' indices from `out`; `eye`, when given, gets each
+// sphere's eye x, y, depth and model radius in the same order.
+static void sort_spheres(Buffers *b, const float mv[16], GLsizei first, GLsizei count, GLuint *out,
+                         float *eye = nullptr)
 {
     const size_t n0 = (size_t)first / 4, n = (size_t)count / 4;
     if (n == 0)
@@ -757,13 +827,207 @@ static void sort_spheres(Buffers *b, const float mv[16], GLsizei first, GLsizei 
     for (int k = 0; k < buckets; k++)
         start[k + 1] += start[k];
     for (size_t i = 0; i < n; i++) {
-        GLuint *q = out + 4 * start[b->keys[i]]++;
+        const GLuint at = start[b->keys[i]]++;
+        GLuint *q = out + 4 * at;
         const GLuint v = (GLuint)(4 * (n0 + i));
+        if (eye) {
+            const float *c = &b->centres[3 * (n0 + i)];
+            float *e = eye + 4 * at;
+            e[0] = mv[0] * c[0] + mv[4] * c[1] + mv[8] * c[2] + mv[12];
+            e[1] = mv[1] * c[0] + mv[5] * c[1] + mv[9] * c[2] + mv[13];
+            e[2] = depth[i];
+            e[3] = b->radii[n0 + i];
+        }
         q[0] = v;
         q[1] = v + 1;
         q[2] = v + 2;
         q[3] = v + 3;
     }
+}
+
+int impostor_culling = 1;
+int impostor_spheres_culled = 0;
+
+// Leaving out the spheres that nearer ones hide. The spheres are visited nearest first on a
+// coarse grid of the viewport (cells of one or two pixels square) that holds, per cell, the eye
+// depth behind which a sphere already drawn hides everything. A sphere is left out when every cell
+// its outline can touch hides it: each cell's depth lies in front of the sphere's nearest point.
+// A sphere that is drawn then marks the cells its occluder covers whole: a disc parallel to the
+// screen half a radius in front of its centre, of radius 0.85 r, so every point of it lies
+// inside the sphere and every ray through it meets the sphere's surface before it. Hence a
+// left-out sphere is hidden at every pixel, whatever the projection.
+//
+// Only opaque spheres the near and far planes leave whole may hide others: a sphere the near
+// plane cuts shows what lies behind its missing cap. With clip planes, blending or a screen
+// door nothing is left out (the caller checks).
+namespace
+{
+
+struct Projector {
+    float mv[16], pj[16];
+    float vp[4];
+    int perspective;
+    float near_d, far_d; // eye depths of the near and far planes
+
+    // Viewport pixel (relative to the viewport's corner) of an eye point at depth z = -e[2] > 0.
+    float pixel_x(float x, float z) const
+    {
+        const float w = perspective ? z : 1.0f;
+        return ((pj[0] * x + pj[8] * -z + pj[12]) / w * 0.5f + 0.5f) * vp[2];
+    }
+    float pixel_y(float y, float z) const
+    {
+        const float w = perspective ? z : 1.0f;
+        return ((pj[5] * y + pj[9] * -z + pj[13]) / w * 0.5f + 0.5f) * vp[3];
+    }
+};
+} // namespace
+
+// Floor and ceiling without a call into the maths library.
+static inline int ifloor(float x)
+{
+    const int i = (int)x;
+    return i - (x < (float)i);
+}
+
+static inline int iceil(float x)
+{
+    const int i = (int)x;
+    return i + (x > (float)i);
+}
+
+// Lowers to z the depth of the grid's cells (cell x cell pixels) whose pixel centres all lie
+// in the disc (viewport pixels): the pixels are drawn where their centres are covered.
+static void mark_disc(std::vector<float> &grid, int gw, int gh, int cell, float cx, float cy,
+                      float rad, float z)
+{
+    if (rad <= 0.0f)
+        return;
+    const float inset = 0.5f, span = (float)cell - 0.5f;
+    const int j0 = std::max(0, ifloor((cy - rad) / (float)cell)),
+              j1 = std::min(gh - 1, ifloor((cy + rad) / (float)cell));
+    for (int j = j0; j <= j1; j++) {
+        const float y = (float)(j * cell);
+        const float dy = std::max(std::fabs(y + inset - cy), std::fabs(y + span - cy));
+        if (dy >= rad)
+            continue;
+        const float half = std::sqrt(rad * rad - dy * dy);
+        const int a = std::max(0, iceil((cx - half - inset) / (float)cell)),
+                  b = std::min(gw - 1, ifloor((cx + half - span) / (float)cell));
+        float *row = &grid[(size_t)j * gw];
+        for (int i = a; i <= b; i++)
+            row[i] = std::min(row[i], z);
+    }
+}
+
+// `eye` holds the spheres' eye x, y, depth and model radius in the order of `idx`.
+static GLsizei cull_hidden(const Projector &p, const float *eye, GLuint *idx, GLsizei count)
+{
+    if (count <= 0)
+        return count;
+    const float scale = std::sqrt(p.mv[0] * p.mv[0] + p.mv[1] * p.mv[1] + p.mv[2] * p.mv[2]);
+    // Cells of one pixel where the spheres are small on the screen, of two where they are big
+    // (fewer cells to mark, and a big sphere's disc covers them whole).
+    int cell = 2;
+    {
+        const float *e = eye + 4 * (count / 8);
+        const float w = p.perspective ? std::max(e[2], 1e-6f) : 1.0f;
+        if (e[3] * scale * p.pj[0] * 0.5f * p.vp[2] / w < 8.0f)
+            cell = 1;
+    }
+    const int gw = ((int)p.vp[2] + cell - 1) / cell, gh = ((int)p.vp[3] + cell - 1) / cell;
+    if (gw <= 0 || gh <= 0)
+        return count;
+    static std::vector<float> grid;
+    grid.assign((size_t)gw * gh, 1e30f);
+    GLsizei kept = 0;
+    for (GLsizei q = 0; q < count; q += 4) {
+        const float *e = eye + q;
+        const float r = e[3] * scale, d = e[2];
+        int keep = 1;
+        if (d - r > p.near_d) {
+            // The outline lies inside the projection of the sphere's bounding cube, whose
+            // extremes in x / z and y / z are at its corners.
+            const float x0 = p.pixel_x(e[0] - r, e[0] - r < 0.0f ? d - r : d + r),
+                        x1 = p.pixel_x(e[0] + r, e[0] + r > 0.0f ? d - r : d + r),
+                        y0 = p.pixel_y(e[1] - r, e[1] - r < 0.0f ? d - r : d + r),
+                        y1 = p.pixel_y(e[1] + r, e[1] + r > 0.0f ? d - r : d + r);
+            // The pixels whose centres the outline may cover, and their cells.
+            const float slack = 0.01f;
+            const int pi0 = iceil(x0 - 0.5f - slack), pi1 = ifloor(x1 - 0.5f + slack),
+                      pj0 = iceil(y0 - 0.5f - slack), pj1 = ifloor(y1 - 0.5f + slack);
+            const int i0 = std::max(0, pi0 / cell), i1 = std::min(gw - 1, pi1 / cell),
+                      j0 = std::max(0, pj0 / cell), j1 = std::min(gh - 1, pj1 / cell);
+            const float hidden_at = (d - r) * (1.0f - 1e-4f);
+            keep = 0;
+            for (int j = j0; j <= j1 && !keep; j++)
+                for (int i = i0; i <= i1; i++)
+                    if (!(grid[(size_t)j * gw + i] < hidden_at)) {
+                        keep = 1;
+                        break;
+                    }
+            // Off the viewport, or between pixel centres, nothing of it is drawn.
+            if (pi1 < 0 || pj1 < 0 || pi0 >= (int)p.vp[2] || pj0 >= (int)p.vp[3] || pi0 > pi1 ||
+                pj0 > pj1)
+                keep = 0;
+            // Nested discs: a wide one near the centre, narrower ones nearer the front (two
+            // for spheres a few pixels across).
+            static const float discs[2][3][2] = {{{0.92f, 0.35f}, {0.75f, 0.63f}, {0.5f, 0.85f}},
+                                                 {{0.92f, 0.35f}, {0.6f, 0.78f}, {0.0f, 0.0f}}};
+            const float(*disc)[2] = discs[cell == 1];
+            for (int k = 0; k < 3 && disc[k][0] > 0.0f && keep && d - r > p.near_d; k++) {
+                const float zo = d - disc[k][1] * r;
+                if (zo >= p.far_d)
+                    continue;
+                const float cx = p.pixel_x(e[0], zo), cy = p.pixel_y(e[1], zo);
+                const float ex = p.pixel_x(e[0] + disc[k][0] * r, zo);
+                mark_disc(grid, gw, gh, cell, cx, cy, std::fabs(ex - cx) - 0.25f, zo);
+            }
+        }
+        if (keep) {
+            if (kept != q)
+                memmove(idx + kept, idx + q, 4 * sizeof(GLuint));
+            kept += 4;
+        }
+    }
+    return kept;
+}
+
+// The projection of the eye depths of the near and far planes.
+static int make_projector(Projector *p)
+{
+    glGetFloatv(GL_MODELVIEW_MATRIX, p->mv);
+    glGetFloatv(GL_PROJECTION_MATRIX, p->pj);
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    for (int k = 0; k < 4; k++)
+        p->vp[k] = (float)vp[k];
+    const float *m = p->pj;
+    p->perspective = m[11] < -0.5f && m[15] == 0.0f;
+    if (!p->perspective && !(m[11] == 0.0f && m[15] == 1.0f))
+        return 0;
+    if (m[3] != 0.0f || m[7] != 0.0f || m[1] != 0.0f || m[4] != 0.0f || m[0] <= 0.0f ||
+        m[5] <= 0.0f)
+        return 0; // not a frustum or box seen along -z
+    if (p->perspective) {
+        p->near_d = m[14] / (m[10] - 1.0f);
+        p->far_d = m[14] / (m[10] + 1.0f);
+    } else {
+        p->near_d = (m[14] + 1.0f) / m[10];
+        p->far_d = (m[14] - 1.0f) / m[10];
+    }
+    return p->near_d > 0.0f || !p->perspective;
+}
+
+// Whether hidden spheres may be left out: nothing shows through or cuts into a sphere.
+static int may_cull(void)
+{
+    if (!impostor_culling || glIsEnabled(GL_BLEND) || glIsEnabled(GL_POLYGON_STIPPLE))
+        return 0;
+    for (int i = 0; i < 6; i++)
+        if (glIsEnabled(GL_CLIP_PLANE0 + i))
+            return 0;
+    return 1;
 }
 
 static void draw_sphere_range(GLint first, GLsizei count)
@@ -777,6 +1041,9 @@ static int wanted(void)
     if (impostors_wanted < 0) {
         const char *v = getenv("ORVALIS_IMPOSTORS");
         impostors_wanted = v && strcmp(v, "0") == 0 ? 0 : 1;
+        const char *c = getenv("ORVALIS_IMPOSTOR_CULL");
+        if (c && strcmp(c, "0") == 0)
+            impostor_culling = 0;
     }
     return impostors_wanted;
 }
@@ -802,6 +1069,9 @@ int draw_impostor_model(Mol *mol)
     glGetIntegerv(GL_RENDER_MODE, &mode);
     if (mode != GL_RENDER || textured() || !impostors_available())
         return 0;
+    const Program *sphere_prog = program_for(0), *stick_prog = program_for(1);
+    if (!sphere_prog || !stick_prog)
+        return 0;
     Buffers *b = buffers_of(mol);
 
     glPushAttrib(GL_ENABLE_BIT | GL_POLYGON_STIPPLE_BIT);
@@ -813,8 +1083,8 @@ int draw_impostor_model(Mol *mol)
     glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
 
     if (b->n_sphere_vertices > 0) {
-        glUseProgram(state().sphere_prog.id);
-        set_uniforms(state().sphere_prog);
+        glUseProgram(sphere_prog->id);
+        set_uniforms(*sphere_prog);
         glBindBuffer(GL_ARRAY_BUFFER, b->spheres);
         const GLsizei st = sizeof(SphereVertex);
         glVertexPointer(3, GL_FLOAT, st, AT(SphereVertex, centre));
@@ -829,8 +1099,21 @@ int draw_impostor_model(Mol *mol)
         glGetFloatv(GL_MODELVIEW_MATRIX, mv);
         b->indices.resize((size_t)b->n_sphere_vertices);
         sort_spheres(b, mv, 0, b->n_stippled, b->indices.data());
-        sort_spheres(b, mv, b->n_stippled, b->n_sphere_vertices - b->n_stippled,
-                     b->indices.data() + b->n_stippled);
+        GLsizei n_opaque = b->n_sphere_vertices - b->n_stippled;
+        b->eye.resize((size_t)n_opaque);
+        sort_spheres(b, mv, b->n_stippled, n_opaque, b->indices.data() + b->n_stippled,
+                     b->eye.data());
+        Projector proj;
+        // Space filling hides most of its atoms; the thin sticks' and balls' spheres hide
+        // too few to pay for the test.
+        if (model_of(mol) == MODEL_SPACEFILL && may_cull() && make_projector(&proj)) {
+            const GLsizei n =
+                cull_hidden(proj, b->eye.data(), b->indices.data() + b->n_stippled, n_opaque);
+            impostor_spheres_culled = (n_opaque - n) / 4;
+            n_opaque = n;
+        } else {
+            impostor_spheres_culled = 0;
+        }
         if (!b->order)
             glGenBuffers(1, &b->order);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b->order);
@@ -843,11 +1126,11 @@ int draw_impostor_model(Mol *mol)
             draw_sphere_range(0, b->n_stippled);
             glDisable(GL_POLYGON_STIPPLE);
         }
-        draw_sphere_range(b->n_stippled, b->n_sphere_vertices - b->n_stippled);
+        draw_sphere_range(b->n_stippled, n_opaque);
     }
     if (b->n_stick_vertices > 0) {
-        glUseProgram(state().stick_prog.id);
-        set_uniforms(state().stick_prog);
+        glUseProgram(stick_prog->id);
+        set_uniforms(*stick_prog);
         glBindBuffer(GL_ARRAY_BUFFER, b->sticks);
         glEnableClientState(GL_NORMAL_ARRAY);
         const GLsizei st = sizeof(StickVertex);

@@ -15,3 +15,9 @@ extern int impostors_wanted; // 1 unless switched off (tests flip it to compare 
 // (impostors unavailable or off, picking pass, textures on atoms or bonds).
 int draw_impostor_model(Mol *mol);
 int impostors_available(void); // GLSL programs compiled and linked in the current context
+
+// Spheres that nearer opaque spheres hide at every pixel are left out of each frame of space
+// filling (not with clip planes, blending or a screen door). impostor_culling = 0 draws them all;
+// the number left out of the last frame is in impostor_spheres_culled.
+extern int impostor_culling;
+extern int impostor_spheres_culled;

@@ -3,18 +3,25 @@
 // the isovalue, so every node owns at most one vertex and triangles that collapse by the merging
 // are dropped. The output is that of one walk plane after plane, row after row, whatever the
 // number of slabs: each slab starts from the ownership of the plane below it and leaves the
-// vertices born there to the slab that made them. Table B serves cutoffs >= 0, table A negative.
+// vertices born there to the slab that made them. A thread whose slab is done takes the upper
+// half of what is left of the slab with most planes to go, so the threads end together. Table B
+// serves cutoffs >= 0, table A negative.
 #include "surface/cubes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include <sched.h>
 
 #include "core/alloc.h"
 #include "core/log.h"
@@ -27,10 +34,11 @@ float dotcubesize = 0.25f;
 int cubes_threads = 0;
 CubesViewHooks cubes_view_hooks;
 
-#define DOT_STEP_FLOATS 1024 // growth of the vertex array, six floats per vertex
-#define TRI_STEP        2048 // growth of the triangle array
-#define FAST_SURF_MAX   1000.0f
-#define MAX_SLABS       256
+#define DOT_STEP_FLOATS   1024 // growth of the vertex array, six floats per vertex
+#define TRI_STEP          2048 // growth of the triangle array
+#define FAST_SURF_MAX     1000.0f
+#define MAX_SLABS         256
+#define MIN_SHARED_PLANES 2 // a slab shares its planes only when both halves get this many
 
 // A vertex code is a vertex index of the slab, or BELOW | node: the vertex of that node of the
 // plane under the slab, made by the slab below.
@@ -62,15 +70,42 @@ struct Pass {
     float xmin, ymin, dx, dy;
 };
 
-// The planes k0 .. k1 - 1 of one pass, with the cubes below each of them.
+// Gradients already made, for four planes of nodes: the vertices come plane after plane, and
+// the cells around one plane's vertices reach from the plane below to the one above. A slot
+// holds the node of its row and column in the plane whose tag is `k` (the pass's tag base plus
+// the plane); other tags: not this pass's.
+#define GRADIENT_PLANES 4
+struct GradientSlot {
+    Vector g;
+    int k;
+};
+
+// What one thread works with, kept from one extraction to the next of a grid of the same planes:
+// three plane records, the row flags, the gradient cache and, for the join, a table of the nodes
+// of one plane.
+struct Worker {
+    Plane *A, *B, *C;
+    unsigned char **ccase; // (ny + 1) x (nx + 1) bytes: flags of one row of nodes or cubes
+    GradientSlot *cache;   // null without room: every vertex then makes its own gradients
+    unsigned int *lookup;  // per node: the joined index of the vertex it owns below a slab
+    bool fresh; // its planes' points and its cache are still to be cleared, by its own thread
+};
+
+// The planes k0 .. k1 - 1 of one pass, with the cubes below each of them. A thread that runs out
+// of planes takes the upper half of the planes some slab has not started yet, as a new slab:
+// k1 and next change only under `steal_lock`.
 struct Slab {
     int k0, k1;
+    int next;              // the first plane its thread has not taken yet
     Plane *A, *B, *C;      // the plane below, the current one and the one recycled next
-    unsigned char **ccase; // (ny + 1) x (nx + 1) bytes: flags of one row of nodes or cubes
+    unsigned char **ccase; // its thread's
     Surfdot *dot;
     int npts, dotmem; // dotmem counts floats
     Triangle *tri;
     int ntri, trimem;
+    // Pairs of node and vertex index: the vertices of its last plane, for the slab above.
+    unsigned int *top;
+    int ntop, topmem;
     float za, zb;
     int iz;
     bool out_of_room;    // growing an array failed: the slab stops where it is
@@ -78,16 +113,23 @@ struct Slab {
     long long counts[2]; // nodes of its planes at or above the cutoff, below minus the cutoff
 };
 
-// ---- state of one extraction ----
-static Slab slabs[MAX_SLABS];
+// ---- state of the extractions ----
+static Worker workers[MAX_SLABS];
+static int nworkers, work_cols, work_rows; // threads and plane size the workers are made for
+static Slab slabs[MAX_SLABS];              // their arrays are kept for the next extraction
 static int nslabs;
+static std::mutex steal_lock;
+static int gradient_base; // tag base of the current pass's cached gradients
 static Surfdot *dot;
 static Triangle *tri;
 static int npts, ntri;
 static float dx, dy, dz;
+int cubes_last_slabs;
 
 void reset_cubes_globals(void)
 {
+    release_cubes_work();
+    cubes_last_slabs = 0;
     dotcubesize = 0.25f;
     cubes_threads = 0;
     cubes_view_hooks = CubesViewHooks();
@@ -111,8 +153,7 @@ static Plane *plane_alloc(int cols, int rows)
         mem_free(p);
         return nullptr;
     }
-    memset(p->point[0], 0, (size_t)cols * rows * sizeof(Point));
-    return p;
+    return p; // its points are cleared by the thread that uses it
 }
 
 static void free_plane(Plane *p)
@@ -123,17 +164,27 @@ static void free_plane(Plane *p)
     mem_free(p);
 }
 
-static void free_work(void)
+static void free_worker(Worker *w)
 {
-    for (int s = 0; s < nslabs; s++) {
-        Slab *sl = &slabs[s];
-        free_plane(sl->A);
-        free_plane(sl->B);
-        free_plane(sl->C);
-        free_array3d(sl->ccase, 0);
-        mem_free(sl->dot);
-        mem_free(sl->tri);
-        *sl = Slab();
+    free_plane(w->A);
+    free_plane(w->B);
+    free_plane(w->C);
+    free_array3d(w->ccase, 0);
+    mem_free(w->cache);
+    mem_free(w->lookup);
+    *w = Worker();
+}
+
+void release_cubes_work(void)
+{
+    for (int w = 0; w < nworkers; w++)
+        free_worker(&workers[w]);
+    nworkers = work_cols = work_rows = 0;
+    for (Slab &sl : slabs) {
+        mem_free(sl.dot);
+        mem_free(sl.tri);
+        mem_free(sl.top);
+        sl = Slab();
     }
     nslabs = 0;
 }
@@ -172,23 +223,22 @@ static unsigned int add_point(Slab *s, Plane *plane, int node, const float coord
     return p->index;
 }
 
-static int alloc_tridot(Slab *s)
+// The slab's arrays as the last extraction left them, or new ones; what failed, or null.
+static const char *alloc_tridot(Slab *s)
 {
-    s->dotmem = 6 * 1024;
-    s->trimem = TRI_STEP;
-    s->dot = (Surfdot *)mem_alloc((size_t)s->dotmem * sizeof(float));
     if (!s->dot) {
-        showinfobox("can't allocate enough memory (dot)");
-        return 0;
+        s->dotmem = 6 * 1024;
+        s->dot = (Surfdot *)mem_alloc((size_t)s->dotmem * sizeof(float));
+        if (!s->dot)
+            return "can't allocate enough memory (dot)";
     }
-    s->tri = (Triangle *)mem_alloc((size_t)s->trimem * sizeof(Triangle));
     if (!s->tri) {
-        mem_free(s->dot);
-        s->dot = nullptr;
-        showinfobox("can't allocate enough memory (tri)");
-        return 0;
+        s->trimem = TRI_STEP;
+        s->tri = (Triangle *)mem_alloc((size_t)s->trimem * sizeof(Triangle));
+        if (!s->tri)
+            return "can't allocate enough memory (tri)";
     }
-    return 1;
+    return nullptr;
 }
 
 // The next room of an array: half as much again, in whole steps, so that a surface of n
@@ -594,18 +644,57 @@ static void finish_plane(Slab *s, const Pass &p)
     }
 }
 
+// Takes plane iz for the slab; false when the slab ends below it (another thread may have taken
+// the planes above) or ran out of room.
+static bool take_plane(Slab *s)
+{
+    std::lock_guard<std::mutex> hold(steal_lock);
+    if (s->out_of_room || s->iz >= s->k1) {
+        s->next = s->k1;
+        return false;
+    }
+    s->next = s->iz + 1;
+    return true;
+}
+
+// The vertices of the slab's last plane, node and index, for the join of the slab above.
+static void keep_top(Slab *s)
+{
+    const Plane *B = s->B;
+    if (s->topmem < 2 * B->ntouched) {
+        unsigned int *more =
+            (unsigned int *)mem_realloc(s->top, 2 * (size_t)B->ntouched * sizeof(unsigned int));
+        if (!more) {
+            s->out_of_room = true;
+            return;
+        }
+        s->top = more;
+        s->topmem = 2 * B->ntouched;
+    }
+    s->ntop = 0;
+    for (int t = 0; t < B->ntouched; t++) {
+        const Point *own = &B->point[0][B->touched[t]];
+        if (own->weight > 0) {
+            s->top[s->ntop++] = (unsigned int)B->touched[t];
+            s->top[s->ntop++] = own->index;
+        }
+    }
+}
+
 static void run_slab(Slab *s, const Pass &p)
 {
     s->zb = zmin - dz; // below the first plane, where the walk starts
     s->iz = -1;
     if (s->k0 > 0)
         prime_plane(s, p);
-    for (s->iz = s->k0; s->iz < s->k1 && !s->out_of_room; s->iz++) {
+    for (s->iz = s->k0; take_plane(s); s->iz++) {
         shift_planes(s, p);
         do_plane(s, p);
     }
-    if (!s->out_of_room && s->k1 < p.nz)
+    if (!s->out_of_room && s->k1 < p.nz) {
         finish_plane(s, p);
+        keep_top(s);
+    }
 }
 
 // ---- normals ----
@@ -670,15 +759,6 @@ static int cell(float c, float lo, float hi, int n, int *i0, int *i1, float *f)
     return 1;
 }
 
-// Gradients already made, for four planes of nodes: the vertices come plane after plane, and
-// the cells around one plane's vertices reach from the plane below to the one above. A slot
-// holds the node of its row and column in plane `k`; -1: none yet.
-#define GRADIENT_PLANES 4
-struct GradientSlot {
-    Vector g;
-    int k;
-};
-
 static void cached_gradient(float ***v, GradientSlot *cache, int k, int j, int i, Vector *out)
 {
     if (!cache) {
@@ -686,9 +766,9 @@ static void cached_gradient(float ***v, GradientSlot *cache, int k, int j, int i
         return;
     }
     GradientSlot *slot = &cache[((size_t)(k % GRADIENT_PLANES) * ny + j) * nx + i];
-    if (slot->k != k) {
+    if (slot->k != gradient_base + k) {
         node_gradient(v, k, j, i, &slot->g);
-        slot->k = k;
+        slot->k = gradient_base + k;
     }
     *out = slot->g;
 }
@@ -697,9 +777,6 @@ static void cached_gradient(float ***v, GradientSlot *cache, int k, int j, int i
 // eight gradients: the same normals.
 static void surface_normals(float ***v, float level, Surfdot *d, int n, GradientSlot *cache)
 {
-    const size_t slots = (size_t)GRADIENT_PLANES * nx * ny;
-    for (size_t s = 0; cache && s < slots; s++)
-        cache[s].k = -1;
     // The grid around a vertex some places ahead is fetched while this one is worked on: the
     // corner gradients wait on memory otherwise. Its cell is only estimated for that.
     const int ahead = 12;
@@ -746,20 +823,27 @@ static void surface_normals(float ***v, float level, Surfdot *d, int n, Gradient
 
 // ---- the extraction ----
 
+// The cores this process may run on (fewer than the machine's under taskset or a cgroup).
+static int usable_cores(void)
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? (int)cores : 1;
+}
+
 // Slabs for the grid: cubes_threads, or with 0 one per core as long as each gets a million nodes
 // and eight planes.
 static int slab_count(void)
 {
     long long want = cubes_threads;
-    if (want <= 0) {
-        const unsigned cores = std::thread::hardware_concurrency();
-        want = std::min(
-            {(long long)(cores > 0 ? cores : 1), (long long)nx * ny * nz >> 20, (long long)nz / 8});
-    }
+    if (want <= 0)
+        want =
+            std::min({(long long)usable_cores(), (long long)nx * ny * nz >> 20, (long long)nz / 8});
     return (int)std::max(1LL, std::min({want, (long long)nz, (long long)MAX_SLABS}));
 }
 
-// Runs job(s) for s = 0 .. n - 1, job 0 on the calling thread.
 // Runs job(s) for s = 0 .. n - 1, job 0 on the calling thread; a job whose thread can't be
 // started runs there too, after the others have started. The jobs are independent.
 template <typename Job> static void run_parallel(int n, Job job)
@@ -779,11 +863,57 @@ template <typename Job> static void run_parallel(int n, Job job)
         t.join();
 }
 
+// Runs job(b) for the blocks b = 0 .. n - 1 on `threads` threads, each taking the next block as
+// it comes free.
+template <typename Job> static void run_blocks(int threads, int n, Job job)
+{
+    std::atomic<int> next(0);
+    run_parallel(std::max(1, std::min(threads, n)), [&](int) {
+        for (int b; (b = next.fetch_add(1, std::memory_order_relaxed)) < n;)
+            job(b);
+    });
+}
+
 static void refuse(const char *reason)
 {
     char text[160];
     snprintf(text, sizeof text, "Marching Cubes :\n%s", reason);
     showinfobox(text);
+}
+
+// The workers of `count` threads for the current grid's planes, kept from the last extraction
+// when they fit; 0 (and a message) when they can't be allocated.
+static int make_workers(int count)
+{
+    if (nworkers != count || work_cols != nx || work_rows != ny)
+        release_cubes_work();
+    if (nworkers == count)
+        return 1;
+    const char *names[3] = {"can't allocate enough memory for plane A\n",
+                            "can't allocate enough memory for plane B\n",
+                            "can't allocate enough memory for plane C\n"};
+    for (nworkers = 0; nworkers < count;) {
+        Worker *w = &workers[nworkers++];
+        Plane **planes[3] = {&w->A, &w->B, &w->C};
+        for (int k = 0; k < 3; k++) {
+            *planes[k] = plane_alloc(nx, ny);
+            if (!*planes[k]) {
+                refuse(names[k]);
+                release_cubes_work();
+                return 0;
+            }
+        }
+        w->fresh = true;
+        w->ccase = (unsigned char **)alloc_3D(nx + 1, ny + 1, 0, 1);
+        if (!w->ccase) {
+            refuse(" can't allocate enough memory for the cube-labels\n");
+            release_cubes_work();
+            return 0;
+        }
+    }
+    work_cols = nx;
+    work_rows = ny;
+    return 1;
 }
 
 static int init_cubes(Mol *mol)
@@ -806,39 +936,23 @@ static int init_cubes(Mol *mol)
         refuse("cutoff above maximal value!");
         return 0;
     }
-    const int count = slab_count();
-    const char *names[3] = {"can't allocate enough memory for plane A\n",
-                            "can't allocate enough memory for plane B\n",
-                            "can't allocate enough memory for plane C\n"};
-    for (nslabs = 0; nslabs < count;) {
-        Slab *s = &slabs[nslabs++];
-        Plane **planes[3] = {&s->A, &s->B, &s->C};
-        for (int k = 0; k < 3; k++) {
-            *planes[k] = plane_alloc(nx, ny);
-            if (!*planes[k]) {
-                refuse(names[k]);
-                free_work();
-                return 0;
-            }
-        }
-        s->ccase = (unsigned char **)alloc_3D(nx + 1, ny + 1, 0, 1);
-        if (!s->ccase) {
-            refuse(" can't allocate enough memory for the cube-labels\n");
-            free_work();
-            return 0;
-        }
-        s->k0 = (int)((long long)nz * (nslabs - 1) / count);
-        s->k1 = (int)((long long)nz * nslabs / count);
-        s->shows_planes = nslabs == 1;
-    }
-    return 1;
+    return make_workers(slab_count());
+}
+
+// The counts of a big surface do not fit one log line; they go on in the next.
+static void log_counts(const Surface *s)
+{
+    char text[64];
+    snprintf(text, sizeof text, "%d points, %d triangles", s->npts, s->ntri);
+    log_long(text);
 }
 
 // Puts the slabs' vertices and triangles one after the other into `dot` and `tri`, the codes of
 // the vertices made below a slab turned into their indices; the slabs up to the first that ran
-// out of room. The copying is shared out evenly over `threads`.
-static int join_slabs(int threads)
+// out of room.
+static int join_slabs(void)
 {
+    std::sort(slabs, slabs + nslabs, [](const Slab &a, const Slab &b) { return a.k0 < b.k0; });
     int used = 0;
     while (used < nslabs && !slabs[used++].out_of_room)
         ;
@@ -853,56 +967,122 @@ static int join_slabs(int threads)
     }
     npts = (int)first_dot[used];
     ntri = (int)first_tri[used];
-    if (used > 1) {
-        // The first slab's arrays grow to hold all; the others are copied behind.
-        Surfdot *all_dots =
-            (Surfdot *)mem_realloc(slabs[0].dot, std::max(npts, 1) * sizeof(Surfdot));
-        if (!all_dots) {
-            showinfobox("can't allocate enough memory (dot)");
-            return 0;
-        }
-        slabs[0].dot = all_dots;
-        Triangle *all_tris =
-            (Triangle *)mem_realloc(slabs[0].tri, std::max(ntri, 1) * sizeof(Triangle));
-        if (!all_tris) {
-            showinfobox("can't allocate enough memory (tri)");
-            return 0;
-        }
-        slabs[0].tri = all_tris;
+    if (used == 1) {
+        // One slab: its arrays become the surface's.
         dot = slabs[0].dot;
         tri = slabs[0].tri;
-        run_parallel(threads, [&](int part) {
-            for (int s = 1; s < used; s++) {
-                const Slab *sl = &slabs[s];
-                const long long d0 = (long long)sl->npts * part / threads,
-                                d1 = (long long)sl->npts * (part + 1) / threads;
-                memcpy(dot + first_dot[s] + d0, sl->dot + d0, (size_t)(d1 - d0) * sizeof(Surfdot));
-                const unsigned int base = (unsigned int)first_dot[s];
+        slabs[0].dot = nullptr;
+        slabs[0].tri = nullptr;
+        return 1;
+    }
+    // Several: copied into new arrays, each thread a share of every slab; the slabs keep theirs
+    // for the next extraction.
+    dot = (Surfdot *)mem_alloc(std::max(npts, 1) * sizeof(Surfdot));
+    tri = (Triangle *)mem_alloc(std::max(ntri, 1) * sizeof(Triangle));
+    if (!dot || !tri) {
+        mem_free(dot);
+        mem_free(tri);
+        dot = nullptr;
+        tri = nullptr;
+        showinfobox("can't allocate enough memory (dot)");
+        return 0;
+    }
+    // A thread per 4 MB copied: starting one costs more than a small copy.
+    const long long bytes = (long long)npts * sizeof(Surfdot) + (long long)ntri * sizeof(Triangle);
+    const int threads = (int)std::max(1LL, std::min((long long)nworkers, bytes >> 22));
+    run_parallel(threads, [&](int part) {
+        unsigned int *lookup = workers[part].lookup;
+        for (int s = 0; s < used; s++) {
+            const Slab *sl = &slabs[s];
+            const long long d0 = (long long)sl->npts * part / threads,
+                            d1 = (long long)sl->npts * (part + 1) / threads;
+            memcpy(dot + first_dot[s] + d0, sl->dot + d0, (size_t)(d1 - d0) * sizeof(Surfdot));
+            const unsigned int base = (unsigned int)first_dot[s];
+            if (s > 0) {
+                const Slab *below = &slabs[s - 1];
                 const unsigned int base_below = (unsigned int)first_dot[s - 1];
-                const Point *below = slabs[s - 1].B->point[0];
-                Triangle *out = tri + first_tri[s];
-                const long long t1 = (long long)sl->ntri * (part + 1) / threads;
-                for (long long t = (long long)sl->ntri * part / threads; t < t1; t++) {
-                    const unsigned int *in = &sl->tri[t].p1;
-                    unsigned int *to = &out[t].p1;
-                    for (int c = 0; c < 3; c++)
-                        to[c] =
-                            in[c] & BELOW ? below[in[c] & ~BELOW].index + base_below : in[c] + base;
-                }
+                for (int t = 0; t < below->ntop; t += 2)
+                    lookup[below->top[t]] = below->top[t + 1] + base_below;
             }
-        });
-    }
-    dot = slabs[0].dot;
-    tri = slabs[0].tri;
-    slabs[0].dot = nullptr;
-    slabs[0].tri = nullptr;
-    for (int s = 1; s < nslabs; s++) {
-        mem_free(slabs[s].dot);
-        mem_free(slabs[s].tri);
-        slabs[s].dot = nullptr;
-        slabs[s].tri = nullptr;
-    }
+            Triangle *out = tri + first_tri[s];
+            const long long t1 = (long long)sl->ntri * (part + 1) / threads;
+            for (long long t = (long long)sl->ntri * part / threads; t < t1; t++) {
+                const unsigned int *in = &sl->tri[t].p1;
+                unsigned int *to = &out[t].p1;
+                for (int c = 0; c < 3; c++)
+                    to[c] = in[c] & BELOW ? lookup[in[c] & ~BELOW] : in[c] + base;
+            }
+        }
+    });
     return 1;
+}
+
+// Another slab for a thread whose own is done: the upper half of the planes that the slab with
+// the most of them has not taken yet. Null when none has enough left to share.
+static Slab *share_planes(void)
+{
+    std::lock_guard<std::mutex> hold(steal_lock);
+    if (nslabs >= MAX_SLABS)
+        return nullptr;
+    Slab *most = nullptr;
+    for (int s = 0; s < nslabs; s++)
+        if (!most || slabs[s].k1 - slabs[s].next > most->k1 - most->next)
+            most = &slabs[s];
+    const int left = most ? most->k1 - most->next : 0;
+    if (left < 2 * MIN_SHARED_PLANES)
+        return nullptr;
+    Slab *s = &slabs[nslabs++];
+    s->k1 = most->k1;
+    s->k0 = s->next = most->next + left / 2;
+    most->k1 = s->k0;
+    return s;
+}
+
+// The slab's planes cleared of what its thread's last slab left in them.
+static void attach_worker(Slab *s, Worker *w)
+{
+    s->A = w->A;
+    s->B = w->B;
+    s->C = w->C;
+    s->ccase = w->ccase;
+    for (Plane *pl : {s->A, s->B, s->C}) {
+        for (int t = 0; t < pl->ntouched; t++)
+            pl->point[0][pl->touched[t]] = Point();
+        pl->ntouched = 0;
+    }
+    s->npts = s->ntri = s->ntop = 0;
+    s->counts[0] = s->counts[1] = 0;
+}
+
+// The slabs one thread runs: its own, then what it takes from others.
+static void run_worker(int w, const Pass &p)
+{
+    Worker *worker = &workers[w];
+    if (worker->fresh) {
+        // Cleared here rather than where they were allocated: each thread faults its own
+        // memory in.
+        for (Plane *pl : {worker->A, worker->B, worker->C})
+            memset(pl->point[0], 0, (size_t)p.nx * p.ny * sizeof(Point));
+        if (worker->cache)
+            memset(worker->cache, 0xff,
+                   (size_t)GRADIENT_PLANES * p.nx * p.ny * sizeof(GradientSlot));
+        worker->fresh = false;
+    }
+    for (Slab *s = &slabs[w]; s; s = share_planes()) {
+        attach_worker(s, worker);
+        s->shows_planes = w == 0;
+        if (alloc_tridot(s)) {
+            fprintf(stderr, " Can't allocate enough memory \n");
+            std::lock_guard<std::mutex> hold(steal_lock);
+            s->out_of_room = true;
+            s->next = s->k1;
+            return;
+        }
+        run_slab(s, p);
+        // The slab's vertices are where they end once it is done (those it leaves below are
+        // another slab's), so it makes their normals at once.
+        surface_normals(p.cube, p.level, s->dot, s->npts, worker->cache);
+    }
 }
 
 // One pass at the current cutoff into fresh `dot` and `tri` with their normals; 0 when they
@@ -929,33 +1109,44 @@ static int run_pass(float ***cube)
     dot = nullptr;
     tri = nullptr;
     npts = ntri = 0;
+    // A new tag base for the cached gradients: those of earlier passes no longer match.
+    if (gradient_base > INT_MAX - 2 * nz - 2) {
+        for (int w = 0; w < nworkers; w++)
+            if (workers[w].cache)
+                memset(workers[w].cache, 0xff,
+                       (size_t)GRADIENT_PLANES * nx * ny * sizeof(GradientSlot));
+        gradient_base = 0;
+    }
+    gradient_base += nz + 1;
+    nslabs = nworkers;
     for (int s = 0; s < nslabs; s++) {
         Slab *sl = &slabs[s];
-        sl->npts = sl->ntri = 0;
+        sl->k0 = sl->next = (int)((long long)nz * s / nslabs);
+        sl->k1 = (int)((long long)nz * (s + 1) / nslabs);
         sl->out_of_room = false;
-        sl->counts[0] = sl->counts[1] = 0;
-        for (Plane *pl : {sl->A, sl->B, sl->C}) {
-            for (int t = 0; t < pl->ntouched; t++)
-                pl->point[0][pl->touched[t]] = Point();
-            pl->ntouched = 0;
-        }
-        if (!alloc_tridot(sl))
+        if (const char *failed = alloc_tridot(sl)) {
+            showinfobox(failed);
             return 0;
+        }
     }
-    // Each slab's vertices are where they end once it is done (those it leaves below are the
-    // other slab's), so it makes their normals at once.
-    std::vector<GradientSlot *> caches(nslabs);
-    for (int s = 0; s < nslabs; s++)
-        caches[s] =
-            (GradientSlot *)mem_alloc((size_t)GRADIENT_PLANES * nx * ny * sizeof(GradientSlot));
-    run_parallel(nslabs, [&](int s) {
-        Slab *sl = &slabs[s];
-        run_slab(sl, p);
-        surface_normals(p.cube, p.level, sl->dot, sl->npts, caches[s]);
-    });
-    for (int s = 0; s < nslabs; s++)
-        mem_free(caches[s]);
-    return join_slabs(nslabs);
+    for (int w = 0; w < nworkers; w++) {
+        Worker *worker = &workers[w];
+        if (!worker->lookup)
+            worker->lookup = (unsigned int *)mem_alloc((size_t)nx * ny * sizeof(unsigned int));
+        if (!worker->lookup) {
+            showinfobox("can't allocate enough memory (tri)");
+            return 0;
+        }
+        // Without room for the cache the normals come out the same, only slower.
+        const size_t cache_bytes = (size_t)GRADIENT_PLANES * nx * ny * sizeof(GradientSlot);
+        if (!worker->cache && (worker->cache = (GradientSlot *)mem_alloc(cache_bytes)))
+            worker->fresh = true;
+    }
+    for (int s = nslabs; s < MAX_SLABS; s++)
+        slabs[s].out_of_room = false;
+    run_parallel(nworkers, [&](int w) { run_worker(w, p); });
+    cubes_last_slabs = nslabs;
+    return join_slabs();
 }
 
 static void log_volume_estimate(long long above, long long below);
@@ -1009,18 +1200,17 @@ int cubes(void)
     }
     dot = nullptr;
     tri = nullptr;
-    free_work();
     if (cubes_view_hooks.end)
         cubes_view_hooks.end();
     if (!s1)
         return 0;
     logprint("");
     log_printf("surface at %f:", first_cutoff);
-    log_printf("%d points, %d triangles", s1->npts, s1->ntri);
+    log_counts(s1);
     if (s2) {
         logprint("");
         log_printf("surface at %f:", -first_cutoff);
-        log_printf("%d points, %d triangles", s2->npts, s2->ntri);
+        log_counts(s2);
     }
     if (counted)
         log_volume_estimate(counts[0], counts[1]);
@@ -1112,72 +1302,129 @@ void exact_volumes(Surface *sp)
     update_logs();
 }
 
+// Threads for work over a surface of `blocks` blocks of VOLUME_BLOCK triangles: those of the
+// extractions, at most one per two blocks.
+static int helper_threads(long long blocks)
+{
+    const long long want = cubes_threads > 0 ? cubes_threads : usable_cores();
+    return (int)std::max(1LL, std::min({want, blocks / 2, (long long)MAX_SLABS}));
+}
+
+// The sum runs in blocks of VOLUME_BLOCK triangles, each in triangle order, the blocks' sums
+// added in order: the same figure on any number of threads.
+#define VOLUME_BLOCK (1 << 16)
+
 double compute_volume(const Surface *sp)
 {
     if (!sp || !sp->dot || !sp->tri)
         return 0.0;
+    const int blocks = (sp->ntri + VOLUME_BLOCK - 1) / VOLUME_BLOCK;
+    std::vector<double> sums(blocks, 0.0);
+    const int threads = helper_threads(blocks);
+    run_blocks(threads, blocks, [&](int b) {
+        double volume = 0.0;
+        const int t1 = std::min(sp->ntri, (b + 1) * VOLUME_BLOCK);
+        for (int t = b * VOLUME_BLOCK; t < t1; t++) {
+            const float *p1 = sp->dot[sp->tri[t].p1].v;
+            const float *p2 = sp->dot[sp->tri[t].p2].v;
+            const float *p3 = sp->dot[sp->tri[t].p3].v;
+            const float ax = p2[0] - p1[0], ay = p2[1] - p1[1];
+            const float bx = p3[0] - p1[0], by = p3[1] - p1[1];
+            const double area = 0.5 * ((double)ax * by - (double)ay * bx);
+            volume += area * ((double)p1[2] + p2[2] + p3[2]) / 3.0;
+        }
+        sums[b] = volume;
+    });
     double volume = 0.0;
-    for (int t = 0; t < sp->ntri; t++) {
-        const float *p1 = sp->dot[sp->tri[t].p1].v;
-        const float *p2 = sp->dot[sp->tri[t].p2].v;
-        const float *p3 = sp->dot[sp->tri[t].p3].v;
-        const float ax = p2[0] - p1[0], ay = p2[1] - p1[1];
-        const float bx = p3[0] - p1[0], by = p3[1] - p1[1];
-        const double area = 0.5 * ((double)ax * by - (double)ay * bx);
-        volume += area * ((double)p1[2] + p2[2] + p3[2]) / 3.0;
-    }
+    for (double sum : sums)
+        volume += sum;
     return volume;
 }
 
 // Every triangle edge once per use: the two vertex indices, lower first, and whether the
 // triangle runs along it from the lower to the higher index.
-static std::vector<uint64_t> edge_uses(const Surface *sp)
+static uint64_t edge_use(unsigned int a, unsigned int b)
 {
-    std::vector<uint64_t> edges;
-    edges.reserve((size_t)sp->ntri * 3);
+    return a < b ? ((uint64_t)a << 33 | (uint64_t)b << 1 | 1)
+                 : ((uint64_t)b << 33 | (uint64_t)a << 1);
+}
+
+// Adds the edges of one run of uses of equal edges sorted together: open when not used exactly
+// twice, unpaired when the uses do not run once each way.
+template <typename Use>
+static void count_edges(const Use *use, size_t n, long *open, long *unpaired)
+{
+    for (size_t i = 0; i < n;) {
+        size_t j = i;
+        long balance = 0;
+        while (j < n && use[j] >> 1 == use[i] >> 1)
+            balance += (use[j++] & 1) ? 1 : -1;
+        *open += j - i != 2;
+        *unpaired += balance != 0;
+        i = j;
+    }
+}
+
+void surface_edge_counts(const Surface *sp, long *open, long *unpaired)
+{
+    *open = *unpaired = 0;
+    if (!sp || sp->ntri <= 0 || !sp->tri)
+        return;
+    const size_t uses = (size_t)sp->ntri * 3;
+    unsigned int top = 0;
+    for (int t = 0; t < sp->ntri; t++)
+        top = std::max({top, sp->tri[t].p1, sp->tri[t].p2, sp->tri[t].p3});
+    if (top >= (unsigned int)std::max(sp->npts, 0)) {
+        // Indices past the vertices (a damaged surface): one sort of all uses.
+        std::vector<uint64_t> edges(uses);
+        for (int t = 0; t < sp->ntri; t++) {
+            const unsigned int p[3] = {sp->tri[t].p1, sp->tri[t].p2, sp->tri[t].p3};
+            for (int k = 0; k < 3; k++)
+                edges[(size_t)t * 3 + k] = edge_use(p[k], p[(k + 1) % 3]);
+        }
+        std::sort(edges.begin(), edges.end());
+        count_edges(edges.data(), uses, open, unpaired);
+        return;
+    }
+    // The uses bucketed by their lower vertex, each vertex's few sorted on their own. In a bucket
+    // a use is the higher vertex and the direction (indices below INT_MAX: one word). (Split over
+    // threads by vertices, every thread reads all triangles: no faster on two.)
+    const size_t vertices = (size_t)top + 1;
+    std::unique_ptr<unsigned int[]> edges(new unsigned int[uses]);
+    std::vector<unsigned int> start(vertices + 1, 0);
+    for (int t = 0; t < sp->ntri; t++) {
+        const unsigned int p[3] = {sp->tri[t].p1, sp->tri[t].p2, sp->tri[t].p3};
+        for (int k = 0; k < 3; k++)
+            start[(size_t)std::min(p[k], p[(k + 1) % 3]) + 1]++;
+    }
+    for (size_t v = 1; v <= vertices; v++)
+        start[v] += start[v - 1];
+    std::vector<unsigned int> fill(start.begin(), start.end() - 1);
     for (int t = 0; t < sp->ntri; t++) {
         const unsigned int p[3] = {sp->tri[t].p1, sp->tri[t].p2, sp->tri[t].p3};
         for (int k = 0; k < 3; k++) {
-            uint64_t a = p[k], b = p[(k + 1) % 3];
-            edges.push_back(a < b ? (a << 33 | b << 1 | 1) : (b << 33 | a << 1));
+            const unsigned int a = p[k], b = p[(k + 1) % 3];
+            edges[fill[std::min(a, b)]++] = a < b ? b << 1 | 1 : a << 1;
         }
     }
-    std::sort(edges.begin(), edges.end());
-    return edges;
+    for (size_t v = 0; v < vertices; v++) {
+        unsigned int *first = edges.get() + start[v], *last = edges.get() + start[v + 1];
+        std::sort(first, last);
+        count_edges(first, (size_t)(last - first), open, unpaired);
+    }
 }
 
 long surface_open_edges(const Surface *sp)
 {
-    if (!sp || sp->ntri <= 0)
-        return 0;
-    std::vector<uint64_t> edges = edge_uses(sp);
-    long open = 0;
-    for (size_t i = 0; i < edges.size();) {
-        size_t j = i;
-        while (j < edges.size() && edges[j] >> 1 == edges[i] >> 1)
-            j++;
-        if (j - i != 2)
-            open++;
-        i = j;
-    }
+    long open, unpaired;
+    surface_edge_counts(sp, &open, &unpaired);
     return open;
 }
 
 long surface_unpaired_edges(const Surface *sp)
 {
-    if (!sp || sp->ntri <= 0)
-        return 0;
-    std::vector<uint64_t> edges = edge_uses(sp);
-    long unpaired = 0;
-    for (size_t i = 0; i < edges.size();) {
-        size_t j = i;
-        long balance = 0;
-        while (j < edges.size() && edges[j] >> 1 == edges[i] >> 1)
-            balance += (edges[j++] & 1) ? 1 : -1;
-        if (balance != 0)
-            unpaired++;
-        i = j;
-    }
+    long open, unpaired;
+    surface_edge_counts(sp, &open, &unpaired);
     return unpaired;
 }
 

@@ -9,6 +9,8 @@ extern float dotcubesize; // lattice spacing of the fast surface (Angstrom), 0.2
 // Threads (slabs of z planes) of an extraction; 0: one per core for grids large enough. The
 // surfaces are the same, byte for byte, for every count.
 extern int cubes_threads;
+// Slabs the last extraction's pass ran in: the threads' own and those they shared out.
+extern int cubes_last_slabs;
 
 // What an extraction shows while it runs; the view side fills it. Null members do nothing.
 struct CubesViewHooks {
@@ -33,4 +35,9 @@ long surface_open_edges(const Surface *sp);
 // holes and the seams of wrongly wound triangles. Where merged vertices pinch two sheets
 // together an edge has four triangles and is still paired.
 long surface_unpaired_edges(const Surface *sp);
+// Both counts at once.
+void surface_edge_counts(const Surface *sp, long *open, long *unpaired);
+// Frees what extractions keep for the next one over planes of the same size (the threads'
+// planes and caches, the slabs' arrays).
+void release_cubes_work(void);
 void reset_cubes_globals(void);

@@ -42,6 +42,7 @@ class ImpostorTest : public ModelTest
     void TearDown() override
     {
         impostors_wanted = 1;
+        impostor_culling = 1;
         ModelTest::TearDown();
     }
 };
@@ -185,6 +186,88 @@ TEST_F(ImpostorTest, DepthIsTheSpheresNotTheQuadrilaterals)
     std::vector<unsigned char> ref = read_frame();
     Comparison k = compare(ref, img, 24);
     EXPECT_LT((double)k.differ / k.inside, 0.03);
+}
+
+// A cube of 5 x 5 x 5 overlapping carbon atoms with an oxygen at its centre: in space filling
+// most atoms are hidden behind the outer ones, the oxygen among them.
+void block(void)
+{
+    add_mol("block");
+    for (int i = 0; i < 125; i++)
+        add_atom(i == 62 ? 8 : 6, 1.5f * (float)(i % 5 - 2), 1.5f * (float)(i / 5 % 5 - 2),
+                 1.5f * (float)(i / 25 - 2));
+    reset();
+    sfac = 0.25f;
+    const float q[4] = {0.2f, 0.3f, 0.1f, 0.93f};
+    apply_rotation(q);
+    choose_model(3);
+}
+
+int count_differing(const std::vector<unsigned char> &a, const std::vector<unsigned char> &b)
+{
+    int n = 0;
+    for (size_t i = 0; i < a.size(); i += 3)
+        n += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2];
+    return n;
+}
+
+// A frame of the impostors with the hidden spheres left out or not.
+std::vector<unsigned char> impostor_frame(int culling)
+{
+    impostors_wanted = 1;
+    impostor_culling = culling;
+    return read_frame();
+}
+
+// Leaving out the hidden spheres changes no pixel, in perspective and in parallel projection.
+TEST_F(ImpostorTest, HiddenSpheresLeftOutChangeNothing)
+{
+    for (int persp : {1, 0}) {
+        SCOPED_TRACE(persp ? "perspective" : "parallel");
+        reset_all_globals();
+        view_hooks.reset_view = load_view_base;
+        backcolor1 = backcolor2 = 0;
+        bit.persp = persp;
+        reshape(SIZE, SIZE);
+        block();
+        std::vector<unsigned char> all = impostor_frame(0);
+        ASSERT_TRUE(impostors_available());
+        EXPECT_EQ(impostor_spheres_culled, 0);
+        std::vector<unsigned char> culled = impostor_frame(1);
+        // The inner 27 are hidden at least; the outer layer is partly hidden too.
+        EXPECT_GE(impostor_spheres_culled, 27);
+        EXPECT_LT(impostor_spheres_culled, 125);
+        EXPECT_EQ(count_differing(all, culled), 0);
+    }
+}
+
+// A clip plane through the block uncovers atoms the outer ones hid: then every sphere is drawn
+// and the picture is the one drawn without leaving anything out.
+TEST_F(ImpostorTest, AClipPlaneUncoversWhatWouldBeLeftOut)
+{
+    block();
+    std::vector<unsigned char> whole = impostor_frame(1);
+    ASSERT_TRUE(impostors_available());
+    ASSERT_GT(impostor_spheres_culled, 0);
+    // In the eye's frame: keep what lies behind the block's centre. (The labels' pass turns
+    // the plane off after each frame.)
+    auto clipped_frame = [](int culling) {
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        const double plane[4] = {0.0, 0.0, -1.0, -VIEWER_DISTANCE};
+        glClipPlane(GL_CLIP_PLANE0, plane);
+        glPopMatrix();
+        glEnable(GL_CLIP_PLANE0);
+        std::vector<unsigned char> img = impostor_frame(culling);
+        glDisable(GL_CLIP_PLANE0);
+        return img;
+    };
+    std::vector<unsigned char> cut = clipped_frame(1);
+    EXPECT_EQ(impostor_spheres_culled, 0);
+    std::vector<unsigned char> all = clipped_frame(0);
+    EXPECT_GT(count_differing(whole, cut), SIZE * SIZE / 50) << "the plane cut nothing";
+    EXPECT_EQ(count_differing(cut, all), 0);
 }
 
 } // namespace

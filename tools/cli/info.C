@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "core/orvalis.h"
@@ -34,6 +35,12 @@ struct JsonOut {
 
     void newline()
     {
+        static const char spaces[] = "\n                                                  ";
+        const size_t n = (size_t)depth * 2 + 1;
+        if (n < sizeof spaces) {
+            out.append(spaces, n);
+            return;
+        }
         out += '\n';
         out.append((size_t)depth * 2, ' ');
     }
@@ -47,11 +54,13 @@ struct JsonOut {
         first = false;
         newline();
     }
+    // Keys are this unit's own plain words: written as they are.
     void key(const char *k)
     {
         item();
-        string(k, strlen(k));
-        out += ": ";
+        out += '"';
+        out += k;
+        out += "\": ";
     }
     void open(char bracket)
     {
@@ -113,6 +122,83 @@ struct JsonOut {
         char *end = nlohmann::detail::to_chars(text, text + sizeof text, v);
         out.append(text, (size_t)(end - text));
     }
+    // The double nearest to the decimal "[-]d[.ddd]e[+-]dd" that to_chars wrote: its digits
+    // (nine at most) and the power of ten below them are exact doubles, so one multiplication
+    // or division rounds it correctly where the power is exact; from_chars decides the rest.
+    static double decimal_value(const char *text, const char *end)
+    {
+        static const double tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const char *p = text + (*text == '-');
+        uint64_t digits = 0;
+        int count = 0;
+        for (; p < end && *p != 'e'; p++)
+            if (*p != '.') {
+                digits = digits * 10 + (uint64_t)(*p - '0');
+                count++;
+            }
+        int exponent = 0;
+        if (p < end && count <= 15 &&
+            std::from_chars(p + 1 + (p[1] == '+'), end, exponent).ptr == end) {
+            const int power = exponent - (count - 1);
+            if (power >= -22 && power <= 22) {
+                double v = power < 0 ? (double)digits / tens[-power] : (double)digits * tens[power];
+                return *text == '-' ? -v : v;
+            }
+        }
+        double value;
+        std::from_chars(text, end, value);
+        return value;
+    }
+    // The shortest decimal D of a float (to_chars's "[-]d[.ddd]e[+-]dd", nine digits at most)
+    // as the library writes the double d nearest to D: its shortest round trip of d is D's
+    // own digits whenever D lies inside d's rounding interval with room to spare, as no other
+    // decimal of nine digits or fewer lies within a double's spacing of D. The room is taken
+    // from D worked out in 64-bit significands (exact digits and powers of ten, one rounding)
+    // and kept well clear of the formatter's own slack; 0 when D is too near an edge (or the
+    // power of ten is not exact), and the caller formats d itself.
+    bool shortest_of_nearest(const char *text, const char *end)
+    {
+        if (std::numeric_limits<long double>::digits < 64)
+            return false;
+        static const double tens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        char digits[16];
+        int count = 0;
+        uint64_t value = 0;
+        const char *p = text + (*text == '-');
+        for (; p < end && *p != 'e'; p++)
+            if (*p != '.' && count < 15) {
+                digits[count++] = *p;
+                value = value * 10 + (uint64_t)(*p - '0');
+            }
+        int exponent = 0;
+        if (p == end || count > 9 ||
+            std::from_chars(p + 1 + (p[1] == '+'), end, exponent).ptr != end)
+            return false;
+        const int power = exponent - (count - 1);
+        if (power < -22 || power > 22)
+            return false;
+        const double d = power < 0 ? (double)value / tens[-power] : (double)value * tens[power];
+        const long double exact_ten = (long double)tens[power < 0 ? -power : power];
+        const long double decimal =
+            power < 0 ? (long double)value / exact_ten : (long double)value * exact_ten;
+        const long double off = decimal - (long double)d;
+        const double spacing = std::nextafter(d, HUGE_VAL) - d;
+        if (!(fabsl(off) < 0.4L * spacing))
+            return false;
+        // D = digits x 10^(exponent - count + 1): the library's layout of that.
+        char text_out[64];
+        char *q = text_out;
+        if (*text == '-')
+            *q++ = '-';
+        memcpy(q, digits, (size_t)count);
+        char *last = nlohmann::detail::dtoa_impl::format_buffer(q, count, power, -4, 15);
+        out.append(text_out, (size_t)(last - text_out));
+        return true;
+    }
     // The shortest decimal that reads back as `f`, written as the double it reads as.
     void float_value(float f)
     {
@@ -133,9 +219,8 @@ struct JsonOut {
         uint32_t bits;
         memcpy(&bits, &f, sizeof bits);
         if (bits & 0x7fffffu) {
-            double value;
-            std::from_chars(text, r.ptr, value);
-            number(value);
+            if (!shortest_of_nearest(text, r.ptr))
+                number(decimal_value(text, r.ptr));
             return;
         }
         // A power of two: the decimal kept is the correctly rounded one of that many digits,

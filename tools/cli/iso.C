@@ -25,12 +25,16 @@ int cli_iso(int argc, char **argv)
     const char *path = nullptr;
     const char *level = nullptr;
     bool both = false;
+    long threads = 0;
     for (int i = 0; i < argc; i++) {
         if (strcmp(argv[i], "--cutoff") == 0 && i + 1 < argc)
             level = argv[++i];
         else if (strcmp(argv[i], "--both-signs") == 0)
             both = true;
-        else if (!path && argv[i][0] != '-')
+        else if (strcmp(argv[i], "--threads") == 0 && i + 1 < argc) {
+            if (!cli_parse_long(argv[++i], &threads) || threads < 1 || threads > 256)
+                return cli_usage_error("iso", "--threads takes a count from 1 to 256");
+        } else if (!path && argv[i][0] != '-')
             path = argv[i];
         else {
             cli_usage();
@@ -51,6 +55,7 @@ int cli_iso(int argc, char **argv)
         return 1;
     }
     cutoff = value;
+    cubes_threads = (int)threads; // 0: one per core for large grids
     bit.both_signs = both;
     bit.addsurf = 1;
     clear_recorded_messages();
@@ -61,12 +66,14 @@ int cli_iso(int argc, char **argv)
     out["surfaces"] = nlohmann::json::array();
     // The first surface made is the one at the cutoff given; its partner follows it.
     for (Surface *s = actualmol->firstsurf; s; s = s->next) {
+        long open = 0, unpaired = 0;
+        surface_edge_counts(s, &open, &unpaired);
         out["surfaces"].push_back({{"cutoff", s->contour},
                                    {"points", s->npts},
                                    {"triangles", s->ntri},
                                    {"volume", compute_volume(s)},
-                                   {"open_edges", surface_open_edges(s)},
-                                   {"unpaired_edges", surface_unpaired_edges(s)}});
+                                   {"open_edges", open},
+                                   {"unpaired_edges", unpaired}});
     }
     out["log"] = recorded('l');
     printf("%s\n", out.dump(2).c_str());

@@ -21,7 +21,7 @@ void cli_usage(void)
             " [--beta] [--datasource coefficients|matrix]  (points on standard input)\n"
             "       orvalis-cli grid TYPE-OPTION FILE --what ... [--box X1 X2 Y1 Y2 Z1 Z2]"
             " [--spacing S | --points NX NY NZ] [--threads N] --out FILE\n"
-            "       orvalis-cli iso GRIDFILE --cutoff V [--both-signs]\n"
+            "       orvalis-cli iso GRIDFILE --cutoff V [--both-signs] [--threads N]\n"
             "       orvalis-cli surface TYPE-OPTION FILE [--probe R] [--density D]"
             " [--out FILE.ms] [--radii FILE]\n"
             "       orvalis-cli render TYPE-OPTION FILE --model wire|sticks|ball|spacefill"

@@ -4,6 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "io/gamess.h"
 #include "io/gaussian.h"
 #include "io/molden.h"
@@ -256,4 +263,99 @@ TEST(LineReaderNumbers, CoefficientRowsSkipTheirLeadingNumbers)
             EXPECT_DOUBLE_EQ(v[c.n - 1], c.last);
         }
     }
+}
+
+// The quick readers give the value strtof and strtod give (glibc's, correctly rounded) for
+// every plain decimal: random ones of every length and place of the point, and the floats'
+// halfway cases, which the double in between must not round twice.
+TEST(LineReaderNumbers, QuickNumbersReadWhatStrtodReads)
+{
+    std::vector<std::string> texts = {
+        "0",
+        "-0.0",
+        "1.",
+        ".5",
+        "-.5",
+        "16777217",
+        "16777219",
+        "0.1",
+        "52.248",
+        "-0.07085033",
+        "1e5",
+        "1.5E-3",
+        "123456789012345",
+        "1234567890123456",
+        "0.0000000000000000000001",
+        "3.4028235e38",
+        "0.33333334326744079589843750",
+        "1.00000005960464477539062500001",
+        "16777217.000000000000001",
+        "0.000000059604644775390625",
+    };
+    uint64_t seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return (unsigned)(seed >> 33);
+    };
+    for (int i = 0; i < 200000; i++) {
+        std::string t = next() % 4 == 0 ? "-" : "";
+        const int before = (int)(next() % 9), after = (int)(next() % 14);
+        for (int k = 0; k < before; k++)
+            t += (char)('0' + next() % 10);
+        if (after > 0 || before == 0) {
+            t += '.';
+            for (int k = 0; k < (after > 0 ? after : 1); k++)
+                t += (char)('0' + next() % 10);
+        }
+        texts.push_back(t);
+    }
+    // Coefficients as programs print them: 16 to 19 digits and an exponent.
+    for (int i = 0; i < 200000; i++) {
+        std::string t = next() % 2 ? "-" : "";
+        t += (char)('0' + next() % 10);
+        t += '.';
+        const int digits = 15 + (int)(next() % 4);
+        for (int k = 0; k < digits; k++)
+            t += (char)('0' + next() % 10);
+        char exponent[16];
+        snprintf(exponent, sizeof exponent, "%c%c%02u", next() % 2 ? 'e' : 'E',
+                 next() % 5 ? '-' : '+', next() % 40);
+        texts.push_back(t + exponent);
+    }
+    // Decimals next to the points halfway between two doubles, in the same form.
+    for (int i = 0; i < 20000; i++) {
+        const double d = (double)(next() % 1000000 + 1) * 1e-9 + (double)next() * 1e-19;
+        char text[64];
+        const long double halfway = ((long double)d + (long double)std::nextafter(d, 1.0)) / 2;
+        snprintf(text, sizeof text, "%.18Le", halfway);
+        texts.push_back(text);
+    }
+    // Decimals of 15 digits next to the point halfway between two floats, where rounding the
+    // double to a float could go the wrong way.
+    for (int i = 0; i < 20000; i++) {
+        const float f = (float)(next() % 100000) / 7.0f + 1.0f;
+        double halfway = ((double)f + (double)std::nextafter(f, 2e9f)) / 2.0;
+        char text[64];
+        snprintf(text, sizeof text, "%.15g", halfway);
+        texts.push_back(text);
+    }
+    int checked = 0;
+    for (const std::string &t : texts) {
+        const std::string line = "  " + t + " next";
+        float f = -1.0f;
+        double d = -1.0;
+        const char *after_f = quick_float(line.c_str(), &f);
+        const char *after_d = quick_double(line.c_str(), &d);
+        if (!after_f || !after_d)
+            continue; // left to the slow way
+        char *end;
+        const float want_f = strtof(line.c_str(), &end);
+        const double want_d = strtod(line.c_str(), &end);
+        ASSERT_EQ(after_f, end) << t;
+        ASSERT_EQ(after_d, end) << t;
+        ASSERT_EQ(memcmp(&f, &want_f, sizeof f), 0) << t;
+        ASSERT_EQ(memcmp(&d, &want_d, sizeof d), 0) << t;
+        checked++;
+    }
+    EXPECT_GT(checked, 400000);
 }

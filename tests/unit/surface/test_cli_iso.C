@@ -69,3 +69,25 @@ TEST_F(SurfaceTest, VolumesAgreeWithVtkMarchingCubes)
         GTEST_SKIP() << out;
     EXPECT_EQ(status, 0) << out;
 }
+
+TEST_F(SurfaceTest, CliIsoGivesTheSameSurfacesOnAnyThreadCount)
+{
+    TempFile grid(macu_bytes(GridSpec{{0, 0, 0}, {12.6f, 12.6f, 12.6f}, {60, 50, 70}},
+                             [](float x, float y, float z) {
+                                 return std::sin(x) * std::cos(y) + std::sin(y) * std::cos(z) +
+                                        std::sin(z) * std::cos(x);
+                             }),
+                  ".macu");
+    const std::string iso = std::string(cli_path()) + " iso " + grid.path() + " --cutoff 0.2";
+    std::string one, three;
+    ASSERT_EQ(run_command(iso + " --both-signs --threads 1", &one), 0);
+    ASSERT_EQ(run_command(iso + " --both-signs --threads 3", &three), 0);
+    nlohmann::json a = nlohmann::json::parse(one), b = nlohmann::json::parse(three);
+    ASSERT_EQ(a["surfaces"].size(), 2u);
+    EXPECT_GT(a["surfaces"][0]["triangles"].get<int>(), 1000);
+    EXPECT_GT(a["surfaces"][0]["open_edges"].get<int>(), 0); // cut off by the grid's faces
+    EXPECT_EQ(a, b);
+    std::string out;
+    for (const char *bad : {"0", "-2", "two", "257"})
+        EXPECT_EQ(run_command(iso + " --threads " + bad + " 2>/dev/null", &out), 2) << bad;
+}

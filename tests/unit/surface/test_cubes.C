@@ -284,6 +284,22 @@ TEST_F(SurfaceTest, CutoffAtTheMinimumGivesAnEmptySurface)
     EXPECT_TRUE(has_line('l', "0 points, 0 triangles"));
 }
 
+TEST_F(SurfaceTest, CountsOfABigSurfaceGoOnInTheNextLogLine)
+{
+    // A gyroid over a 121^3 grid has some 10^5 points and twice as many triangles: the counts
+    // need more than one 29-character log line.
+    GridSpec g = {{-12.0f, -12.0f, -12.0f}, {12.0f, 12.0f, 12.0f}, {121, 121, 121}};
+    molecule_with_grid(g, [](float x, float y, float z) {
+        return std::sin(x) * std::cos(y) + std::sin(y) * std::cos(z) + std::sin(z) * std::cos(x);
+    });
+    Surface *s = extract(0.0f);
+    std::string counts =
+        std::to_string(s->npts) + " points, " + std::to_string(s->ntri) + " triangles";
+    ASSERT_GT(counts.size(), 29u);
+    EXPECT_TRUE(has_line('l', counts.substr(0, 29)));
+    EXPECT_TRUE(has_line('l', counts.substr(29)));
+}
+
 TEST_F(SurfaceTest, NoPartnerWhenNoValueIsThatLow)
 {
     molecule_with_grid(cube_grid(1.0f, 9), [](float x, float y, float z) {

@@ -17,6 +17,7 @@
 #include "core/log.h"
 #include "core/view_hooks.h"
 #include "qc/basis.h"
+#include "qc/fastgrid.h"
 #include "qc/shells.h"
 
 static const double PI = 3.141592653589793;
@@ -199,9 +200,9 @@ struct RowPiece {
 // where the CPU has AVX2; every value takes the same roundings in the same order as one
 // column at a time, so the values are the same to the bit (no FMA: a fused multiply-add
 // rounds once where these round twice).
-__attribute__((target_clones("avx2", "default"))) void
-row_times_columns(const RowPiece *pieces, size_t npieces, int f, const double *c, size_t columns,
-                  double *sum)
+static inline __attribute__((always_inline)) void
+row_times_columns_body(const RowPiece *pieces, size_t npieces, int f, const double *c,
+                       size_t columns, double *sum)
 {
     const size_t whole = columns - columns % 8;
     for (size_t k = 0; k < whole; k += 8) {
@@ -238,10 +239,39 @@ row_times_columns(const RowPiece *pieces, size_t npieces, int f, const double *c
     }
 }
 
+using RowTimesColumns = void (*)(const RowPiece *, size_t, int, const double *, size_t, double *);
+
+static void row_times_columns_portable(const RowPiece *pieces, size_t npieces, int f,
+                                       const double *c, size_t columns, double *sum)
+{
+    row_times_columns_body(pieces, npieces, f, c, columns, sum);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target("avx2"))) static void row_times_columns_avx2(const RowPiece *pieces,
+                                                                   size_t npieces, int f,
+                                                                   const double *c, size_t columns,
+                                                                   double *sum)
+{
+    row_times_columns_body(pieces, npieces, f, c, columns, sum);
+}
+#endif
+
+// The grids' choice of loops (ORVALIS_SIMD=0 keeps the baseline ones here too).
+static RowTimesColumns row_times_columns_kernel(void)
+{
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+    if (strcmp(fastgrid_kernel(), "portable") != 0)
+        return row_times_columns_avx2;
+#endif
+    return row_times_columns_portable;
+}
+
 // sum = S c through the kept blocks, one row of S at a time (one worker's sum).
 void apply_kept_blocks(const std::vector<FlatShell> &shells, const PairBlocks &blocks,
                        const double *ct, size_t columns, double *sum)
 {
+    const RowTimesColumns row_times_columns = row_times_columns_kernel();
     const size_t nshells = shells.size();
     // For each shell A the kept blocks of the shells B > A with it, B ascending.
     std::vector<std::vector<std::pair<int, const double *>>> above(nshells);
@@ -313,6 +343,7 @@ void apply_overlap(const Mol *mol, const double *c, int m, double *out, PairBloc
     // without it the blocks are only kept.
     auto work = [&](int worker, bool apply) {
         const bool reuse = blocks->kept;
+        const RowTimesColumns row_times_columns = row_times_columns_kernel();
         double *sum = sums[worker].data();
         double computed[SHELL_MAX_FUNCTIONS][SHELL_MAX_FUNCTIONS];
         std::unique_ptr<GaussianFactors> factors(new GaussianFactors);

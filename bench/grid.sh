@@ -5,6 +5,11 @@
 #     the total density;
 #   n-hexadecane C16H34/6-31G(d), 50 atoms (bench/data/hexadecane_631gd.molden): the total
 #     density and orbital 65 (the highest occupied).
+#   the peptide Ac-Ala-Ala-Ala-Thr-NHMe, 56 atoms, 463 functions (bench/data/peptide_631gd.molden,
+#     made by bench/peptide_631gd.in): orbital 104 (the highest occupied) and the total density
+#     on psi4's lattice of 95 x 79 x 97 nodes. Here the two programs alternate inside the psi4
+#     run on the one core: cubeprop's call, then the whole orvalis-cli process, RUNS times
+#     (peptide-only: --peptide-only).
 # The lattice is psi4's own (1.5 A of margin, as the program's box, about 100 nodes per axis);
 # orvalis-cli is given the same box and node counts. orvalis-cli is timed as the whole process
 # (median of RUNS runs, peak resident size from /usr/bin/time -v), psi4 only around its cubeprop
@@ -17,16 +22,17 @@
 # to the first two.
 # The exact electrostatic potential (--what esp) of benzene is timed against cubeprop's ESP task
 # (density-fitted) on psi4's lattice of 0.2 bohr spacing over +-9.9 bohr, the cube written.
-#   bench/grid.sh [--install-psi4] [--no-psi4] [--esp-only] [PATH-TO-orvalis-cli]
+#   bench/grid.sh [--install-psi4] [--no-psi4] [--esp-only] [--peptide-only] [PATH-TO-orvalis-cli]
 #   bench/grid.sh --make-molden      (writes bench/data/hexadecane_631gd.molden with psi4)
 # Environment: CORES (default 2,3), RUNS (default 5), PSI4_SCF_THREADS (default 4).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-install=0 psi4=1 make_molden=0 esp_only=0
+install=0 psi4=1 make_molden=0 esp_only=0 peptide_only=0
 while [ $# -gt 0 ]; do
     case "$1" in
         --install-psi4) install=1 ;;
         --esp-only) esp_only=1 ;;
+        --peptide-only) peptide_only=1 ;;
         --no-psi4) psi4=0 ;;
         --make-molden) make_molden=1 ;;
         *) break ;;
@@ -118,6 +124,7 @@ INPUT
 }
 
 if [ $make_molden = 1 ]; then
+    # (the peptide's Molden file: bench/peptide_631gd.in, run by hand)
     mkdir -p "$work/molden"
     psi4_input hexadecane_631gd "$hexadecane" molden >"$work/molden/input.in"
     (cd "$work/molden" && psi4 -n "$scf_threads" input.in -o output.txt)
@@ -281,6 +288,91 @@ print("exact against cubeprop's density-fitted ESP, %d nodes beyond 0.5 bohr of 
 PY
     fi
 }
+# The peptide: psi4's lattice of 95 x 79 x 97 nodes (1.5 A of margin; psi4 takes N - 1 steps
+# where the extent over the spacing rounds up to N - 1). The SCF (density-fitted) runs unpinned
+# on PSI4_SCF_THREADS threads; then psi4 pins itself to the first core of CORES, one thread, and
+# alternates: cubeprop's orbital (timed around the call), orvalis-cli's orbital (the whole
+# process, on the same core: it inherits the pinning), then the same for the density, RUNS
+# times; medians, then one more run of each under /usr/bin/time for orvalis-cli's peak resident
+# size. Both programs get the environment's OPENBLAS_CORETYPE as it is (with none, OpenBLAS picks
+# its kernels itself, and orvalis-cli may run itself again with a better choice).
+run_peptide() {
+    local dir=$work/peptide
+    mkdir -p "$dir"
+    {
+        echo "memory 2000 mb"
+        echo "molecule m {"
+        sed -n '/^0 1$/,/^}$/p' "$root/bench/peptide_631gd.in"
+        cat <<'INPUT'
+set basis 6-31G*
+set puream false
+set scf_type df
+e, wfn = energy('scf', return_wfn=True)
+import os, statistics, subprocess, time
+bohr = 0.529177249
+geometry = m.geometry().np
+nodes = (95, 79, 97)
+over = 2.835
+extent = [geometry[:, a].max() - geometry[:, a].min() + 2 * over for a in range(3)]
+set_options({"cubic_grid_overage": [over] * 3,
+             "cubic_grid_spacing": [extent[a] / (nodes[a] - 1.5) for a in range(3)]})
+os.sched_setaffinity(0, [int(os.environ["BENCH_CORE"])])
+for task in os.listdir("/proc/self/task"):
+    os.sched_setaffinity(int(task), [int(os.environ["BENCH_CORE"])])
+set_num_threads(1)
+def cubeprop_time(tasks, orbitals):
+    set_options({"cubeprop_tasks": tasks, "cubeprop_orbitals": orbitals})
+    t = time.perf_counter()
+    cubeprop(wfn)
+    return time.perf_counter() - t
+def lattice(cube):
+    lines = open(cube).read().split("\n")
+    origin = [float(v) for v in lines[2].split()[1:4]]
+    n = [int(lines[3 + a].split()[0]) for a in range(3)]
+    step = [float(lines[3 + a].split()[1 + a]) for a in range(3)]
+    box = []
+    for a in range(3):
+        box += ["%.9g" % (origin[a] * bohr), "%.9g" % ((origin[a] + (n[a] - 1) * step[a]) * bohr)]
+    return ["--box"] + box + ["--points"] + [str(v) for v in n]
+cubeprop_time(["density"], [])  # the lattice, and a first touch of everything
+args = lattice("Dt.cube")
+print_out("\nBENCH lattice %s\n" % " ".join(args))
+def orvalis(what):
+    t = time.perf_counter()
+    subprocess.run([os.environ["BENCH_CLI"], "grid", "-mld", os.environ["BENCH_MOLDEN"], "--what"]
+                   + what + args + ["--threads", "1", "--out", "orvalis.cube"],
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    return time.perf_counter() - t
+times = {k: [] for k in ("psi4 orbital", "orvalis orbital", "psi4 density", "orvalis density")}
+for r in range(int(os.environ["BENCH_RUNS"])):
+    times["psi4 orbital"].append(cubeprop_time(["orbitals"], [104]))
+    times["orvalis orbital"].append(orvalis(["orbital", "104"]))
+    times["psi4 density"].append(cubeprop_time(["density"], []))
+    times["orvalis density"].append(orvalis(["density"]))
+for k, v in times.items():
+    print_out("BENCH %s median %.3f s of %s\n" % (k, statistics.median(v), " ".join("%.3f" % x for x in v)))
+for what in (["orbital", "104"], ["density"]):
+    run = subprocess.run(["/usr/bin/time", "-f", "%M", os.environ["BENCH_CLI"], "grid", "-mld",
+                          os.environ["BENCH_MOLDEN"], "--what"] + what + args
+                         + ["--threads", "1", "--out", "orvalis.cube"],
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=True)
+    print_out("BENCH orvalis %s peak %s KB\n" % (what[0], run.stderr.split()[-1]))
+for q in ("orbital", "density"):
+    print_out("BENCH ratio %s psi4/orvalis %.1f\n" % (q, statistics.median(times["psi4 " + q]) /
+              statistics.median(times["orvalis " + q])))
+INPUT
+    } >"$dir/input.in"
+    (cd "$dir" && BENCH_CORE=$one BENCH_CLI=$cli BENCH_RUNS=$runs \
+        BENCH_MOLDEN=$root/bench/data/peptide_631gd.molden \
+        psi4 -n "$scf_threads" input.in -o output.txt >/dev/null 2>&1) || echo "psi4 failed on the peptide" >&2
+    grep "^ *BENCH" "$dir/output.txt" | sed "s/^ *BENCH /peptide /"
+}
+if [ $peptide_only = 1 ]; then
+    [ $psi4 = 1 ] || { echo "the peptide's comparison runs inside psi4" >&2; exit 1; }
+    run_peptide
+    exit 0
+fi
+
 run_esp
 [ $esp_only = 1 ] && exit 0
 
@@ -292,6 +384,7 @@ run_molecule benzene "$root/bench/data/benzene_631gd.molden" "$benzene" \
 run_molecule hexadecane "$root/bench/data/hexadecane_631gd.molden" "$hexadecane" \
     "$(printf '%s\n' 'timed("density", ["density"], [], 1)' 'timed("orbital", ["orbitals"], [65], 1)')" \
     density "orbital 65"
+[ $psi4 = 1 ] && run_peptide
 
 # Peak resident size against the lattice: the density of n-hexadecane on 100^3, 200^3 and
 # 300^3 nodes (4, 32 and 108 MB of floats), written as .macu files.

@@ -170,41 +170,75 @@ static int bond_axes(const Mol *mp, const Bond *bp, float x0[3])
     return 1;
 }
 
+int bond_hit(const Mol *mp, const Bond *bp, const float *start, const float *end, float *u_hit)
+{
+    if (!(dist(bp->a->coord, bp->b->coord) > 0.0f))
+        return 0;
+    const float r = mp->ball_and_stick || mp->sticks ? pick_bond_factor * 0.5f : WIRE_RADIUS;
+    Matrix frame, inverse;
+    bond_frame_matrix(bp, frame);
+    mat_copy(frame, inverse);
+    invert4x4(frame, inverse);
+    float s[3], e[3];
+    transform_point(inverse, start, s);
+    transform_point(inverse, end, e);
+    const float d[2] = {e[0] - s[0], e[1] - s[1]};
+    const float dd = d[0] * d[0] + d[1] * d[1];
+    if (dd == 0.0f)
+        return 0; // the ray runs along the axis
+    float x0[3];
+    const int naxes = bond_axes(mp, bp, x0);
+    int found = 0;
+    for (int k = 0; k < naxes; k++) {
+        const float q[2] = {x0[k] - s[0], -s[1]};
+        const float dq = d[0] * q[0] + d[1] * q[1];
+        const float disc = dq * dq - dd * (q[0] * q[0] + q[1] * q[1] - r * r);
+        if (disc < 0.0f)
+            continue;
+        const float u = (dq - sqrtf(disc)) / dd;
+        const float z = s[2] + u * (e[2] - s[2]);
+        if (z >= 0.0f && z <= 1.0f && u > 0.0f && u < 1.0f && (!found || u < *u_hit)) {
+            *u_hit = u;
+            found = 1;
+        }
+    }
+    return found;
+}
+
+// Whether the ray's line passes within the sphere around the bond's middle that holds every
+// cylinder of it (half its length, the radius and the widest axis offset, with a margin for
+// rounding): a few products per bond, so only the bonds near the ray need their frame.
+static int near_ray(const Bond *bp, const float *start, const float d[3], float dd, float reach)
+{
+    float mid[3], q[3], c[3];
+    for (int i = 0; i < 3; i++)
+        mid[i] = 0.5f * (bp->a->coord[i] + bp->b->coord[i]);
+    vsub(mid, start, q);
+    cross_product(q, d, c);
+    const float bound = (0.5f * dist(bp->a->coord, bp->b->coord) + reach) * 1.001f + 1e-4f;
+    return dot_product(c, c) <= bound * bound * dd;
+}
+
 Bond *pickBond(Mol *mp, float *start, float *end, float *ratio)
 {
     if (mp->spacefill && !mp->wire_model)
         return nullptr;
+    float d[3];
+    vsub(end, start, d);
+    const float dd = dot_product(d, d);
+    if (!(dd > 0.0f))
+        return nullptr;
     const float r = mp->ball_and_stick || mp->sticks ? pick_bond_factor * 0.5f : WIRE_RADIUS;
+    const float reach = r + TRIPLE_OFFSET;
     Bond *candidate = nullptr;
     float best = 1.0f;
     for (Bond *bp = mp->firstbond; bp; bp = bp->next) {
-        if (!bond_pickable(mp, bp) || !(dist(bp->a->coord, bp->b->coord) > 0.0f))
+        if (!bond_pickable(mp, bp) || !near_ray(bp, start, d, dd, reach))
             continue;
-        Matrix frame, inverse;
-        bond_frame_matrix(bp, frame);
-        mat_copy(frame, inverse);
-        invert4x4(frame, inverse);
-        float s[3], e[3];
-        transform_point(inverse, start, s);
-        transform_point(inverse, end, e);
-        const float d[2] = {e[0] - s[0], e[1] - s[1]};
-        const float dd = d[0] * d[0] + d[1] * d[1];
-        if (dd == 0.0f)
-            continue; // the ray runs along the axis
-        float x0[3];
-        const int naxes = bond_axes(mp, bp, x0);
-        for (int k = 0; k < naxes; k++) {
-            const float q[2] = {x0[k] - s[0], -s[1]};
-            const float dq = d[0] * q[0] + d[1] * q[1];
-            const float disc = dq * dq - dd * (q[0] * q[0] + q[1] * q[1] - r * r);
-            if (disc < 0.0f)
-                continue;
-            const float u = (dq - sqrtf(disc)) / dd;
-            const float z = s[2] + u * (e[2] - s[2]);
-            if (z >= 0.0f && z <= 1.0f && u > 0.0f && u < best) {
-                candidate = bp;
-                best = u;
-            }
+        float u;
+        if (bond_hit(mp, bp, start, end, &u) && u < best) {
+            candidate = bp;
+            best = u;
         }
     }
     if (candidate)
@@ -242,25 +276,26 @@ Surface *pickSurface(Mol *mp, float *p, float *end, float *ratio, int, Triangle 
             if (t->p1 >= npts || t->p2 >= npts || t->p3 >= npts)
                 continue;
             const float *a = sp->dot[t->p1].v;
-            float ab[3], ac[3], q[3];
+            // p + u d = a + beta ab + gamma ac, solved by Cramer's rule on the triple
+            // products (Moeller and Trumbore), leaving early once beta or gamma is outside.
+            float ab[3], ac[3], q[3], pv[3], qv[3];
             vsub(sp->dot[t->p2].v, a, ab);
             vsub(sp->dot[t->p3].v, a, ac);
-            vsub(a, p, q);
-            // (t, beta, gamma) M = q with the rows d, -ab, -ac: p + t d = a + beta ab + gamma ac.
-            float m[3][3], inv[3][3];
-            for (int k = 0; k < 3; k++) {
-                m[0][k] = d[k];
-                m[1][k] = -ab[k];
-                m[2][k] = -ac[k];
-            }
-            if (determinant(m[0], m[1], m[2]) == 0.0f)
+            cross_product(d, ac, pv);
+            const float det = dot_product(ab, pv);
+            if (det == 0.0f)
                 continue; // the ray runs parallel to the triangle
-            invert3x3(m, inv);
-            float x[3];
-            vec3mat(q, inv, x);
-            const float u = x[0], beta = x[1], gamma = x[2];
-            if (!(beta >= 0.0f && beta <= 1.0f && gamma >= 0.0f && gamma <= 1.0f &&
-                  beta + gamma <= 1.0f && u > 0.0f && u < best))
+            const float inv = 1.0f / det;
+            vsub(p, a, q);
+            const float beta = dot_product(q, pv) * inv;
+            if (!(beta >= 0.0f && beta <= 1.0f))
+                continue;
+            cross_product(q, ab, qv);
+            const float gamma = dot_product(d, qv) * inv;
+            if (!(gamma >= 0.0f && beta + gamma <= 1.0f))
+                continue;
+            const float u = dot_product(ac, qv) * inv;
+            if (!(u > 0.0f && u < best))
                 continue;
             if (sp->surf_clip) {
                 float hit[3];

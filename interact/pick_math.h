@@ -33,6 +33,10 @@ void bond_frame_matrix(const Bond *bond, Matrix matrix);
 // hit `ratio` gets the ray parameter; it is left alone otherwise.
 AtoM *pickAtom(Mol *mp, float *start, float *end, float *ratio);
 Bond *pickBond(Mol *mp, float *start, float *end, float *ratio);
+// Where the ray start..end (object coordinates) enters the cylinders of one bond, in `u_hit`
+// (0 < u < 1, within the bond's length); 0 when it misses. pickBond tests only the bonds near
+// the ray this way and keeps the nearest.
+int bond_hit(const Mol *mp, const Bond *bp, const float *start, const float *end, float *u_hit);
 // Also gives the triangle hit and, in `value`, the surface value there (interpolated from the
 // vertices; the isovalue for a surface without values). `key` is the kind of the pick.
 Surface *pickSurface(Mol *mp, float *p, float *end, float *ratio, int key, Triangle **tri,

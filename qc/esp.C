@@ -9,13 +9,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <mutex>
 #include <thread>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 #include "qc/basis.h"
@@ -371,19 +370,8 @@ static std::vector<double> total_density(const Mol *mol, const char **why)
     }
     p.assign((size_t)n * n, 0.0);
     auto add = [&](const MolecularOrbital *orbitals, int from, int to, double weight) {
-        for (int k = from; k < to; k++) {
-            const double *c = orbitals[k].coefficient;
-            if (!c)
-                continue;
-            for (int i = 0; i < n; i++) {
-                if (c[i] == 0.0)
-                    continue;
-                double ci = weight * c[i];
-                double *row = &p[(size_t)i * n];
-                for (int j = 0; j < n; j++)
-                    row[j] += ci * c[j];
-            }
-        }
+        add_orbital_products<double>([&](int i) { return &p[(size_t)i * n]; }, n, 0, orbitals, from,
+                                     to, weight);
     };
     if (mol->alphaBeta) {
         add(mol->alphaOrbital, 0, mol->nAlpha, 1.0);
@@ -870,6 +858,18 @@ int prepare_esp(const char **why)
 
 // ---- values ----
 
+// f(std::integral_constant<int, N>()) for the order N a template is made for: `order` from FROM
+// up, the orders past HMAX as HMAX.
+template <int FROM, class F> static inline auto with_order(int order, F &&f)
+{
+    if constexpr (FROM >= HMAX)
+        return f(std::integral_constant<int, HMAX>());
+    else if (order <= FROM)
+        return f(std::integral_constant<int, FROM>());
+    else
+        return with_order<FROM + 1>(order, f);
+}
+
 // The potential of point multipoles at `center` held as polynomials: sum_N P_N(X) / r^(2N+1)
 // = Q(X / r^2) / r, Q = sum_N P_N, its coefficients in Horner's order (see prepare_esp).
 template <int ORDER>
@@ -901,30 +901,10 @@ static inline double multipole_value(int order, const double center[3], const do
     double offset[3] = {center[0] - c[0], center[1] - c[1], center[2] - c[2]};
     double r2 = offset[0] * offset[0] + offset[1] * offset[1] + offset[2] * offset[2];
     double inverse = 1.0 / sqrt(r2);
-    switch (order) {
-        case 0:
-            return p[0] * inverse;
-        case 1:
-            return polynomial_fixed<1>(offset, inverse, p);
-        case 2:
-            return polynomial_fixed<2>(offset, inverse, p);
-        case 3:
-            return polynomial_fixed<3>(offset, inverse, p);
-        case 4:
-            return polynomial_fixed<4>(offset, inverse, p);
-        case 5:
-            return polynomial_fixed<5>(offset, inverse, p);
-        case 6:
-            return polynomial_fixed<6>(offset, inverse, p);
-        case 7:
-            return polynomial_fixed<7>(offset, inverse, p);
-        case 8:
-            return polynomial_fixed<8>(offset, inverse, p);
-        case 9:
-            return polynomial_fixed<9>(offset, inverse, p);
-        default:
-            return polynomial_fixed<10>(offset, inverse, p);
-    }
+    if (order == 0)
+        return p[0] * inverse;
+    return with_order<1>(
+        order, [&](auto n) { return polynomial_fixed<decltype(n)::value>(offset, inverse, p); });
 }
 
 // Points are taken in batches: each product is evaluated for all the points of a batch near
@@ -1016,42 +996,14 @@ static void product_batch(const Product &q, const double *weights, const double 
     }
     const double *w = weights + q.offset;
     double *a = s.prev.data(), *b = s.cur.data(), *out = s.value.data();
-    switch (order) {
-        case 0:
-            for (int i = 0; i < m; i++)
-                out[i] = w[0] * base[i];
-            break;
-        case 1:
-            hermite_batch<1>(m, ox, oy, oz, base, w, a, b, out);
-            break;
-        case 2:
-            hermite_batch<2>(m, ox, oy, oz, base, w, a, b, out);
-            break;
-        case 3:
-            hermite_batch<3>(m, ox, oy, oz, base, w, a, b, out);
-            break;
-        case 4:
-            hermite_batch<4>(m, ox, oy, oz, base, w, a, b, out);
-            break;
-        case 5:
-            hermite_batch<5>(m, ox, oy, oz, base, w, a, b, out);
-            break;
-        case 6:
-            hermite_batch<6>(m, ox, oy, oz, base, w, a, b, out);
-            break;
-        case 7:
-            hermite_batch<7>(m, ox, oy, oz, base, w, a, b, out);
-            break;
-        case 8:
-            hermite_batch<8>(m, ox, oy, oz, base, w, a, b, out);
-            break;
-        case 9:
-            hermite_batch<9>(m, ox, oy, oz, base, w, a, b, out);
-            break;
-        default:
-            hermite_batch<10>(m, ox, oy, oz, base, w, a, b, out);
-            break;
+    if (order == 0) {
+        for (int i = 0; i < m; i++)
+            out[i] = w[0] * base[i];
+        return;
     }
+    with_order<1>(order, [&](auto n) {
+        hermite_batch<decltype(n)::value>(m, ox, oy, oz, base, w, a, b, out);
+    });
 }
 
 // The potential at n <= ESP_BATCH points (bohr) into out.
@@ -1230,68 +1182,9 @@ int esp_grid_run(const float *fast, int nfast, const float *mid, int nmid, const
 {
     if (!plan.ready)
         return 0;
-    const size_t plane_size = (size_t)nfast * nmid;
     const int workers = std::max(1, std::min(fastgrid_thread_count(threads), nslow));
-    if (workers == 1) {
-        std::vector<float> plane(plane_size);
-        for (int k = 0; k < nslow; k++) {
-            esp_plane(fast, nfast, mid, nmid, slow, k, order, plane.data());
-            int ok = sink->plane(sink->user, k, plane.data());
-            grid_progress(k, nslow);
-            if (!ok)
-                return 0;
-        }
-        return 1;
-    }
-    // Planes go to slot k % slots; a worker takes plane k once the plane before it in that slot
-    // has been delivered, so at most `slots` planes are held. This thread delivers in order.
-    const int slots = 2 * workers;
-    std::vector<float> planes((size_t)slots * plane_size);
-    std::vector<int> done(slots, -1), free_for(slots);
-    for (int s = 0; s < slots; s++)
-        free_for[s] = s;
-    std::mutex lock;
-    std::condition_variable changed;
-    int next = 0;
-    bool stop = false;
-    std::vector<std::thread> pool;
-    for (int t = 0; t < workers; t++)
-        pool.emplace_back([&] {
-            for (;;) {
-                int k, slot;
-                {
-                    std::unique_lock<std::mutex> hold(lock);
-                    if (stop || next >= nslow)
-                        return;
-                    k = next++;
-                    slot = k % slots;
-                    changed.wait(hold, [&] { return stop || free_for[slot] == k; });
-                    if (stop)
-                        return;
-                }
-                esp_plane(fast, nfast, mid, nmid, slow, k, order,
-                          &planes[(size_t)slot * plane_size]);
-                std::lock_guard<std::mutex> hold(lock);
-                done[slot] = k;
-                changed.notify_all();
-            }
-        });
-    int ok = 1;
-    for (int k = 0; k < nslow && ok; k++) {
-        const int slot = k % slots;
-        {
-            std::unique_lock<std::mutex> hold(lock);
-            changed.wait(hold, [&] { return done[slot] == k; });
-        }
-        ok = sink->plane(sink->user, k, &planes[(size_t)slot * plane_size]);
-        grid_progress(k, nslow);
-        std::lock_guard<std::mutex> hold(lock);
-        free_for[slot] = k + slots;
-        if (!ok)
-            stop = true;
-        changed.notify_all();
-    }
-    for (std::thread &t : pool)
-        t.join();
-    return ok;
+    return fastgrid_planes(
+        nslow, (size_t)nfast * nmid, workers,
+        [&](int, int k, float *plane) { esp_plane(fast, nfast, mid, nmid, slow, k, order, plane); },
+        sink);
 }

@@ -191,25 +191,6 @@ double calculateSomo(float x, float y, float z)
 
 // ---- density matrices ----
 
-// D += sign * c c^T over the orbitals [from, to) of `orbitals`, times `weight`.
-static void add_orbital_products(float **d, int n, const MolecularOrbital *orbitals, int from,
-                                 int to, float weight)
-{
-    for (int k = from; k < to; k++) {
-        const double *c = orbitals[k].coefficient;
-        if (!c)
-            continue;
-        for (int i = 0; i < n; i++) {
-            if (c[i] == 0.0)
-                continue;
-            float *row = d[i];
-            float ci = (float)c[i] * weight;
-            for (int j = 0; j <= i; j++)
-                row[j] += ci * (float)c[j];
-        }
-    }
-}
-
 int generate_density_matrix(int key)
 {
     Mol *mol = actualmol;
@@ -247,23 +228,27 @@ int generate_density_matrix(int key)
     }
     const MolecularOrbital *alpha = mol->alphaOrbital, *beta = mol->betaOrbital;
     const int na = mol->nAlpha, nb = mol->nBeta;
+    auto add = [&](const MolecularOrbital *orbitals, int from, int to, float weight) {
+        add_orbital_products<float>([&](int i) { return density[i]; }, n, 1, orbitals, from, to,
+                                    weight);
+    };
     if (mol->alphaBeta) {
         if (key == CALC_DENSITY) {
-            add_orbital_products(density, n, alpha, 0, na, 1.0f);
+            add(alpha, 0, na, 1.0f);
             if (beta)
-                add_orbital_products(density, n, beta, 0, nb, 1.0f);
+                add(beta, 0, nb, 1.0f);
         } else {
-            add_orbital_products(density, n, alpha, 0, na, 1.0f);
+            add(alpha, 0, na, 1.0f);
             if (beta)
-                add_orbital_products(density, n, beta, 0, nb, -1.0f);
+                add(beta, 0, nb, -1.0f);
         }
     } else {
         int doubly = nb < na ? nb : na;
         if (key == CALC_DENSITY) {
-            add_orbital_products(density, n, alpha, 0, doubly, 2.0f);
-            add_orbital_products(density, n, alpha, doubly, na, 1.0f);
+            add(alpha, 0, doubly, 2.0f);
+            add(alpha, doubly, na, 1.0f);
         } else {
-            add_orbital_products(density, n, alpha, doubly, na, 1.0f);
+            add(alpha, doubly, na, 1.0f);
         }
     }
     return 1;

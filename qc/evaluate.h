@@ -63,6 +63,27 @@ void spin_on_atoms(void);
 // 1 when the orbitals held start at orbital 1 and include every occupied alpha (and beta)
 // orbital, which densities from coefficients and calculateSomo need.
 int occupied_orbitals_held(const Mol *mol);
+// rows(i)[j] += weight c_i c_j over the orbitals [from, to) of `orbitals`, in the arithmetic of
+// T, for j < n (`lower` 0: the whole matrix) or j <= i (`lower` 1: its lower triangle).
+template <class T, class Rows>
+inline void add_orbital_products(Rows rows, int n, int lower, const MolecularOrbital *orbitals,
+                                 int from, int to, T weight)
+{
+    for (int k = from; k < to; k++) {
+        const double *c = orbitals[k].coefficient;
+        if (!c)
+            continue;
+        for (int i = 0; i < n; i++) {
+            if (c[i] == 0.0)
+                continue;
+            T *row = rows(i);
+            const T ci = (T)c[i] * weight;
+            const int end = lower ? i + 1 : n;
+            for (int j = 0; j < end; j++)
+                row[j] += ci * (T)c[j];
+        }
+    }
+}
 // The wave-function kind of the current molecule (kind of its first alpha orbital), or 0.
 int wavefunction_kind(void);
 // The evaluator of a calculation key (CALC_ORBITAL ...) for the current molecule, after the

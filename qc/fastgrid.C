@@ -14,9 +14,12 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <strings.h>
 #include <thread>
 #include <vector>
 
@@ -46,9 +49,41 @@ static void pin_blas_threads(void)
 }
 #endif
 
+const char *fastgrid_blas_coretype(void)
+{
+#if defined(ORVALIS_HAVE_BLAS) && defined(__x86_64__) && defined(__GNUC__)
+    // OpenBLAS 0.3.21 knows AMD CPUs up to the Zen 3 family; on later ones, which run the
+    // AVX-512 kernels of its SkylakeX target, it falls back to its Haswell kernels (measured on
+    // EPYC family 1Ah: a quarter less time for the density grids, the same bytes).
+    using CoreName = char *(*)(void);
+    CoreName name = (CoreName)dlsym(RTLD_DEFAULT, "openblas_get_corename");
+    const char *core = name ? name() : nullptr;
+    if (!core || strcasecmp(core, "haswell") != 0)
+        return nullptr;
+    __builtin_cpu_init();
+    if (__builtin_cpu_is("amd") && __builtin_cpu_supports("avx512f") &&
+        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl"))
+        return "SKYLAKEX";
+#endif
+    return nullptr;
+}
+
 // ln(1e12): a primitive whose exponent exceeds this plus ln(|c| / largest |c| of its shell)
 // along a whole row is left out of that row.
 static const double SCREEN_LOG = 27.631021115928547;
+
+// The loops of a plane are compiled three times: for the x86-64 baseline and, chosen at run time
+// where the CPU has them, for AVX2 and FMA and for AVX-512. The file is built
+// without contracting a * b + c into one rounding (-ffp-contract=off), so both give the same
+// bytes; ORVALIS_SIMD=0 in the environment keeps the baseline loops.
+#define KERNEL inline __attribute__((always_inline))
+// The nodes of the fast axis in blocks of ROW_BLOCK: rows of the fast-axis table are padded to a
+// whole number of blocks (with zeros), so every block takes the same loop.
+#define ROW_BLOCK 16
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define ORVALIS_AVX2_KERNEL 1
+#endif
 
 namespace
 {
@@ -98,6 +133,7 @@ struct alignas(64) Plan {
     std::vector<double> s_weights;    // SP shells: their s function, per column
     std::vector<int> fast_row;        // per primitive: its first row of fast_table
     std::vector<double> fast_table;   // rows of d^e exp(-alpha d^2) along the fast axis
+    int fast_stride = 0;              // doubles from one row of fast_table to the next
 };
 
 // Buffers of one worker for one row, on cache lines of their own.
@@ -116,7 +152,8 @@ struct alignas(64) Work {
     std::vector<PlanePrimitive> plane_primitives;
     std::vector<double> plane_sums;
     std::vector<double> q, terms, gathered, accumulated;
-    std::vector<const double *> term_rows;
+    std::vector<const double *> term_rows, term_rows2;
+    std::vector<double> terms2, accumulated2; // the second row of a pair
     std::vector<double> basis, product, row_coefficients, row_matrix, values;
     std::vector<int> functions, active_shells, active_primitives, shell_columns;
     std::vector<double> row_factor; // the mid and slow factors of the active primitives
@@ -329,7 +366,7 @@ static void matrix_transposed_matrix(const double *a, int inner, int rows, const
 }
 
 // One lattice row (mid index j, slow index k) into `out` (nfast values).
-static void gaussian_row(const Plan &plan, Work &w, int j, int k, float *out)
+static KERNEL void gaussian_row(const Plan &plan, Work &w, int j, int k, float *out)
 {
     const int nfast = plan.count[0];
     const int nmid = plan.count[1], nslow = plan.count[2];
@@ -495,13 +532,15 @@ static void build_fast_table(Plan *plan)
             plan->fast_row[p] = rows;
             rows += s.degree + 1;
         }
-    plan->fast_table.assign((size_t)rows * nfast, 0.0);
+    plan->fast_stride = (nfast + ROW_BLOCK - 1) / ROW_BLOCK * ROW_BLOCK;
+    plan->fast_table.assign((size_t)rows * plan->fast_stride, 0.0);
     for (const ShellRef &s : plan->shells) {
         const float *d = &plan->offset[0][(size_t)s.atom * nfast];
         for (int p = s.first_primitive; p < s.first_primitive + s.nprimitives; p++) {
             const double *e = &plan->factor[0][(size_t)p * nfast];
             for (int power = 0; power <= s.degree; power++) {
-                double *row = &plan->fast_table[(size_t)(plan->fast_row[p] + power) * nfast];
+                double *row =
+                    &plan->fast_table[(size_t)(plan->fast_row[p] + power) * plan->fast_stride];
                 for (int i = 0; i < nfast; i++) {
                     double v = e[i];
                     for (int q = 0; q < power; q++)
@@ -513,21 +552,66 @@ static void build_fast_table(Plan *plan)
     }
 }
 
-// out += sum over terms t of g[t] row[t][...]: four rows a pass, so the sum stays in registers.
-static void add_rows(const double *const *rows, const double *g, int nterms, int n, double *out)
+// out[i] += sum over terms t of g[t] rows[t][i] for i < n (a whole number of blocks): four terms
+// a step as ((g0 r0 + g1 r1) + g2 r2) + g3 r3, the rest one by one. A block of sums stays in
+// registers over all the terms.
+static KERNEL void add_rows(const double *const *rows, const double *g, int nterms, int n,
+                            double *out)
 {
-    int t = 0;
-    for (; t + 4 <= nterms; t += 4) {
-        const double *r0 = rows[t], *r1 = rows[t + 1], *r2 = rows[t + 2], *r3 = rows[t + 3];
-        const double g0 = g[t], g1 = g[t + 1], g2 = g[t + 2], g3 = g[t + 3];
-        for (int i = 0; i < n; i++)
-            out[i] += g0 * r0[i] + g1 * r1[i] + g2 * r2[i] + g3 * r3[i];
+    for (int i0 = 0; i0 < n; i0 += ROW_BLOCK) {
+        double sum[ROW_BLOCK];
+        for (int c = 0; c < ROW_BLOCK; c++)
+            sum[c] = out[i0 + c];
+        int t = 0;
+        for (; t + 4 <= nterms; t += 4) {
+            const double *r0 = rows[t] + i0, *r1 = rows[t + 1] + i0, *r2 = rows[t + 2] + i0,
+                         *r3 = rows[t + 3] + i0;
+            const double g0 = g[t], g1 = g[t + 1], g2 = g[t + 2], g3 = g[t + 3];
+            for (int c = 0; c < ROW_BLOCK; c++)
+                sum[c] += g0 * r0[c] + g1 * r1[c] + g2 * r2[c] + g3 * r3[c];
+        }
+        for (; t < nterms; t++) {
+            const double *r = rows[t] + i0;
+            const double gt = g[t];
+            for (int c = 0; c < ROW_BLOCK; c++)
+                sum[c] += gt * r[c];
+        }
+        for (int c = 0; c < ROW_BLOCK; c++)
+            out[i0 + c] = sum[c];
     }
-    for (; t < nterms; t++) {
-        const double *r = rows[t];
-        const double gt = g[t];
-        for (int i = 0; i < n; i++)
-            out[i] += gt * r[i];
+}
+
+// add_rows for two sums over the same rows with their own weights (g0 into out0, g1 into out1),
+// each with add_rows's arithmetic.
+static KERNEL void add_rows_pair(const double *const *rows, const double *g0, const double *g1,
+                                 int nterms, int n, double *out0, double *out1)
+{
+    for (int i0 = 0; i0 < n; i0 += ROW_BLOCK) {
+        double a[ROW_BLOCK], b[ROW_BLOCK];
+        for (int c = 0; c < ROW_BLOCK; c++) {
+            a[c] = out0[i0 + c];
+            b[c] = out1[i0 + c];
+        }
+        int t = 0;
+        for (; t + 4 <= nterms; t += 4) {
+            const double *r0 = rows[t] + i0, *r1 = rows[t + 1] + i0, *r2 = rows[t + 2] + i0,
+                         *r3 = rows[t + 3] + i0;
+            for (int c = 0; c < ROW_BLOCK; c++) {
+                a[c] += g0[t] * r0[c] + g0[t + 1] * r1[c] + g0[t + 2] * r2[c] + g0[t + 3] * r3[c];
+                b[c] += g1[t] * r0[c] + g1[t + 1] * r1[c] + g1[t + 2] * r2[c] + g1[t + 3] * r3[c];
+            }
+        }
+        for (; t < nterms; t++) {
+            const double *r = rows[t] + i0;
+            for (int c = 0; c < ROW_BLOCK; c++) {
+                a[c] += g0[t] * r[c];
+                b[c] += g1[t] * r[c];
+            }
+        }
+        for (int c = 0; c < ROW_BLOCK; c++) {
+            out0[i0 + c] = a[c];
+            out1[i0 + c] = b[c];
+        }
     }
 }
 
@@ -535,7 +619,7 @@ static void add_rows(const double *const *rows, const double *g, int nterms, int
 // the sums of their monomials over the slow powers (per fast and middle power and column), and
 // per primitive its weight times the slow exponential and how far along the middle axis it
 // still counts (the squared offset it allows).
-static void separable_plane_setup(const Plan &plan, Work &w, int k)
+static KERNEL void separable_plane_setup(const Plan &plan, Work &w, int k)
 {
     const int nslow = plan.count[2], columns = plan.columns;
     w.plane_shells.clear();
@@ -589,32 +673,36 @@ static void separable_plane_setup(const Plan &plan, Work &w, int k)
 
 // q[f][o] = sum over m of mid_power[m] sums[f][m][o] for one shell of `side` = degree + 1.
 #define MID_POWER_SUMS(mid_power)                                                                  \
-    for (int f = 0; f < side; f++) {                                                               \
-        double *qf = q + f * columns;                                                              \
-        for (int o = 0; o < columns; o++)                                                          \
-            qf[o] = 0.0;                                                                           \
-        for (int m = 0; m + f < side; m++) {                                                       \
-            const double *sum = sums + (size_t)(f * side + m) * columns;                           \
-            for (int o = 0; o < columns; o++)                                                      \
-                qf[o] += mid_power[m] * sum[o];                                                    \
+    if (columns == 1) { /* one orbital: the sums in a register, not through memory */              \
+        for (int f = 0; f < side; f++) {                                                           \
+            double qf = 0.0;                                                                       \
+            for (int m = 0; m + f < side; m++)                                                     \
+                qf += mid_power[m] * sums[f * side + m];                                           \
+            q[f] = qf;                                                                             \
         }                                                                                          \
-    }
+    } else                                                                                         \
+        for (int f = 0; f < side; f++) {                                                           \
+            double *qf = q + f * columns;                                                          \
+            for (int o = 0; o < columns; o++)                                                      \
+                qf[o] = 0.0;                                                                       \
+            for (int m = 0; m + f < side; m++) {                                                   \
+                const double *sum = sums + (size_t)(f * side + m) * columns;                       \
+                for (int o = 0; o < columns; o++)                                                  \
+                    qf[o] += mid_power[m] * sum[o];                                                \
+            }                                                                                      \
+        }
 
 // One lattice row of an orbital (one column) or of weighted orbital squares, from the plane's
 // shells: their monomial sums times the middle powers (one value per fast power and column),
 // times each primitive's middle exponential; the row is then a sum of the fast-axis table rows
 // with those weights.
-static void separable_row(const Plan &plan, Work &w, int j, float *out)
+// The terms of row j of the plane (columns > 0): the fast-axis table row of each and its weight
+// per column, in the order the row's sum takes them. Returns their number.
+static KERNEL int separable_terms(const Plan &plan, Work &w, int j, const double **rows,
+                                  double *terms)
 {
-    const int nfast = plan.count[0], nmid = plan.count[1];
+    const int nmid = plan.count[1];
     const int columns = plan.columns;
-    if (columns == 0) { // no orbital to square
-        for (int i = 0; i < nfast; i++)
-            out[i] = 0.0f;
-        return;
-    }
-    const double **rows = w.term_rows.data();
-    double *terms = w.terms.data();
     double *q = w.q.data();
     int nterms = 0;
     for (const PlaneShell &ps : w.plane_shells) {
@@ -647,10 +735,11 @@ static void separable_row(const Plan &plan, Work &w, int j, float *out)
             if (dm2 > pp.reach)
                 continue;
             const double e = plan.factor[1][(size_t)pp.primitive * nmid + j];
-            const double *table = &plan.fast_table[(size_t)plan.fast_row[pp.primitive] * nfast];
+            const double *table =
+                &plan.fast_table[(size_t)plan.fast_row[pp.primitive] * plan.fast_stride];
             const double c = pp.coeff * e;
             for (int f = 0; f < side; f++, nterms++) {
-                rows[nterms] = table + (size_t)f * nfast;
+                rows[nterms] = table + (size_t)f * plan.fast_stride;
                 const double *qf = q + f * columns;
                 double *t = terms + (size_t)nterms * columns;
                 for (int o = 0; o < columns; o++)
@@ -666,32 +755,84 @@ static void separable_row(const Plan &plan, Work &w, int j, float *out)
             }
         }
     }
-    if (columns == 1) {
-        double *sum = w.accumulated.data();
+    return nterms;
+}
+
+// One orbital's row (or its square, with its weight) from the sums of its terms.
+static KERNEL void single_column_out(const Plan &plan, const double *sum, float *out)
+{
+    const int nfast = plan.count[0];
+    if (plan.quantity == ORBITAL) {
         for (int i = 0; i < nfast; i++)
-            sum[i] = 0.0;
-        add_rows(rows, terms, nterms, nfast, sum);
-        if (plan.quantity == ORBITAL) {
-            for (int i = 0; i < nfast; i++)
-                out[i] = (float)sum[i];
-        } else { // the square of one orbital
-            for (int i = 0; i < nfast; i++)
-                out[i] = (float)(plan.weights[0] * sum[i] * sum[i]);
-        }
+            out[i] = (float)sum[i];
+    } else { // the square of one orbital
+        for (int i = 0; i < nfast; i++)
+            out[i] = (float)(plan.weights[0] * sum[i] * sum[i]);
+    }
+}
+
+static KERNEL void separable_row(const Plan &plan, Work &w, int j, float *out)
+{
+    const int nfast = plan.count[0];
+    const int columns = plan.columns;
+    if (columns == 0) { // no orbital to square
+        for (int i = 0; i < nfast; i++)
+            out[i] = 0.0f;
         return;
     }
-    // Orbital values of the row's nodes, nfast x columns: the gathered table rows (nterms x
-    // nfast) transposed, times the weights (nterms x columns).
+    const double **rows = w.term_rows.data();
+    double *terms = w.terms.data();
+    const int nterms = separable_terms(plan, w, j, rows, terms);
+    if (columns == 1) {
+        double *sum = w.accumulated.data();
+        for (int i = 0; i < plan.fast_stride; i++)
+            sum[i] = 0.0;
+        add_rows(rows, terms, nterms, plan.fast_stride, sum);
+        single_column_out(plan, sum, out);
+        return;
+    }
+    // Orbital values of the row's nodes, columns x nfast: the weights (nterms x columns)
+    // transposed, times the gathered table rows (nterms x nfast); then per node the weighted
+    // squares in the order of the orbitals, the nodes side by side.
     for (int t = 0; t < nterms; t++)
         memcpy(&w.gathered[(size_t)t * nfast], rows[t], sizeof(double) * nfast);
-    matrix_transposed_matrix(w.gathered.data(), nterms, nfast, terms, columns, w.product.data());
-    for (int i = 0; i < nfast; i++) {
-        const double *psi = &w.product[(size_t)i * columns];
-        double sum = 0.0;
-        for (int o = 0; o < columns; o++)
-            sum += plan.weights[o] * psi[o] * psi[o];
-        out[i] = (float)sum;
+    matrix_transposed_matrix(terms, nterms, columns, w.gathered.data(), nfast, w.product.data());
+    double *sum = w.accumulated.data();
+    for (int i = 0; i < nfast; i++)
+        sum[i] = 0.0;
+    for (int o = 0; o < columns; o++) {
+        const double weight = plan.weights[o], *psi = &w.product[(size_t)o * nfast];
+        for (int i = 0; i < nfast; i++)
+            sum[i] += weight * psi[i] * psi[i];
     }
+    for (int i = 0; i < nfast; i++)
+        out[i] = (float)sum[i];
+}
+
+// Rows j and j + 1 of one orbital (or of its square). As far as both take the same table rows in
+// the same order, each block of the table is read once for both sums; every node gets the
+// arithmetic of separable_row.
+static KERNEL void separable_row_pair(const Plan &plan, Work &w, int j, float *out0, float *out1)
+{
+    const double **rows0 = w.term_rows.data(), **rows1 = w.term_rows2.data();
+    double *terms0 = w.terms.data(), *terms1 = w.terms2.data();
+    const int n0 = separable_terms(plan, w, j, rows0, terms0);
+    const int n1 = separable_terms(plan, w, j + 1, rows1, terms1);
+    double *sum0 = w.accumulated.data(), *sum1 = w.accumulated2.data();
+    const int n = plan.fast_stride;
+    for (int i = 0; i < n; i++)
+        sum0[i] = sum1[i] = 0.0;
+    // The groups of four terms both rows begin with alike are summed together; each row then
+    // goes on alone from the first group that differs (its groups stay where they were).
+    int common = 0;
+    while (common < n0 && common < n1 && rows0[common] == rows1[common])
+        common++;
+    common = common / 4 * 4;
+    add_rows_pair(rows0, terms0, terms1, common, n, sum0, sum1);
+    add_rows(rows0 + common, terms0 + common, n0 - common, n, sum0);
+    add_rows(rows1 + common, terms1 + common, n1 - common, n, sum1);
+    single_column_out(plan, sum0, out0);
+    single_column_out(plan, sum1, out1);
 }
 
 // The buffers of the separable path, sized for the most terms a row can have.
@@ -704,14 +845,19 @@ static void separable_buffers(const Plan &plan, Work &w)
     w.term_rows.resize(std::max<size_t>(terms, 1));
     w.terms.resize(std::max<size_t>(terms, 1) * columns);
     w.q.resize((SHELL_MAX_DEGREE + 1) * columns);
-    w.accumulated.resize(nfast);
+    w.accumulated.resize(plan.fast_stride);
+    if (columns == 1) { // rows in pairs
+        w.term_rows2.resize(w.term_rows.size());
+        w.terms2.resize(w.terms.size());
+        w.accumulated2.resize(plan.fast_stride);
+    }
     if (columns > 1) {
         w.gathered.resize(std::max<size_t>(terms, 1) * nfast);
         w.product.resize(nfast * columns);
     }
 }
 
-static void compute_plane(const Plan &plan, Work &w, int k, float *plane)
+static KERNEL void compute_plane_body(const Plan &plan, Work &w, int k, float *plane)
 {
     const int nfast = plan.count[0], nmid = plan.count[1];
     const bool separable = plan.quantity == ORBITAL || plan.quantity == ORBITAL_SQUARES;
@@ -722,6 +868,11 @@ static void compute_plane(const Plan &plan, Work &w, int k, float *plane)
     }
     for (int j = 0; j < nmid; j++) {
         float *out = plane + (size_t)j * nfast;
+        if (separable && plan.columns == 1 && j + 1 < nmid) {
+            separable_row_pair(plan, w, j, out, out + nfast);
+            j++;
+            continue;
+        }
         if (separable) {
             separable_row(plan, w, j, out);
             continue;
@@ -736,6 +887,57 @@ static void compute_plane(const Plan &plan, Work &w, int k, float *plane)
                          ? (float)calc_mep(plan.coord[2][k], y, plan.coord[0][i])
                          : (float)calc_mep(plan.coord[0][i], y, plan.coord[2][k]);
     }
+}
+
+static void compute_plane_portable(const Plan &plan, Work &w, int k, float *plane)
+{
+    compute_plane_body(plan, w, k, plane);
+}
+
+#ifdef ORVALIS_AVX2_KERNEL
+__attribute__((target("avx2,fma"))) static void compute_plane_avx2(const Plan &plan, Work &w, int k,
+                                                                   float *plane)
+{
+    compute_plane_body(plan, w, k, plane);
+}
+
+// AVX-512 (F, DQ, BW, VL) where the CPU has it: eight doubles an instruction.
+__attribute__((target("avx512f,avx512dq,avx512bw,avx512vl,prefer-vector-width=512"))) static void
+compute_plane_avx512(const Plan &plan, Work &w, int k, float *plane)
+{
+    compute_plane_body(plan, w, k, plane);
+}
+#endif
+
+const char *fastgrid_kernel(void)
+{
+#ifdef ORVALIS_AVX2_KERNEL
+    const char *simd = getenv("ORVALIS_SIMD");
+    if (simd && strcmp(simd, "0") == 0)
+        return "portable";
+    __builtin_cpu_init();
+    if (!(simd && strcmp(simd, "avx2") == 0) && __builtin_cpu_supports("avx512f") &&
+        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl"))
+        return "avx512";
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+        return "avx2";
+#endif
+    return "portable";
+}
+
+using PlaneKernel = void (*)(const Plan &, Work &, int, float *);
+
+static PlaneKernel plane_kernel(void)
+{
+#ifdef ORVALIS_AVX2_KERNEL
+    const char *kernel = fastgrid_kernel();
+    if (strcmp(kernel, "avx512") == 0)
+        return compute_plane_avx512;
+    if (strcmp(kernel, "avx2") == 0)
+        return compute_plane_avx2;
+#endif
+    return compute_plane_portable;
 }
 
 // The weighted squares of the orbitals in `list` (coefficient vector, weight).
@@ -851,14 +1053,25 @@ int fastgrid_run(const Evaluation &evaluation, int key, const float *fast, int n
 #ifdef ORVALIS_HAVE_BLAS
     pin_blas_threads();
 #endif
-    int workers = std::min(fastgrid_thread_count(threads), nslow);
+    const int workers = std::min(fastgrid_thread_count(threads), nslow);
     std::vector<Work> work(workers);
-    if (workers == 1) {
-        std::vector<float> plane((size_t)nfast * nmid);
-        for (int k = 0; k < nslow; k++) {
-            compute_plane(plan, work[0], k, plane.data());
+    const PlaneKernel compute_plane = plane_kernel();
+    return fastgrid_planes(
+        nslow, (size_t)nfast * nmid, workers,
+        [&](int worker, int k, float *plane) { compute_plane(plan, work[worker], k, plane); }, sink,
+        [&](int worker) { reserve_apart(work[worker]); });
+}
+
+int fastgrid_planes(int nplanes, size_t plane_size, int workers,
+                    const std::function<void(int worker, int k, float *plane)> &compute,
+                    const GridSink *sink, const std::function<void(int worker)> &start)
+{
+    if (workers <= 1) {
+        std::vector<float> plane(plane_size);
+        for (int k = 0; k < nplanes; k++) {
+            compute(0, k, plane.data());
             int ok = sink->plane(sink->user, k, plane.data());
-            grid_progress(k, nslow);
+            grid_progress(k, nplanes);
             if (!ok)
                 return 0;
         }
@@ -869,10 +1082,12 @@ int fastgrid_run(const Evaluation &evaluation, int key, const float *fast, int n
     // between planes it hands the finished ones to the sink in order, so the sink and the
     // progress signs stay on the calling thread, and `threads` threads share the cores.
     const int slots = 2 * workers;
-    std::vector<float> planes((size_t)slots * nfast * nmid);
+    std::vector<float> planes((size_t)slots * plane_size);
     std::vector<int> done(slots, -1), free_for(slots);
     for (int s = 0; s < slots; s++)
         free_for[s] = s; // the slot takes plane free_for[s] next
+    // On cache lines of its own: the workers read their plan all the time, and a line shared
+    // with the locks of the hand-over would pass between the cores at every plane.
     struct alignas(64) Handover {
         std::mutex lock;
         std::condition_variable changed;
@@ -886,12 +1101,13 @@ int fastgrid_run(const Evaluation &evaluation, int key, const float *fast, int n
     std::vector<std::thread> pool;
     for (int t = 1; t < workers; t++)
         pool.emplace_back([&, t] {
-            reserve_apart(work[t]);
+            if (start)
+                start(t);
             for (;;) {
                 int k, slot;
                 {
                     std::unique_lock<std::mutex> hold(lock);
-                    if (stop || next >= nslow)
+                    if (stop || next >= nplanes)
                         return;
                     k = next++;
                     slot = k % slots;
@@ -899,23 +1115,23 @@ int fastgrid_run(const Evaluation &evaluation, int key, const float *fast, int n
                     if (stop)
                         return;
                 }
-                compute_plane(plan, work[t], k, &planes[(size_t)slot * nfast * nmid]);
+                compute(t, k, &planes[(size_t)slot * plane_size]);
                 std::lock_guard<std::mutex> hold(lock);
                 done[slot] = k;
                 changed.notify_all();
             }
         });
     int ok = 1;
-    for (int k = 0; k < nslow && ok; k++) {
+    for (int k = 0; k < nplanes && ok; k++) {
         const int slot = k % slots;
         {
             std::unique_lock<std::mutex> hold(lock);
             while (done[slot] != k) {
                 // Compute the next plane here when its slot is free; else wait for a helper.
-                if (next < nslow && free_for[next % slots] == next) {
+                if (next < nplanes && free_for[next % slots] == next) {
                     const int mine = next++, mine_slot = mine % slots;
                     hold.unlock();
-                    compute_plane(plan, work[0], mine, &planes[(size_t)mine_slot * nfast * nmid]);
+                    compute(0, mine, &planes[(size_t)mine_slot * plane_size]);
                     hold.lock();
                     done[mine_slot] = mine;
                     changed.notify_all();
@@ -924,8 +1140,8 @@ int fastgrid_run(const Evaluation &evaluation, int key, const float *fast, int n
                 changed.wait(hold);
             }
         }
-        ok = sink->plane(sink->user, k, &planes[(size_t)slot * nfast * nmid]);
-        grid_progress(k, nslow);
+        ok = sink->plane(sink->user, k, &planes[(size_t)slot * plane_size]);
+        grid_progress(k, nplanes);
         std::lock_guard<std::mutex> hold(lock);
         free_for[slot] = k + slots;
         if (!ok)

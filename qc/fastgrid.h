@@ -5,7 +5,9 @@
 // evaluators of qc/evaluate.C stay the reference it is tested against.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <functional>
 
 #include "qc/calc.h"
 #include "qc/evaluate.h"
@@ -21,8 +23,23 @@ int fastgrid_applies(const Evaluation &evaluation);
 int fastgrid_run(const Evaluation &evaluation, int key, const float *fast, int nfast,
                  const float *mid, int nmid, const float *slow, int nslow, int order, int threads,
                  const GridSink *sink);
+// The loops fastgrid_run takes on this machine: "avx512" (AVX-512 F, DQ, BW and VL), "avx2"
+// (AVX2 and FMA) where the CPU has them, else "portable"; ORVALIS_SIMD=avx2 in the environment
+// stops at "avx2", ORVALIS_SIMD=0 keeps "portable". All give the same bytes.
+const char *fastgrid_kernel(void);
+// The OPENBLAS_CORETYPE that gives the loaded OpenBLAS its best kernels on this CPU where its own
+// choice at load time is known to fall short; nullptr everywhere else (another BLAS, another CPU,
+// or OpenBLAS already on other kernels than its Haswell fallback).
+const char *fastgrid_blas_coretype(void);
 // Worker threads that `threads` stands for on this machine.
 int fastgrid_thread_count(int threads);
+// Planes 0 ... nplanes-1 of a lattice (`plane_size` floats each) computed by compute(worker, k,
+// plane) on `workers` threads (worker 0 is the calling thread, which also hands the planes to
+// `sink` in order and calls grid_progress after each; `start`, when given, runs first on every
+// other worker's thread). At most 2 workers planes are held. 1 when the sink took them all.
+int fastgrid_planes(int nplanes, size_t plane_size, int workers,
+                    const std::function<void(int worker, int k, float *plane)> &compute,
+                    const GridSink *sink, const std::function<void(int worker)> &start = nullptr);
 
 // The 13 characters printf("%13.5E", value) gives, without a terminator; the same bytes for
 // every double (the rare decimal ties and values outside 1e-99 ... 1e99, infinities and NaN

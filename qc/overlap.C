@@ -17,6 +17,7 @@
 #include "core/log.h"
 #include "core/view_hooks.h"
 #include "qc/basis.h"
+#include "qc/fastgrid.h"
 #include "qc/shells.h"
 
 static const double PI = 3.141592653589793;
@@ -193,11 +194,11 @@ struct RowPiece {
     int rs, ts, first, count;
 };
 
-// Columns k .. k + W - 1 of row_times_columns, summed in registers.
+// Columns k .. k + W - 1 of row_times_columns_body, summed in registers.
 template <int W>
-__attribute__((always_inline)) inline void row_block(const RowPiece *pieces, size_t npieces, int f,
-                                                     const double *c, size_t columns, size_t k,
-                                                     double *sum)
+static inline __attribute__((always_inline)) void row_block(const RowPiece *pieces, size_t npieces,
+                                                            int f, const double *c, size_t columns,
+                                                            size_t k, double *sum)
 {
     double o[W];
     for (int u = 0; u < W; u++)
@@ -221,14 +222,14 @@ __attribute__((always_inline)) inline void row_block(const RowPiece *pieces, siz
 
 // sum_f plus, for each piece in turn, the sum over t of S(f, t) c_t (summed from zero), for
 // the `columns` columns side by side: the order in which the pass over the shell pairs adds
-// the same terms. Columns are summed in registers, 32 or 8 at a time (four to an instruction
-// where the CPU has AVX2, the wide blocks keeping enough sums in flight to hide the latency
-// of the additions); every value takes the same roundings in the same order as one column at
-// a time, so the values are the same to the bit (no FMA: a fused multiply-add rounds once
-// where these round twice).
-__attribute__((target_clones("avx2", "default"))) void
-row_times_columns(const RowPiece *pieces, size_t npieces, int f, const double *c, size_t columns,
-                  double *sum)
+// the same terms. Columns are summed in registers, 16 or 8 at a time (four to an instruction
+// where the CPU has AVX2; 16 keep enough sums in flight to hide the latency of the
+// additions); every value takes the same roundings in the same order as one column at a
+// time, so the values are the same to the bit (no FMA: a fused multiply-add rounds once where
+// these round twice).
+static inline __attribute__((always_inline)) void
+row_times_columns_body(const RowPiece *pieces, size_t npieces, int f, const double *c,
+                       size_t columns, double *sum)
 {
     size_t k = 0;
     for (; k + 16 <= columns; k += 16)
@@ -239,10 +240,39 @@ row_times_columns(const RowPiece *pieces, size_t npieces, int f, const double *c
         row_block<1>(pieces, npieces, f, c, columns, k, sum);
 }
 
+using RowTimesColumns = void (*)(const RowPiece *, size_t, int, const double *, size_t, double *);
+
+static void row_times_columns_portable(const RowPiece *pieces, size_t npieces, int f,
+                                       const double *c, size_t columns, double *sum)
+{
+    row_times_columns_body(pieces, npieces, f, c, columns, sum);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target("avx2"))) static void row_times_columns_avx2(const RowPiece *pieces,
+                                                                   size_t npieces, int f,
+                                                                   const double *c, size_t columns,
+                                                                   double *sum)
+{
+    row_times_columns_body(pieces, npieces, f, c, columns, sum);
+}
+#endif
+
+// The grids' choice of loops (ORVALIS_SIMD=0 keeps the baseline ones here too).
+static RowTimesColumns row_times_columns_kernel(void)
+{
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+    if (strcmp(fastgrid_kernel(), "portable") != 0)
+        return row_times_columns_avx2;
+#endif
+    return row_times_columns_portable;
+}
+
 // sum = S c through the kept blocks, one row of S at a time (one worker's sum).
 void apply_kept_blocks(const std::vector<FlatShell> &shells, const PairBlocks &blocks,
                        const double *ct, size_t columns, double *sum)
 {
+    const RowTimesColumns row_times_columns = row_times_columns_kernel();
     const size_t nshells = shells.size();
     // For each shell A the kept blocks of the shells B > A with it, B ascending.
     std::vector<std::vector<std::pair<int, const double *>>> above(nshells);
@@ -314,6 +344,7 @@ void apply_overlap(const Mol *mol, const double *c, int m, double *out, PairBloc
     // without it the blocks are only kept.
     auto work = [&](int worker, bool apply) {
         const bool reuse = blocks->kept;
+        const RowTimesColumns row_times_columns = row_times_columns_kernel();
         double *sum = sums[worker].data();
         double computed[SHELL_MAX_FUNCTIONS][SHELL_MAX_FUNCTIONS];
         std::unique_ptr<GaussianFactors> factors(new GaussianFactors);
@@ -462,7 +493,7 @@ __attribute__((always_inline)) inline void dots_block(const double *c, const dou
 }
 
 // d_l = the sum over i < n of c_i s[i * stride + l], from zero in the order of i, for
-// l < count; 32 or 8 sums at a time in registers, four to an instruction where the CPU has
+// l < count; 16 or 8 sums at a time in registers, four to an instruction where the CPU has
 // AVX2, each with the roundings of one sum at a time.
 __attribute__((target_clones("avx2", "default"))) void
 dots_of(const double *c, const double *s, int n, size_t stride, size_t count, double *d)

@@ -1,7 +1,8 @@
 // render/models.C: draws one molecule as wire, sticks, ball and stick or space filling.
 // Everything that repeats is a display list modelled along +z with length 1, placed by a bond
 // matrix or by an atom matrix that scales a unit sphere without turning it; atoms go per
-// element, so each element's material is selected once.
+// element, so each element's material is selected once. Spheres and sticks take fewer segments
+// the smaller they are on the screen (level of detail below).
 #include "render/models.h"
 
 #include <cmath>
@@ -29,6 +30,18 @@ unsigned int stick_object = 0, rough_stick_object = 0, stick_object1 = 0, rough_
              stick_object2 = 0, rough_stick_object2 = 0, stick_object_thin = 0,
              rough_stick_object_thin = 0;
 unsigned int dot_stick_object = 0, cone_object = 0, rough_cone_object = 0;
+
+// What the drawing of one pass keeps: the frame the atoms are placed from and what the level of
+// detail (below) needs; and the display lists of the coarser levels only it chooses (GL
+// objects of the context that made them).
+static struct ModelsState {
+    Matrix atom_frame;     // model-view of the molecule whose atoms are being drawn
+    Matrix projection;     // projection of the pass
+    float half_height = 0; // half the viewport's height in pixels; 0 before the first pass
+    int stick_level = 0;   // sticks of the bond being drawn: 0 (12 segments), 1 (6) or 2 (4)
+    unsigned int mid_sphere = 0, tiny_sphere = 0;
+    unsigned int tiny_stick_object = 0, tiny_stick_object1 = 0, tiny_stick_object2 = 0;
+} frame;
 
 unsigned long drawcol[10] = {
     0xffffffff, // white
@@ -99,8 +112,10 @@ static void compile_sphere(unsigned int *list, int slices, int stacks)
 void generate_sphere_objects(void)
 {
     compile_sphere(&fine_sphere, 30, 15);
+    compile_sphere(&frame.mid_sphere, 20, 10);
     compile_sphere(&medium_sphere, 12, 6);
     compile_sphere(&rough_sphere, 8, 4);
+    compile_sphere(&frame.tiny_sphere, 6, 3);
     if (!new_list(&ugly_sphere))
         return;
     GLUquadric *q = gluNewQuadric();
@@ -142,6 +157,9 @@ void generate_stick_object(void)
     compile_cylinder(&rough_stick_object1, 0.5 * bf, 0.5 * bf, 0.0, 0.5, 6);
     compile_cylinder(&stick_object2, 0.5 * bf, 0.5 * bf, 0.5, 0.5, 12);
     compile_cylinder(&rough_stick_object2, 0.5 * bf, 0.5 * bf, 0.5, 0.5, 6);
+    compile_cylinder(&frame.tiny_stick_object, 0.55 * bf, 0.55 * bf, 0.0, 1.0, 4);
+    compile_cylinder(&frame.tiny_stick_object1, 0.5 * bf, 0.5 * bf, 0.0, 0.5, 4);
+    compile_cylinder(&frame.tiny_stick_object2, 0.5 * bf, 0.5 * bf, 0.5, 0.5, 4);
     compile_cylinder(&stick_object_thin, 0.3 * bf, 0.3 * bf, 0.0, 1.0, 12);
     compile_cylinder(&rough_stick_object_thin, 0.3 * bf, 0.3 * bf, 0.0, 1.0, 6);
     compile_cylinder(&cone_object, 0.6 * bf, 0.0, 0.0, 1.0, 12);
@@ -211,11 +229,83 @@ void generate_objects(void)
     compile_line_styles(start_widths);
 }
 
+// ---- level of detail ----
+// A sphere or stick of n segments around departs from the true circle by r (1 - cos(pi / n)) at
+// radius r; each level is used only while that stays within half a pixel, and the quality's
+// own tessellation is the finest one used. Atoms and sticks of the sizes a small molecule is
+// looked at with draw as before, and the thousands of few-pixel atoms of a protein do not cost
+// 450 triangles each. The pixel size comes from the projection and viewport of the pass, so a
+// tile of a tiled picture chooses what the untiled picture does.
+
+static void capture_lod_view(void)
+{
+    glGetFloatv(GL_PROJECTION_MATRIX, &frame.projection[0][0]);
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    frame.half_height = 0.5f * (float)viewport[3];
+}
+
+// Radius in pixels of a circle of eye-space radius r around the eye-space point p (x, y, z, w);
+// very large where it cannot be told, so the finest level is kept.
+static float pixel_radius(const float p[4], float r)
+{
+    Matrix &pm = frame.projection;
+    const float w = pm[0][3] * p[0] + pm[1][3] * p[1] + pm[2][3] * p[2] + pm[3][3] * p[3];
+    if (!(w > 0.0f) || !(frame.half_height > 0.0f))
+        return 1e30f;
+    return r * fabsf(pm[1][1]) * frame.half_height / w;
+}
+
+// Index of the coarsest level whose silhouette error stays within half a pixel at `pixels`,
+// never finer than `finest`; `min_radius[i]` is the radius from which level i - 1 is needed.
+static int lod_level(float pixels, int finest, const float *min_radius, int levels)
+{
+    int level = levels - 1;
+    while (level > finest && pixels > min_radius[level])
+        level--;
+    return level;
+}
+
+// The sphere levels: slices and stacks of each.
+static const int SPHERE_LEVELS = 5;
+static const int sphere_slices[SPHERE_LEVELS] = {30, 20, 12, 8, 6};
+static const int sphere_stacks[SPHERE_LEVELS] = {15, 10, 6, 4, 3};
+
+static unsigned int sphere_list(int level)
+{
+    const unsigned int lists[SPHERE_LEVELS] = {fine_sphere, frame.mid_sphere, medium_sphere,
+                                               rough_sphere, frame.tiny_sphere};
+    return lists[level];
+}
+
+// The level of the sphere of `pixels` radius, no finer than the list `finest`; -1 when
+// `finest` is none of the levels (the flat disk of the rapid model). The thresholds are
+// 0.5 / (1 - cos(pi / n)) of the next finer level.
+static int sphere_level(float pixels, unsigned int finest)
+{
+    static const float min_radius[SPHERE_LEVELS] = {0.0f, 40.0f, 15.0f, 6.6f, 2.5f};
+    for (int first = 0; first < SPHERE_LEVELS; first++)
+        if (sphere_list(first) == finest)
+            return lod_level(pixels, first, min_radius, SPHERE_LEVELS);
+    return -1;
+}
+
+// How much larger than a sphere a tessellated one of `level` must be drawn to hold it: its
+// faces lie inside the sphere through their corners by up to cos(pi / slices) across and
+// cos(pi / (2 stacks)) along. A highlight drawn over a ray-cast sphere needs this, where over
+// the same tessellation a hundredth more radius does.
+static float enclosing_scale(int level)
+{
+    const double pi = 3.141592653589793;
+    return (float)(1.0 / (cos(pi / sphere_slices[level]) * cos(pi / (2 * sphere_stacks[level]))));
+}
+
 void set_scale_factor(void)
 {
     Matrix mv;
     glGetFloatv(GL_MODELVIEW_MATRIX, &mv[0][0]);
     scale_factor = scale_factor_of(mv);
+    capture_lod_view();
 }
 
 // ---- skip rules ----
@@ -304,20 +394,20 @@ void draw_wiremodel(Mol *mol)
 // ---- atoms ----
 
 // The model-view at the start of an atom pass; atoms are placed from it without rotation.
-// The model-view matrix of the molecule whose atoms are being drawn.
-static struct ModelsState {
-    Matrix atom_frame;
-} frame;
-
 static void begin_atoms(void) { glGetFloatv(GL_MODELVIEW_MATRIX, &frame.atom_frame[0][0]); }
 static void end_atoms(void) { glLoadMatrixf(&frame.atom_frame[0][0]); }
 
-static void place_sphere(const AtoM *atom, float radius, unsigned int sphere)
+// Draws `sphere` (or the level of detail for its size) at the atom; `enclose` draws it large
+// enough to hold the true sphere of that radius.
+static void place_sphere(const AtoM *atom, float radius, unsigned int sphere, int enclose = 0)
 {
     Matrix place;
     float at[4];
     mat_apply(frame.atom_frame, atom->coord, at);
-    const float s = scale_factor * radius;
+    float s = scale_factor * radius;
+    const int level = sphere_level(pixel_radius(at, s), sphere);
+    if (level >= 0 && enclose)
+        s *= enclosing_scale(level);
     mat_identity(place);
     place[0][0] = place[1][1] = place[2][2] = s;
     place[3][0] = at[0];
@@ -325,7 +415,7 @@ static void place_sphere(const AtoM *atom, float radius, unsigned int sphere)
     place[3][2] = at[2];
     place[3][3] = at[3];
     glLoadMatrixf(&place[0][0]);
-    glCallList(sphere);
+    glCallList(level >= 0 ? sphere_list(level) : sphere);
 }
 
 static float rvdw_of(const AtoM *atom)
@@ -415,7 +505,7 @@ void draw_atom(Mol *mol, AtoM *atom)
         glCallList(element_mat_base + (atom->ord >= 0 && atom->ord < N_ELEMENTS ? atom->ord : 0));
     glPushMatrix();
     begin_atoms();
-    place_sphere(atom, r, sphere);
+    place_sphere(atom, r, sphere, 1);
     glPopMatrix();
 }
 
@@ -426,10 +516,23 @@ void getBondMatrix(const Bond *bond, Matrix matrix) { bond_frame_matrix(bond, ma
 
 static void push_bond_matrix(const Bond *bond)
 {
-    Matrix place;
+    Matrix place, mv;
     getBondMatrix(bond, place);
+    glGetFloatv(GL_MODELVIEW_MATRIX, &mv[0][0]);
+    float mid[3], eye[4];
+    for (int i = 0; i < 3; i++)
+        mid[i] = 0.5f * (bond->a->coord[i] + bond->b->coord[i]);
+    mat_apply(mv, mid, eye);
+    static const float min_radius[3] = {0.0f, 3.7f, 1.7f};
+    const float pixels = pixel_radius(eye, 0.5f * bond_factor * scale_factor_of(mv));
+    frame.stick_level = lod_level(pixels, quality != 0 ? 1 : 0, min_radius, 3);
     glPushMatrix();
     glMultMatrixf(&place[0][0]);
+}
+
+static unsigned int stick_list(unsigned int fine, unsigned int rough, unsigned int tiny)
+{
+    return frame.stick_level == 0 ? fine : frame.stick_level == 1 ? rough : tiny;
 }
 
 static unsigned int element_material(const AtoM *atom)
@@ -439,13 +542,12 @@ static unsigned int element_material(const AtoM *atom)
 
 static void draw_halves(const Mol *mol, const Bond *bond, int own_colours)
 {
-    const int rough = quality != 0;
     if (own_colours && !mol->bond_col)
         glCallList(element_material(bond->a));
-    glCallList(rough ? rough_stick_object1 : stick_object1);
+    glCallList(stick_list(stick_object1, rough_stick_object1, frame.tiny_stick_object1));
     if (own_colours && !mol->bond_col)
         glCallList(element_material(bond->b));
-    glCallList(rough ? rough_stick_object2 : stick_object2);
+    glCallList(stick_list(stick_object2, rough_stick_object2, frame.tiny_stick_object2));
 }
 
 void draw_stobj(Mol *mol, Bond *bond) { draw_halves(mol, bond, 1); }
@@ -499,14 +601,18 @@ void draw_color_stick(Mol *mol, Bond *bond)
         return;
     push_bond_matrix(bond);
     if (bond->picked) {
+        // Wide enough that its flat sides hold the round stick of the impostors too.
+        static const int slices[3] = {12, 6, 4};
+        const float widen = 1.0f / cosf(3.14159265f / (float)slices[frame.stick_level]);
+        glScalef(widen, widen, 1.0f);
         glCallList(pick_mat);
-        glCallList(quality != 0 ? rough_stick_object : stick_object);
+        glCallList(stick_list(stick_object, rough_stick_object, frame.tiny_stick_object));
     } else {
         // The stick model always shows the atoms' colours.
         glCallList(element_material(bond->a));
-        glCallList(quality != 0 ? rough_stick_object1 : stick_object1);
+        glCallList(stick_list(stick_object1, rough_stick_object1, frame.tiny_stick_object1));
         glCallList(element_material(bond->b));
-        glCallList(quality != 0 ? rough_stick_object2 : stick_object2);
+        glCallList(stick_list(stick_object2, rough_stick_object2, frame.tiny_stick_object2));
     }
     glPopMatrix();
 }

@@ -29,6 +29,7 @@
 #include "platform/glui/glui.h"
 #include "render/annotations.h"
 #include "render/image.h"
+#include "render/impostors.h"
 #include "render/models.h"
 #include "render/scene.h"
 #include "render/tiles.h"
@@ -167,6 +168,7 @@ TEST_F(AnnotationsGlTest, DistanceShowsAYellowLineAndItsValueUnlessHidden)
     EXPECT_EQ(hidden.count(tx0, ty0, tx1, ty1, yellow), 0);
 }
 
+// Over the ray-cast impostors, which write their spheres' true depth, as over the display lists.
 TEST_F(AnnotationsGlTest, LabelsOnTopShowThroughTheAtomInFront)
 {
     Mol *mol = two_hydrogens();
@@ -179,13 +181,22 @@ TEST_F(AnnotationsGlTest, LabelsOnTopShowThroughTheAtomInFront)
     window_of_point(0.0f, 0.0f, 0.0f, mid);
     const float tx0 = mid[0] + 12.0f, tx1 = mid[0] + 45.0f, ty0 = mid[1] - 2.0f,
                 ty1 = mid[1] + 14.0f;
-    bit.lbl_on_top = 0; // on by default
-    EXPECT_EQ(Frame().count(tx0, ty0, tx1, ty1, yellow), 0);
-    bit.lbl_on_top = 1;
-    Frame on_top;
-    save_screenshot("annotation-on-top");
-    EXPECT_GT(on_top.count(tx0, ty0, tx1, ty1, yellow), 15);
-    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST)); // the depth test is back after each text
+    for (int path : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << "impostors " << path);
+        impostors_wanted = path;
+        bit.lbl_on_top = 0; // on by default
+        EXPECT_EQ(Frame().count(tx0, ty0, tx1, ty1, yellow), 0);
+        if (path) {
+            ASSERT_TRUE(impostors_available());
+        }
+        bit.lbl_on_top = 1;
+        Frame on_top;
+        if (path)
+            save_screenshot("annotation-on-top");
+        EXPECT_GT(on_top.count(tx0, ty0, tx1, ty1, yellow), 15);
+        EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST)); // the depth test is back after each text
+    }
+    impostors_wanted = 1;
 }
 
 TEST_F(AnnotationsGlTest, SmoothedMeasurementsLeaveNoBlendingBehind)

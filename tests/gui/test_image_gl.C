@@ -27,6 +27,7 @@
 #include "io/trajectory.h"
 #include "platform/glui/glui.h"
 #include "render/image.h"
+#include "render/impostors.h"
 #include "render/scene.h"
 #include "render/tiles.h"
 #include "tests/gui/gl_harness.h"
@@ -389,6 +390,61 @@ TEST_F(ImageTest, ASplitRenderingEqualsTheImageDrawnInOnePiece)
     compare(streamed, tiled, &worst, &off);
     EXPECT_EQ(worst, 0);
     EXPECT_EQ(pixels, nullptr);
+}
+
+// Each solid model, drawn by the ray-cast impostors and by the display lists (whose level of
+// detail follows the pixel size, the same in a tile as in the whole image), with labels on:
+// the nine tiles of a split rendering make the picture drawn in one piece. The formaldehyde
+// fills the middle of the image, so spheres and sticks cross the tiles' seams.
+TEST_F(ImageTest, SplitRenderingsOfEachSolidModelOnBothPathsEqualTheWholeImage)
+{
+    for (int model : {1, 2, 3})
+        for (int path : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << "model " << model << " impostors " << path);
+            reset_all_globals();
+            view_hooks.reset_view = load_view_base;
+            quality = 0;
+            reshape(SIZE, SIZE);
+            add_mol("formaldehyde");
+            add_atom(6, 0.0f, 0.0f, 0.0f);
+            add_atom(8, 1.21f, 0.0f, 0.0f);
+            add_atom(1, -0.55f, 0.94f, 0.0f);
+            add_atom(1, -0.55f, -0.94f, 0.0f);
+            create_bonds();
+            find_multiplebonds();
+            reset();
+            sfac = 0.35f;
+            const float q[4] = {0.25f, 0.35f, 0.05f, 0.90f};
+            apply_rotation(q);
+            choose_model(model);
+            firstmol->labels = 1;
+            impostors_wanted = path;
+            const int W = 1000, H = 748;
+            const Bytes direct = direct_render(W, H);
+            if (path) {
+                ASSERT_TRUE(impostors_available());
+            }
+            OutFile ppm(".ppm");
+            copy_text(filename, sizeof filename, ppm.path.c_str());
+            output_width = W;
+            output_height = H;
+            render(PPM_FORMAT);
+            int w = 0, h = 0;
+            const Bytes tiled = read_ppm(ppm.path, &w, &h);
+            ASSERT_EQ(w, W);
+            ASSERT_EQ(h, H);
+            int worst = 0;
+            size_t off = 0;
+            compare(tiled, direct, &worst, &off);
+            // A glyph's shaded edge or a sphere's rim may round one way in a tile and the
+            // other in the whole image: a handful of pixels, never a part of the picture.
+            EXPECT_LT(off, 40u) << "worst " << worst;
+            int lit = 0;
+            for (size_t k = 0; k + 2 < direct.size(); k += 3)
+                lit += direct[k] + direct[k + 1] + direct[k + 2] > 200;
+            EXPECT_GT(lit, W * H / 300); // the molecule is there
+        }
+    impostors_wanted = 1;
 }
 
 TEST_F(ImageTest, ASmallRenderingIsOneTileWithoutBorder)

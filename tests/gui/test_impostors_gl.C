@@ -3,6 +3,7 @@
 // not background in either picture, away from any edge) the colours must agree within a small
 // tolerance, and the silhouettes must cover about the same area.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -12,8 +13,10 @@
 
 #include "core/bonds.h"
 #include "core/view_hooks.h"
+#include "interact/manipulate.h"
 #include "interact/view_math.h"
 #include "render/impostors.h"
+#include "render/models.h"
 #include "render/scene.h"
 #include "tests/gui/gl_harness.h"
 #include "tests/support/model_test.h"
@@ -186,6 +189,95 @@ TEST_F(ImpostorTest, DepthIsTheSpheresNotTheQuadrilaterals)
     std::vector<unsigned char> ref = read_frame();
     Comparison k = compare(ref, img, 24);
     EXPECT_LT((double)k.differ / k.inside, 0.03);
+}
+
+// Window radius in pixels of a sphere of radius r about p in the first molecule: the longest
+// projection of r along the molecule's axes, a lower bound of the drawn radius.
+float window_radius(const float p[3], float r)
+{
+    float c[2], best = 0.0f;
+    window_of(p, c);
+    for (int k = 0; k < 3; k++) {
+        float q[3] = {p[0], p[1], p[2]}, w[2];
+        q[k] += r;
+        window_of(q, w);
+        best = std::max(best, std::hypot(w[0] - c[0], w[1] - c[1]));
+    }
+    return best;
+}
+
+// A picked atom or stick is drawn over in the pick colour, a little larger; over an impostor
+// sphere or stick the tessellated highlight must still cover the whole of it, near and far (few
+// segments), on both paths: no pixel of the oxygen's own red shows through. Atoms in ball and
+// stick and space filling, the oxygen's half of a C=O stick in the stick model.
+TEST_F(ImpostorTest, APickedAtomOrStickIsCoveredByTheHighlightOnBothPaths)
+{
+    struct Pick {
+        const char *name;
+        int model;
+        int bond; // the stick is picked, not the atom
+        float zoom;
+    };
+    const Pick cases[] = {
+        {"ball near", 2, 0, 0.3f},      {"ball far", 2, 0, 0.03f},  {"spacefill near", 3, 0, 0.3f},
+        {"spacefill far", 3, 0, 0.03f}, {"stick near", 1, 1, 0.6f}, {"stick far", 1, 1, 0.2f},
+    };
+    for (const Pick &k : cases)
+        for (int path : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << k.name << " impostors " << path);
+            reset_all_globals();
+            view_hooks.reset_view = load_view_base;
+            backcolor1 = backcolor2 = 0;
+            reshape(SIZE, SIZE);
+            add_mol("oxygen and carbon");
+            AtoM *o = add_atom(8, 0.0f, 0.0f, 0.0f);
+            // Bonded for the stick, far enough apart for the space-filling spheres.
+            AtoM *c = k.bond ? add_atom(6, 1.21f, 0.0f, 0.0f) : add_atom(6, 4.0f, 1.0f, 0.0f);
+            create_bonds();
+            reset();
+            sfac = k.zoom;
+            choose_model(k.model);
+            quality = 0;
+            impostors_wanted = path;
+            // The oxygen's centre, or a point on its half of the stick, and the radius there.
+            float at[3] = {0.0f, 0.0f, 0.0f}, r = k.model == 3 ? 1.52f : 1.52f * 0.2f;
+            if (k.bond) {
+                at[0] = 0.3f * c->coord[0];
+                r = 0.5f * bond_factor;
+            }
+            float centre[2];
+            window_of(at, centre);
+            const float disc = 0.7f * window_radius(at, r);
+            // Oxygen red: strong red, hardly any green; the pick colour is orange.
+            auto red_showing = [&](const std::vector<unsigned char> &img) {
+                int n = 0, all = 0;
+                for (int y = (int)(centre[1] - disc); y <= (int)(centre[1] + disc); y++)
+                    for (int x = (int)(centre[0] - disc); x <= (int)(centre[0] + disc); x++) {
+                        if (std::hypot(x + 0.5f - centre[0], y + 0.5f - centre[1]) > disc)
+                            continue;
+                        const unsigned char *p = &img[3 * (y * SIZE + x)];
+                        all++;
+                        n += p[0] > 60 && p[1] < 30;
+                    }
+                return std::make_pair(n, all);
+            };
+            picking_mode = 1;
+            const auto before = red_showing(read_frame());
+            if (k.bond) {
+                ASSERT_TRUE(firstmol->firstbond);
+                firstmol->firstbond->picked = 1;
+            } else {
+                o->picked = 1;
+            }
+            const auto after = red_showing(read_frame());
+            picking_mode = 0;
+            if (path) {
+                ASSERT_TRUE(impostors_available());
+            }
+            EXPECT_GT(before.second, 4);
+            EXPECT_GT(before.first, before.second / 2); // the oxygen itself is seen
+            EXPECT_EQ(after.first, 0) << "of " << after.second;
+        }
 }
 
 // A cube of 5 x 5 x 5 overlapping carbon atoms with an oxygen at its centre: in space filling

@@ -13,10 +13,13 @@
 #include "core/alloc.h"
 #include "core/bonds.h"
 #include "core/log.h"
+#include "core/transform.h"
 #include "core/view_hooks.h"
 #include "interact/manipulate.h"
 #include "interact/pick_math.h"
 #include "interact/view_math.h"
+#include "io/cif.h"
+#include "render/impostors.h"
 #include "render/materials.h"
 #include "render/models.h"
 #include "render/scene.h"
@@ -114,6 +117,58 @@ TEST_F(PickingGlTest, TheAtomDrawnAtAPixelIsTheOnePicked)
         }
         EXPECT_FALSE(lit(probe(10.0f, 10.0f)));
         EXPECT_EQ(pick_at_gl_pixel(PICK_KIND_ATOM, 10, 10), nullptr);
+    }
+}
+
+// A real protein entry in each solid model, drawn by the impostors: over a grid of pixels,
+// the ray cast picks something exactly where the molecule is drawn (pixels on a silhouette's
+// edge, which may round either way, left out), atoms and bonds alike, near the viewer too.
+TEST_F(PickingGlTest, ARealStructureIsPickedWhereverItIsDrawn)
+{
+    const std::string path = test_data("cif/4oz7.cif");
+    read_cif(path.c_str());
+    ASSERT_TRUE(actualmol);
+    fit_view();
+    const float fitted = sfac;
+    impostors_wanted = 1;
+    for (int model : {1, 2, 3}) {
+        SCOPED_TRACE(model);
+        choose_model(model);
+        // Thin sticks need a closer look to have pixels inside them.
+        sfac = model == 3 ? fitted : 4.0f * fitted;
+        // Drawn is what wrote depth: a rim lit edge-on may be as dark as the background.
+        draw_frame();
+        glFinish();
+        std::vector<float> depth((size_t)SIZE * SIZE);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, SIZE, SIZE, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+        ASSERT_TRUE(impostors_available());
+        auto shows = [&](int x, int y) { return depth[(size_t)y * SIZE + (size_t)x] < 1.0f; };
+        pick_bond_factor = bond_factor;
+        pick_vdw_factor = vdW_factor;
+        init_persp();
+        Matrix projection, base;
+        glGetFloatv(GL_PROJECTION_MATRIX, &projection[0][0]);
+        glGetFloatv(GL_MODELVIEW_MATRIX, &base[0][0]);
+        int shown = 0, empty = 0, wrong = 0;
+        for (int y = 2; y < SIZE - 2; y += 3)
+            for (int x = 2; x < SIZE - 2; x += 3) {
+                const bool here = shows(x, y);
+                bool edge = false;
+                for (int dy = -1; dy <= 1; dy++)
+                    for (int dx = -1; dx <= 1; dx++)
+                        edge |= shows(x + dx, y + dy) != here;
+                if (edge)
+                    continue;
+                PickHit hit;
+                const bool picked =
+                    pick_nearest(PICK_MOL, x, y, SIZE, SIZE, projection, base, &hit) != nullptr;
+                wrong += picked != here;
+                (here ? shown : empty)++;
+            }
+        EXPECT_GT(shown, 300);
+        EXPECT_GT(empty, 300);
+        EXPECT_EQ(wrong, 0) << "of " << shown + empty;
     }
 }
 

@@ -18,6 +18,7 @@
 #include "core/view_hooks.h"
 #include "interact/manipulate.h"
 #include "interact/view_math.h"
+#include "render/impostors.h"
 #include "render/materials.h"
 #include "render/models.h"
 #include "render/scene.h"
@@ -439,6 +440,50 @@ TEST_F(SurfDrawTest, TheClipPlaneCutsAwayOneSideOfTheSurface)
     }
     EXPECT_NE(left_seen[0], left_seen[1]); // the opposite turn keeps the other half
     save_screenshot("surface-clipped");
+    EXPECT_FALSE(glIsEnabled(GL_CLIP_PLANE0));
+}
+
+// The clip plane cuts the surface only: a space-filling atom inside the clipped sphere is
+// whole on both paths (the impostors honour any enabled clip plane, so one left on would cut
+// the atom's front away), and the middle of the picture is the atom's, as without the surface.
+TEST_F(SurfDrawTest, TheClipPlaneLeavesTheModelWhole)
+{
+    Surface *sp = fine_sphere_surface();
+    ASSERT_TRUE(sp);
+    add_atom(1, 0.0f, 0.0f, 0.0f); // radius 1.2 inside the surface's 1.5
+    create_bonds();                // the per-element lists the display lists draw from
+    actualmol->spacefill = 1;
+    actualmol->wire_model = actualmol->sticks = actualmol->ball_and_stick = 0;
+    sp->surf_clip = 1; // the front half goes
+    const int ntri = sp->ntri;
+    for (int path : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << "impostors " << path);
+        impostors_wanted = path;
+        const std::vector<unsigned char> clipped = read_frame();
+        save_screenshot(path ? "clip-model-impostors" : "clip-model-lists");
+        if (path) {
+            ASSERT_TRUE(impostors_available());
+        }
+        sp->ntri = 0;
+        const std::vector<unsigned char> alone = read_frame();
+        sp->ntri = ntri;
+        // A square well inside the atom's outline.
+        float c[2], e[2], edge[3] = {0.8f, 0.0f, 0.0f};
+        window_of(edge, e);
+        const float origin[3] = {0.0f, 0.0f, 0.0f};
+        window_of(origin, c);
+        const int half = (int)(0.6f * std::fabs(e[0] - c[0]));
+        ASSERT_GT(half, 10);
+        int differ = 0;
+        for (int y = (int)c[1] - half; y <= (int)c[1] + half; y++)
+            for (int x = (int)c[0] - half; x <= (int)c[0] + half; x++) {
+                const Pixel a = at(clipped, x, y), b = at(alone, x, y);
+                differ += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 6;
+            }
+        EXPECT_EQ(differ, 0);
+        EXPECT_TRUE(lit(at(clipped, (int)c[0], (int)c[1])));
+    }
+    impostors_wanted = 1;
     EXPECT_FALSE(glIsEnabled(GL_CLIP_PLANE0));
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "core/codes.h"
 #include "core/element.h"
@@ -11,6 +12,7 @@
 #include "io/readers.h"
 #include "io/state.h"
 #include "qc/evaluate.h"
+#include "qc/fastgrid.h"
 #include "tools/cli/cli.h"
 
 void cli_usage(void)
@@ -143,8 +145,35 @@ int cli_load_for(const char *command, const char *option, const char *path, int 
     return 0;
 }
 
+// OpenBLAS takes its kernels as it loads, before main, from OPENBLAS_CORETYPE or from its own
+// look at the CPU. Where that look is known to fall short (fastgrid_blas_coretype), a grid of a
+// density, whose time goes into matrix products, runs again as a new process with the variable
+// set (a few milliseconds); a setting of the user's own is kept.
+static void choose_blas_kernels(int argc, char **argv)
+{
+#ifdef __linux__
+    if (argc < 2 || strcmp(argv[1], "grid") != 0 || getenv("OPENBLAS_CORETYPE"))
+        return;
+    const char *what = nullptr;
+    for (int i = 2; i + 1 < argc; i++)
+        if (strcmp(argv[i], "--what") == 0)
+            what = argv[i + 1];
+    if (!what || (strcmp(what, "density") != 0 && strcmp(what, "spin") != 0))
+        return;
+    const char *core = fastgrid_blas_coretype();
+    if (!core || setenv("OPENBLAS_CORETYPE", core, 1) != 0)
+        return;
+    execv("/proc/self/exe", argv);
+    unsetenv("OPENBLAS_CORETYPE"); // not run again: the kernels already loaded do the work
+#else
+    (void)argc;
+    (void)argv;
+#endif
+}
+
 int main(int argc, char **argv)
 {
+    choose_blas_kernels(argc, argv);
     reset_model_state();
     if (argc < 2) {
         cli_usage();

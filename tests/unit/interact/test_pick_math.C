@@ -3,10 +3,12 @@
 // the nearest hit over several molecules through the full pixel-to-molecule transform. The
 // expected ray parameters are worked out by hand from the geometry of each case.
 #include <cmath>
+#include <string>
 
 #include "core/vecmath.h"
 #include "interact/pick_math.h"
 #include "interact/view_math.h"
+#include "io/cif.h"
 #include "tests/support/model_test.h"
 
 namespace
@@ -425,6 +427,91 @@ TEST_F(PickMathTest, NearestHitOverAllMoleculesWinsWhateverTheListOrder)
             EXPECT_EQ(pick_nearest(PICK_KIND_ATOM, 0, 0, w, h, proj, base, &hit), nullptr);
             EXPECT_EQ(hit.mol, nullptr);
         }
+    }
+}
+
+// pickBond tests only the bonds whose bounding sphere the ray's line passes through: it must
+// give what testing every bond gives, the same bond at the same parameter, in each model that
+// draws bonds (double and triple bonds on their offset axes in ball and stick), over a grid of
+// slanted rays across a real protein entry and over rays grazing the rims of every bond's ends,
+// the parts of a bond farthest from its middle.
+TEST_F(PickMathTest, BondsNearTheRayGiveTheSamePickAsEveryBond)
+{
+    const std::string path = test_data("cif/4oz7.cif");
+    read_cif(path.c_str());
+    ASSERT_TRUE(actualmol);
+    Mol *mol = actualmol;
+    mol->multiple_bonds = 1;
+    mol->h_bond = 1;
+    float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+    for (const AtoM *a = mol->firstatom; a; a = a->next)
+        for (int i = 0; i < 2; i++) {
+            lo[i] = std::fmin(lo[i], a->coord[i]);
+            hi[i] = std::fmax(hi[i], a->coord[i]);
+        }
+    int multiple = 0;
+    for (const Bond *b = mol->firstbond; b; b = b->next)
+        multiple += b->type == BOND_DOUBLE || b->type == BOND_TRIPLE;
+    EXPECT_GT(multiple, 0);
+    int hits = 0;
+    // Compares pickBond with every bond tested along start..end.
+    auto same_pick = [&](float *start, float *end) {
+        const Bond *expected = nullptr;
+        float best = 1.0f, u;
+        for (const Bond *b = mol->firstbond; b; b = b->next)
+            if (bond_pickable(mol, b) && bond_hit(mol, b, start, end, &u) && u < best) {
+                expected = b;
+                best = u;
+            }
+        float ratio = 2.0f;
+        const Bond *picked = pickBond(mol, start, end, &ratio);
+        EXPECT_EQ(picked, expected);
+        if (expected && picked == expected) {
+            EXPECT_EQ(ratio, best);
+            hits++;
+        }
+        return picked == expected;
+    };
+    const int n = 70;
+    for (int model : {0, 1, 2}) {
+        SCOPED_TRACE(model);
+        set_model(mol, model);
+        hits = 0;
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < n; j++) {
+                const float x = lo[0] + (hi[0] - lo[0]) * (i + 0.5f) / n;
+                const float y = lo[1] + (hi[1] - lo[1]) * (j + 0.5f) / n;
+                float start[3] = {x - 3.0f, y + 2.0f, 60.0f}, end[3] = {x + 3.0f, y - 2.0f, -60.0f};
+                ASSERT_TRUE(same_pick(start, end)) << "ray " << i << " " << j;
+            }
+        // Enough of the rays hit a bond for the comparison to mean something.
+        EXPECT_GT(hits, n * n / 20);
+        // Rays across each end of each bond, just inside the rim of a cylinder on the bond's
+        // axis or on an offset axis, each perpendicular to the bond and to its offset.
+        const float r = model == 0 ? 0.1f : 0.5f * pick_bond_factor;
+        hits = 0;
+        for (const Bond *b = mol->firstbond; b; b = b->next) {
+            // The offset axes lie along the x of the bond's frame.
+            Matrix frame;
+            bond_frame_matrix(b, frame);
+            float axis[3], side[3] = {frame[0][0], frame[0][1], frame[0][2]}, across[3];
+            vsub(b->b->coord, b->a->coord, axis);
+            vnormal(side);
+            cross_product(axis, side, across);
+            vnormal(across);
+            for (float z : {0.0005f, 0.9995f})
+                for (float offset : {0.95f * r, 0.13f + 0.95f * r, 0.18f + 0.95f * r})
+                    for (float sign : {-1.0f, 1.0f}) {
+                        float start[3], end[3];
+                        for (int k = 0; k < 3; k++) {
+                            const float at = b->a->coord[k] + z * axis[k] + sign * offset * side[k];
+                            start[k] = at + 30.0f * across[k];
+                            end[k] = at - 30.0f * across[k];
+                        }
+                        ASSERT_TRUE(same_pick(start, end)) << "bond " << b->a->name;
+                    }
+        }
+        EXPECT_GT(hits, mol->nbonds);
     }
 }
 

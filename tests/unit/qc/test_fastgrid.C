@@ -2,6 +2,7 @@
 // files, Cartesian and spherical shells, SP shells, f, g and h shells, closed and open shells), and
 // the same bytes whatever the number of threads.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -60,13 +61,60 @@ std::string locate(const char *path)
     return path[0] == '*' ? shared_data(path + 1) : test_data(path);
 }
 
-// Compares the fast grid (1 thread) with the point evaluators, then 1 with 4 threads.
+// ORVALIS_SIMD set to `value` (nullptr: unset) while it lives, then as it was.
+class SimdSetting
+{
+  public:
+    explicit SimdSetting(const char *value)
+    {
+        const char *was = getenv("ORVALIS_SIMD");
+        had_ = was != nullptr;
+        if (had_)
+            old_ = was;
+        if (value)
+            setenv("ORVALIS_SIMD", value, 1);
+        else
+            unsetenv("ORVALIS_SIMD");
+    }
+    ~SimdSetting()
+    {
+        if (had_)
+            setenv("ORVALIS_SIMD", old_.c_str(), 1);
+        else
+            unsetenv("ORVALIS_SIMD");
+    }
+
+  private:
+    bool had_ = false;
+    std::string old_;
+};
+
+// Compares the fast grid (1 thread) with the point evaluators, then 1 with 4 threads, then the
+// loops chosen for this CPU with the portable ones (ORVALIS_SIMD=0), byte for byte.
 void check(int key, int order, const float *extent, const int *counts, const char *what)
 {
     SCOPED_TRACE(what);
     std::vector<float> plain = grid_of(key, 0, 1, order, extent, counts);
-    std::vector<float> fast = grid_of(key, 1, 1, order, extent, counts);
+    std::vector<float> fast, portable, avx2;
+    {
+        SimdSetting chosen(nullptr);
+        fast = grid_of(key, 1, 1, order, extent, counts);
+    }
+    {
+        SimdSetting off("0");
+        portable = grid_of(key, 1, 1, order, extent, counts);
+    }
+    {
+        SimdSetting at_most_avx2("avx2");
+        avx2 = grid_of(key, 1, 1, order, extent, counts);
+    }
     std::vector<float> four = grid_of(key, 1, 4, order, extent, counts);
+    ASSERT_EQ(portable.size(), fast.size());
+    ASSERT_EQ(avx2.size(), fast.size());
+    EXPECT_EQ(memcmp(fast.data(), portable.data(), fast.size() * sizeof(float)), 0)
+        << "the " << fastgrid_kernel() << " loops against the portable ones";
+    EXPECT_EQ(memcmp(avx2.data(), portable.data(), fast.size() * sizeof(float)), 0)
+        << "the AVX2 loops (or what ORVALIS_SIMD=avx2 left) against the portable ones";
     ASSERT_EQ(plain.size(), fast.size());
     ASSERT_EQ(four.size(), fast.size());
     float largest = 0;
@@ -228,4 +276,52 @@ TEST_F(FastGridTest, NoWeightedOrbitalGivesAZeroGrid)
             }
         }
     }
+}
+
+// The loops of the CPU where it has AVX-512 or AVX2 and FMA, the portable ones where it has not
+// or when ORVALIS_SIMD is 0; and the normalisation check (whose overlap products take the same two
+// builds) gives the same figures to the bit either way.
+TEST_F(FastGridTest, KernelsFollowTheCpuAndGiveTheSameCheck)
+{
+    {
+        SimdSetting chosen(nullptr);
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+        const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+        const bool avx512 =
+            __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+            __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+        EXPECT_STREQ(fastgrid_kernel(), avx512 ? "avx512" : avx2 ? "avx2" : "portable");
+        SimdSetting at_most_avx2("avx2");
+        EXPECT_STREQ(fastgrid_kernel(), avx2 ? "avx2" : "portable");
+#endif
+    }
+    {
+        SimdSetting off("0");
+        EXPECT_STREQ(fastgrid_kernel(), "portable");
+    }
+    const char *files[] = {"psi4/h2o_pure.molden", "psi4/hf_cart.molden", "psi4/oh_qz_uhf.molden",
+                           "psi4/h2_6z_cart.molden", "*molden/molden5.7_dvb_un_sp.molden"};
+    int tried = 0;
+    for (const char *file : files) {
+        std::string path = locate(file);
+        if (!file_present(path))
+            continue;
+        tried++;
+        SCOPED_TRACE(file);
+        double deviation[2];
+        std::string convention[2];
+        for (int portable = 0; portable < 2; portable++) {
+            SimdSetting setting(portable ? "0" : nullptr);
+            read_molden(path.c_str());
+            ASSERT_NE(actualmol, nullptr);
+            deviation[portable] = actualmol->norm_deviation;
+            convention[portable] = actualmol->norm_convention;
+            reset_all_globals();
+        }
+        EXPECT_GT(deviation[0], 0.0);
+        EXPECT_EQ(memcmp(&deviation[0], &deviation[1], sizeof(double)), 0)
+            << deviation[0] << " against " << deviation[1];
+        EXPECT_EQ(convention[0], convention[1]);
+    }
+    EXPECT_GE(tried, 4);
 }

@@ -471,8 +471,12 @@ static const char *long_decimal(const char *p, bool negative, uint64_t digits, i
     }
     // The 11 bits below a double's significand (the x87 keeps all 64 bits of its significand,
     // the leading one included, in the first eight bytes): 0x400 is halfway.
+    // The bits from a copy: x itself stays in a register (as an object in memory, each step
+    // on it would wait for its 80-bit store to be read back).
+    const double nearest = (double)x;
+    const long double stored = x;
     uint64_t bits;
-    memcpy(&bits, &x, sizeof bits);
+    memcpy(&bits, &stored, sizeof bits);
     const int low = (int)(bits & 0x7ff);
     if (digits != 0 && low >= 0x400 - roundings - 1 && low <= 0x400 + roundings + 1)
         return nullptr;
@@ -480,7 +484,7 @@ static const char *long_decimal(const char *p, bool negative, uint64_t digits, i
     const uint64_t two_bits = (uint64_t)(1023 + power) << 52;
     double two;
     memcpy(&two, &two_bits, sizeof two);
-    const double v = (double)x * two;
+    const double v = nearest * two;
     *value = negative ? -v : v;
     return p;
 }

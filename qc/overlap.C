@@ -304,11 +304,11 @@ void apply_kept_blocks(const std::vector<FlatShell> &shells, const PairBlocks &b
     }
 }
 
-// out = S c for the columns of c (m rows of n coefficients, one per orbital), from the blocks
-// of S computed on the way (or kept in `blocks` by an earlier call for the same basis) and
-// never stored whole: big bases (a lattice of a thousand molecules) need only the blocks of
-// shells near each other.
-void apply_overlap(const Mol *mol, const double *c, int m, double *out, PairBlocks *blocks)
+// out = S c for the m columns of c, both held function by function (row f holds the m
+// coefficients of function f side by side), from the blocks of S computed on the way (or kept
+// in `blocks` by an earlier call for the same basis) and never stored whole: big bases (a
+// lattice of a thousand molecules) need only the blocks of shells near each other.
+void apply_overlap(const Mol *mol, const double *ct, int m, double *out, PairBlocks *blocks)
 {
     std::vector<FlatShell> shells;
     const int n = mol->nBasisFunctions;
@@ -335,10 +335,6 @@ void apply_overlap(const Mol *mol, const double *c, int m, double *out, PairBloc
     const int workers =
         nshells < 200 ? 1 : std::min(8, std::max(1, (int)std::thread::hardware_concurrency()));
     const size_t columns = (size_t)m;
-    std::vector<double> ct((size_t)n * columns);
-    for (size_t k = 0; k < columns; k++)
-        for (int f = 0; f < n; f++)
-            ct[(size_t)f * columns + k] = c[k * n + f];
     std::vector<std::vector<double>> sums(workers, std::vector<double>((size_t)n * columns, 0.0));
     // The pass over the shell pairs: `apply` adds each block's products to the worker's sum;
     // without it the blocks are only kept.
@@ -386,11 +382,11 @@ void apply_overlap(const Mol *mol, const double *c, int m, double *out, PairBloc
                 const RowPiece across = {block, row, 1, b.first, b.count},
                                down = {block, 1, row, a.first, a.count};
                 for (int x = 0; x < a.count; x++)
-                    row_times_columns(&across, 1, x, ct.data(), columns,
+                    row_times_columns(&across, 1, x, ct, columns,
                                       sum + (size_t)(a.first + x) * columns);
                 if (i != j)
                     for (int y = 0; y < b.count; y++)
-                        row_times_columns(&down, 1, y, ct.data(), columns,
+                        row_times_columns(&down, 1, y, ct, columns,
                                           sum + (size_t)(b.first + y) * columns);
             }
         }
@@ -410,13 +406,13 @@ void apply_overlap(const Mol *mol, const double *c, int m, double *out, PairBloc
     // One worker's sums through the kept blocks take the same terms in the same order row by
     // row, without a pass over the pairs.
     if (blocks->kept && workers == 1)
-        apply_kept_blocks(shells, *blocks, ct.data(), columns, sums[0].data());
+        apply_kept_blocks(shells, *blocks, ct, columns, sums[0].data());
     else
         run(true);
+    const size_t count = (size_t)n * columns;
     for (const std::vector<double> &p : sums)
-        for (size_t k = 0; k < columns; k++)
-            for (int f = 0; f < n; f++)
-                out[k * n + f] += p[(size_t)f * columns + k];
+        for (size_t i = 0; i < count; i++)
+            out[i] += p[i];
 }
 
 } // namespace
@@ -521,43 +517,42 @@ std::vector<Orthonormality> test_readings(const Mol *mol, const double *s,
     const size_t m = occupied.size(), readings = scales.size();
     if (m == 0 || readings == 0)
         return results;
-    // C (scaled) of every reading and S C, (readings m) x n each
-    std::vector<double> c(readings * m * n), sc(readings * m * n);
+    // C (scaled) of every reading, (readings m) x n, the same function by function (ct), and
+    // S C function by function: n rows of the readings' m columns side by side.
+    const size_t columns = readings * m;
+    std::vector<double> c(readings * m * n), ct(n * columns), sct(n * columns, 0.0);
     for (size_t r = 0; r < readings; r++)
         for (size_t k = 0; k < m; k++) {
             double *row = &c[(r * m + k) * n];
-            for (int i = 0; i < n; i++)
+            for (int i = 0; i < n; i++) {
                 row[i] = occupied[k].c[i] * (scales[r].empty() ? 1.0 : scales[r][i]);
+                ct[(size_t)i * columns + r * m + k] = row[i];
+            }
         }
-    const size_t columns = readings * m;
     if (!s)
-        apply_overlap(mol, c.data(), (int)columns, sc.data(), blocks);
+        apply_overlap(mol, ct.data(), (int)columns, sct.data(), blocks);
     for (size_t k = 0; s && k < columns; k++) {
         const double *ck = &c[k * n];
-        double *out = &sc[k * n];
         for (int i = 0; i < n; i++) {
             const double *row = s + (size_t)i * n;
             double v = 0.0;
             for (int j = 0; j < n; j++)
                 v += row[j] * ck[j];
-            out[i] = v;
+            sct[(size_t)i * columns + k] = v;
         }
     }
     // The products c_k . (S c)_l for l <= k, each summed over the functions in order; the
     // sums of one k run side by side over l (S c held function by function), which leaves
     // each its own order of terms.
-    std::vector<double> sct(n * m), dots(m);
+    std::vector<double> dots(m);
     for (size_t r = 0; r < readings; r++) {
         Orthonormality &result = results[r];
         result.orbitals = (int)m;
-        const double *cr = &c[r * m * n], *scr = &sc[r * m * n];
-        for (size_t l = 0; l < m; l++)
-            for (int i = 0; i < n; i++)
-                sct[(size_t)i * m + l] = scr[l * n + i];
+        const double *cr = &c[r * m * n], *scr = &sct[r * m];
         double trace = 0.0, electrons = 0.0;
         for (size_t k = 0; k < m; k++) {
             double *d = dots.data();
-            dots_of(&cr[k * n], sct.data(), n, m, k + 1, d);
+            dots_of(&cr[k * n], scr, n, columns, k + 1, d);
             for (size_t l = 0; l <= k; l++) {
                 if (occupied[k].spin != occupied[l].spin)
                     continue;

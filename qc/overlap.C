@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -335,13 +336,20 @@ void apply_overlap(const Mol *mol, const double *ct, int m, double *out, PairBlo
     const int workers =
         nshells < 200 ? 1 : std::min(8, std::max(1, (int)std::thread::hardware_concurrency()));
     const size_t columns = (size_t)m;
-    std::vector<std::vector<double>> sums(workers, std::vector<double>((size_t)n * columns, 0.0));
+    // The split into workers is that of the machine's cores, so the sums are the same
+    // wherever the process runs; confined to one core (taskset, a cgroup) the workers' shares
+    // are taken in turn in this thread, into one sum that is added to `out` after each.
+    cpu_set_t allowed;
+    const bool one_core = workers > 1 && sched_getaffinity(0, sizeof allowed, &allowed) == 0 &&
+                          CPU_COUNT(&allowed) == 1;
+    const size_t count = (size_t)n * columns;
+    std::vector<std::vector<double>> sums(one_core ? 1 : workers, std::vector<double>(count, 0.0));
     // The pass over the shell pairs: `apply` adds each block's products to the worker's sum;
     // without it the blocks are only kept.
     auto work = [&](int worker, bool apply) {
         const bool reuse = blocks->kept;
         const RowTimesColumns row_times_columns = row_times_columns_kernel();
-        double *sum = sums[worker].data();
+        double *sum = sums[one_core ? 0 : worker].data();
         double computed[SHELL_MAX_FUNCTIONS][SHELL_MAX_FUNCTIONS];
         std::unique_ptr<GaussianFactors> factors(new GaussianFactors);
         for (size_t i = worker; i < nshells; i += workers) {
@@ -392,6 +400,18 @@ void apply_overlap(const Mol *mol, const double *ct, int m, double *out, PairBlo
         }
     };
     auto run = [&](bool apply) {
+        if (one_core) {
+            for (int t = 0; t < workers; t++) {
+                work(t, apply);
+                if (!apply)
+                    continue;
+                double *sum = sums[0].data();
+                for (size_t i = 0; i < count; i++)
+                    out[i] += sum[i];
+                std::fill(sums[0].begin(), sums[0].end(), 0.0);
+            }
+            return;
+        }
         std::vector<std::thread> pool;
         for (int t = 1; t < workers; t++)
             pool.emplace_back(work, t, apply);
@@ -409,7 +429,8 @@ void apply_overlap(const Mol *mol, const double *ct, int m, double *out, PairBlo
         apply_kept_blocks(shells, *blocks, ct, columns, sums[0].data());
     else
         run(true);
-    const size_t count = (size_t)n * columns;
+    if (one_core)
+        return;
     for (const std::vector<double> &p : sums)
         for (size_t i = 0; i < count; i++)
             out[i] += p[i];

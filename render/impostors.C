@@ -1120,6 +1120,41 @@ static void draw_sphere_range(GLint first, GLsizei count)
         glDrawElements(GL_QUADS, count, GL_UNSIGNED_INT, (const void *)(sizeof(GLuint) * first));
 }
 
+// Draws the spheres nearest first, those of transparent space filling through the screen door,
+// leaving out (space filling) the opaque ones nearer spheres hide.
+static void draw_sorted_spheres(Buffers *b, int spacefill)
+{
+    float mv[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, mv);
+    b->indices.resize((size_t)b->n_sphere_vertices);
+    sort_spheres(b, mv, 0, b->n_stippled, b->indices.data());
+    GLsizei n_opaque = b->n_sphere_vertices - b->n_stippled;
+    b->eye.resize((size_t)n_opaque);
+    sort_spheres(b, mv, b->n_stippled, n_opaque, b->indices.data() + b->n_stippled, b->eye.data());
+    Projector proj;
+    // Space filling hides most of its atoms; the thin sticks' and balls' spheres hide
+    // too few to pay for the test.
+    if (spacefill && may_cull() && make_projector(&proj)) {
+        const GLsizei n =
+            cull_hidden(proj, b->eye.data(), b->indices.data() + b->n_stippled, n_opaque);
+        impostor_spheres_culled = (n_opaque - n) / 4;
+        n_opaque = n;
+    }
+    if (!b->order)
+        glGenBuffers(1, &b->order);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b->order);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(b->indices.size() * sizeof(GLuint)),
+                 b->indices.data(), GL_STREAM_DRAW);
+    if (b->n_stippled > 0) {
+        // Transparent space filling: the atoms through the screen door.
+        glPolygonStipple(halftone1);
+        glEnable(GL_POLYGON_STIPPLE);
+        draw_sphere_range(0, b->n_stippled);
+        glDisable(GL_POLYGON_STIPPLE);
+    }
+    draw_sphere_range(b->n_stippled, n_opaque);
+}
+
 static int wanted(void)
 {
     if (impostors_wanted < 0) {
@@ -1181,38 +1216,17 @@ int draw_impostor_model(Mol *mol)
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glTexCoordPointer(3, GL_FLOAT, st, AT(SphereVertex, base));
         glClientActiveTexture(GL_TEXTURE0);
-        float mv[16];
-        glGetFloatv(GL_MODELVIEW_MATRIX, mv);
-        b->indices.resize((size_t)b->n_sphere_vertices);
-        sort_spheres(b, mv, 0, b->n_stippled, b->indices.data());
-        GLsizei n_opaque = b->n_sphere_vertices - b->n_stippled;
-        b->eye.resize((size_t)n_opaque);
-        sort_spheres(b, mv, b->n_stippled, n_opaque, b->indices.data() + b->n_stippled,
-                     b->eye.data());
-        Projector proj;
-        // Space filling hides most of its atoms; the thin sticks' and balls' spheres hide
-        // too few to pay for the test.
-        if (model_of(mol) == MODEL_SPACEFILL && may_cull() && make_projector(&proj)) {
-            const GLsizei n =
-                cull_hidden(proj, b->eye.data(), b->indices.data() + b->n_stippled, n_opaque);
-            impostor_spheres_culled = (n_opaque - n) / 4;
-            n_opaque = n;
-        } else {
-            impostor_spheres_culled = 0;
-        }
-        if (!b->order)
-            glGenBuffers(1, &b->order);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b->order);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr)(b->indices.size() * sizeof(GLuint)),
-                     b->indices.data(), GL_STREAM_DRAW);
-        if (b->n_stippled > 0) {
-            // Transparent space filling: the atoms through the screen door.
-            glPolygonStipple(halftone1);
-            glEnable(GL_POLYGON_STIPPLE);
-            draw_sphere_range(0, b->n_stippled);
-            glDisable(GL_POLYGON_STIPPLE);
-        }
-        draw_sphere_range(b->n_stippled, n_opaque);
+        impostor_spheres_culled = 0;
+        // The depth written by the fragment programs keeps the GL from rejecting hidden
+        // fragments before shading them, so the nearest-first order gains only where the
+        // hidden spheres are left out (space filling). Elsewhere the spheres are drawn in the
+        // buffer's order, from the buffer itself: no sort, no index upload, and the vertices
+        // read in sequence (sticks of 114,520 atoms: 8 to 28 ms less a frame). Blending keeps
+        // the sorted order, which its picture depends on.
+        if (model_of(mol) != MODEL_SPACEFILL && !glIsEnabled(GL_BLEND))
+            glDrawArrays(GL_QUADS, 0, b->n_sphere_vertices);
+        else
+            draw_sorted_spheres(b, model_of(mol) == MODEL_SPACEFILL);
     }
     if (b->n_stick_vertices > 0) {
         glUseProgram(stick_prog->id);

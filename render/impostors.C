@@ -337,6 +337,7 @@ struct Buffers {
     GLuint order = 0;           // index buffer: the spheres' quadrilaterals, nearest first
     std::vector<GLuint> indices;
     std::vector<unsigned short> keys;
+    std::vector<unsigned char> kept; // per sphere, whether the cull kept it
 };
 
 // What belongs to one GL context: every GLUT window has its own, and the colour editor's
@@ -1122,7 +1123,7 @@ static void draw_sphere_range(GLint first, GLsizei count)
 
 // Draws the spheres nearest first, those of transparent space filling through the screen door,
 // leaving out (space filling) the opaque ones nearer spheres hide.
-static void draw_sorted_spheres(Buffers *b, int spacefill)
+static void draw_sorted_spheres(Buffers *b, int spacefill, int in_buffer_order)
 {
     float mv[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, mv);
@@ -1139,6 +1140,18 @@ static void draw_sorted_spheres(Buffers *b, int spacefill)
             cull_hidden(proj, b->eye.data(), b->indices.data() + b->n_stippled, n_opaque);
         impostor_spheres_culled = (n_opaque - n) / 4;
         n_opaque = n;
+    }
+    if (in_buffer_order) {
+        // The spheres kept, back in the buffer's order (see the caller).
+        GLuint *q = b->indices.data() + b->n_stippled;
+        b->kept.assign((size_t)b->n_sphere_vertices / 4, 0);
+        for (GLsizei i = 0; i < n_opaque; i += 4)
+            b->kept[q[i] / 4] = 1;
+        GLsizei at = 0;
+        for (size_t s = (size_t)b->n_stippled / 4; s < b->kept.size(); s++)
+            if (b->kept[s])
+                for (GLuint k = 0; k < 4; k++)
+                    q[at++] = (GLuint)(4 * s) + k;
     }
     if (!b->order)
         glGenBuffers(1, &b->order);
@@ -1218,15 +1231,20 @@ int draw_impostor_model(Mol *mol)
         glClientActiveTexture(GL_TEXTURE0);
         impostor_spheres_culled = 0;
         // The depth written by the fragment programs keeps the GL from rejecting hidden
-        // fragments before shading them, so the nearest-first order gains only where the
-        // hidden spheres are left out (space filling). Elsewhere the spheres are drawn in the
-        // buffer's order, from the buffer itself: no sort, no index upload, and the vertices
-        // read in sequence (sticks of 114,520 atoms: 8 to 28 ms less a frame). Blending keeps
-        // the sorted order, which its picture depends on.
-        if (model_of(mol) != MODEL_SPACEFILL && !glIsEnabled(GL_BLEND))
-            glDrawArrays(GL_QUADS, 0, b->n_sphere_vertices);
+        // fragments before shading them, so the nearest-first order gains nothing in itself:
+        // the opaque spheres are drawn in the buffer's order, and sorted only for leaving out
+        // the hidden ones in space filling (which then draws the kept ones in the buffer's
+        // order too, so the picture is the same with and without it: a sphere left out ties
+        // with none). Reading the vertices in sequence, with no sort and no index upload where
+        // nothing is left out, saves 8 to 28 ms a frame of sticks of 114,520 atoms. Blending
+        // and the screen door keep the sorted order, which their pictures depend on.
+        const int spacefill = model_of(mol) == MODEL_SPACEFILL;
+        if (glIsEnabled(GL_BLEND) || b->n_stippled > 0)
+            draw_sorted_spheres(b, spacefill, 0);
+        else if (spacefill && may_cull())
+            draw_sorted_spheres(b, 1, 1);
         else
-            draw_sorted_spheres(b, model_of(mol) == MODEL_SPACEFILL);
+            glDrawArrays(GL_QUADS, 0, b->n_sphere_vertices);
     }
     if (b->n_stick_vertices > 0) {
         glUseProgram(stick_prog->id);

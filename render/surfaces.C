@@ -1,9 +1,10 @@
 // render/surfaces.C: surfaces, the grid plane, the highlight of a picked surface, the colour
 // legend and the surface clip plane. Every routine hands the GL state back as it found it:
 // lighting on, blending off with factors (one, zero), stipple, texture and clip plane off.
-// Smooth-shaded surfaces and dots go to GL as vertex arrays straight from the surface's own
-// vertex and triangle records; flat shading needs one normal per triangle and goes vertex by
-// vertex.
+// Every style is drawn from vertex buffers kept in GL (render/surfbuffers.C) where it can be;
+// the old way stays for the rest and as the reference picture: smooth-shaded surfaces and
+// dots as vertex arrays straight from the surface's own records, flat shading and coloured
+// meshes vertex by vertex.
 #include "render/surfaces.h"
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "render/annotations.h"
 #include "render/models.h"
 #include "render/scene.h"
+#include "render/surfbuffers.h"
 #include "render/textures.h"
 #include "render/tiles.h"
 #include "render/window.h"
@@ -150,11 +152,15 @@ void draw_dots(Surface *sp)
     float point_size = 1.0f;
     glGetFloatv(GL_POINT_SIZE, &point_size);
     glPointSize(2.0f);
-    vertex_arrays_on(sp, 0);
-    if (!sp->val || !colour_array(sp, WIRE_INDEX_BIAS))
+    if (!sp->val)
         material_colour();
-    glDrawArrays(GL_POINTS, 0, (GLsizei)sp->npts);
-    vertex_arrays_off();
+    if (!buffered_dots(sp, sp->val != nullptr)) {
+        vertex_arrays_on(sp, 0);
+        if (sp->val && !colour_array(sp, WIRE_INDEX_BIAS))
+            material_colour();
+        glDrawArrays(GL_POINTS, 0, (GLsizei)sp->npts);
+        vertex_arrays_off();
+    }
     glPointSize(point_size);
     smoothing_off();
     glEnable(GL_LIGHTING);
@@ -170,19 +176,29 @@ void draw_chickenwire(Surface *sp)
     glCallList((GLuint)sp->matindex);
     glDisable(GL_LIGHTING);
     if (!sp->val) {
-        // One colour for every loop: the triangles' outlines straight from the arrays.
+        // One colour for every loop: each edge once from the buffers, or the triangles'
+        // outlines straight from the arrays.
         material_colour();
-        vertex_arrays_on(sp, 0);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-        draw_triangles(sp);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        vertex_arrays_off();
+        if (!buffered_edges(sp, 0)) {
+            vertex_arrays_on(sp, 0);
+            glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+            draw_triangles(sp);
+            glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+            vertex_arrays_off();
+        }
+        smoothing_off();
+        glEnable(GL_LIGHTING);
+        return;
+    }
+    if (buffered_edges(sp, 1)) {
         smoothing_off();
         glEnable(GL_LIGHTING);
         return;
     }
     const float factor = property_factor(sp->vmin, sp->vmax, SURFACE_SCALE_SPAN);
-    // Three separate edges per triangle draw the same closed loop in one batch.
+    // Three separate edges per triangle draw the same closed loop in one batch. An edge shared
+    // by two triangles is drawn twice, the second time the other way round: mostly the first
+    // colour stays, unless a rounding brings the second nearer.
     glBegin(GL_LINES);
     for (int i = 0; i < sp->ntri; i++) {
         const Triangle &t = sp->tri[i];
@@ -201,20 +217,17 @@ void draw_chickenwire(Surface *sp)
     glEnable(GL_LIGHTING);
 }
 
-void draw_solid_surface(Surface *sp)
+// What goes with the vertex normals of smooth-shaded triangles.
+enum SmoothExtra { SMOOTH_PLAIN, SMOOTH_COLOURS, SMOOTH_TEXCOORDS };
+
+// The triangles of sp from the buffers, or else from client arrays.
+static void smooth_triangles(const Surface *sp, SmoothExtra extra)
 {
-    if (!has_triangles(sp)) {
-        draw_dots(sp);
+    if (buffered_triangles(sp, extra == SMOOTH_COLOURS, extra == SMOOTH_TEXCOORDS))
         return;
-    }
-    glEnable(GL_ALPHA_TEST);
-    glCallList((GLuint)sp->matindex);
-    const int textured = bit.texture && sp->texture;
     vertex_arrays_on(sp, 1);
-    if (sp->val && textured) {
-        texture_on(sp->texture, sp->texenv, sp->textype);
-        generation_off();
-        blending_on();
+    int ready = 1;
+    if (extra == SMOOTH_TEXCOORDS) {
         float *st = texcoords_for(sp->npts);
         if (st) {
             const float r = property_reciprocal(sp->vmin, sp->vmax);
@@ -225,8 +238,30 @@ void draw_solid_surface(Surface *sp)
             }
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             glTexCoordPointer(2, GL_FLOAT, 0, st);
-            draw_triangles(sp);
         }
+        ready = st != nullptr;
+    } else if (extra == SMOOTH_COLOURS) {
+        ready = colour_array(sp, 0.0f);
+    }
+    if (ready)
+        draw_triangles(sp);
+    vertex_arrays_off();
+}
+
+void draw_solid_surface(Surface *sp)
+{
+    if (!has_triangles(sp)) {
+        draw_dots(sp);
+        return;
+    }
+    glEnable(GL_ALPHA_TEST);
+    glCallList((GLuint)sp->matindex);
+    const int textured = bit.texture && sp->texture;
+    if (sp->val && textured) {
+        texture_on(sp->texture, sp->texenv, sp->textype);
+        generation_off();
+        blending_on();
+        smooth_triangles(sp, SMOOTH_TEXCOORDS);
         blending_off();
         texture_off();
     } else if (sp->val) {
@@ -235,12 +270,12 @@ void draw_solid_surface(Surface *sp)
         if (sp->alpha)
             set_property_alpha(sp->alpha);
         blending_on();
-        if (colour_array(sp, 0.0f))
-            draw_triangles(sp);
+        smooth_triangles(sp, SMOOTH_COLOURS);
         blending_off();
         glDisable(GL_COLOR_MATERIAL);
         set_property_alpha(PROPERTY_ALPHA_OPAQUE);
     } else if (textured && sp->textype == TEXTYPE_NORMAL_PHONG) {
+        // The texture coordinates follow the view: made from the normals at every frame.
         glDisable(GL_LIGHTING);
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
         texture_on(sp->texture, sp->texenv, sp->textype);
@@ -249,11 +284,13 @@ void draw_solid_surface(Surface *sp)
         glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
         float *st = texcoords_for(sp->npts);
         if (st) {
+            vertex_arrays_on(sp, 1);
             for (int i = 0; i < sp->npts; i++)
                 normal_texcoord(modelview, sp->dot[i].n, &st[2 * i]);
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
             glTexCoordPointer(2, GL_FLOAT, 0, st);
             draw_triangles(sp);
+            vertex_arrays_off();
         }
         blending_off();
         texture_off();
@@ -262,52 +299,20 @@ void draw_solid_surface(Surface *sp)
         if (textured)
             texture_on(sp->texture, sp->texenv, sp->textype);
         blending_on();
-        draw_triangles(sp);
+        smooth_triangles(sp, SMOOTH_PLAIN);
         blending_off();
         if (textured)
             texture_off();
     }
-    vertex_arrays_off();
     glDisable(GL_ALPHA_TEST);
 }
 
-void draw_flatshaded_surface(Surface *sp)
+// Flat-shaded triangles vertex by vertex: one normal each, and per corner what `mode` of
+// draw_flatshaded_surface asks for.
+static void flat_triangles(const Surface *sp, int mode, const float *modelview)
 {
-    if (!has_triangles(sp)) {
-        draw_dots(sp);
-        return;
-    }
-    if (!sp->trinorm && !make_trinorm(sp))
-        return;
-    glCallList((GLuint)sp->matindex);
-    const int textured = bit.texture && sp->texture;
-    const int mode = (sp->val && textured)                               ? 1
-                     : sp->val                                           ? 2
-                     : (textured && sp->textype == TEXTYPE_NORMAL_PHONG) ? 3
-                                                                         : 4;
-    float modelview[16];
     const float r = property_reciprocal(sp->vmin, sp->vmax);
     const float factor = property_factor(sp->vmin, sp->vmax, SURFACE_SCALE_SPAN);
-    if (mode == 1) {
-        texture_on(sp->texture, sp->texenv, sp->textype);
-        generation_off();
-        blending_on();
-    } else if (mode == 2) {
-        glColorMaterial(GL_FRONT, GL_DIFFUSE);
-        glEnable(GL_COLOR_MATERIAL);
-        if (sp->alpha)
-            set_property_alpha(sp->alpha);
-    } else if (mode == 3) {
-        glDisable(GL_LIGHTING);
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-        texture_on(sp->texture, sp->texenv, sp->textype);
-        blending_on();
-        glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
-    } else {
-        if (textured)
-            texture_on(sp->texture, sp->texenv, sp->textype);
-        blending_on();
-    }
     glBegin(GL_TRIANGLES);
     for (int i = 0; i < sp->ntri; i++) {
         const Vector &n = sp->trinorm[i];
@@ -328,6 +333,46 @@ void draw_flatshaded_surface(Surface *sp)
         }
     }
     glEnd();
+}
+
+void draw_flatshaded_surface(Surface *sp)
+{
+    if (!has_triangles(sp)) {
+        draw_dots(sp);
+        return;
+    }
+    if (!sp->trinorm && !make_trinorm(sp))
+        return;
+    glCallList((GLuint)sp->matindex);
+    const int textured = bit.texture && sp->texture;
+    const int mode = (sp->val && textured)                               ? 1
+                     : sp->val                                           ? 2
+                     : (textured && sp->textype == TEXTYPE_NORMAL_PHONG) ? 3
+                                                                         : 4;
+    float modelview[16] = {0.0f};
+    if (mode == 1) {
+        texture_on(sp->texture, sp->texenv, sp->textype);
+        generation_off();
+        blending_on();
+    } else if (mode == 2) {
+        glColorMaterial(GL_FRONT, GL_DIFFUSE);
+        glEnable(GL_COLOR_MATERIAL);
+        if (sp->alpha)
+            set_property_alpha(sp->alpha);
+    } else if (mode == 3) {
+        glDisable(GL_LIGHTING);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        texture_on(sp->texture, sp->texenv, sp->textype);
+        blending_on();
+        glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    } else {
+        if (textured)
+            texture_on(sp->texture, sp->texenv, sp->textype);
+        blending_on();
+    }
+    // The texture coordinates of mode 3 follow the view: never kept in buffers.
+    if (mode == 3 || !buffered_flat(sp, mode == 2, mode == 1))
+        flat_triangles(sp, mode, modelview);
     if (mode == 2) {
         glDisable(GL_COLOR_MATERIAL);
         set_property_alpha(PROPERTY_ALPHA_OPAQUE);
@@ -371,6 +416,7 @@ void draw_surfaces(Mol *mp)
         if (sp->surf_clip)
             clipplane_off();
     }
+    sweep_surface_buffers();
 }
 
 void draw_highlight_surf(Surface *sp)

@@ -1,9 +1,11 @@
 // tests/unit/render/test_render_cli.C: orvalis-cli render draws off screen, without a display:
 // water in ball and stick has the background at its corners, a red oxygen and white hydrogens
 // where the view transform puts them, and the HOMO's two lobes in their two colours on either
-// side of the molecule; bad requests are refused without a file.
+// side of the molecule, the same from surface buffers as from client arrays; bad requests are
+// refused without a file.
 #include "tests/support/model_test.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -151,6 +153,33 @@ TEST_F(RenderCliTest, TheHomoShowsBothLobesOnEitherSideOfTheMolecule)
     EXPECT_GT(std::max(blue_left, blue_right), 20 * std::min(blue_left, blue_right));
     EXPECT_EQ(blue_left > blue_right, white_right > white_left);
     EXPECT_TRUE(black(b.at(0, 0)));
+}
+
+// The lobes drawn off screen from vertex buffers are the picture the client arrays give.
+TEST_F(RenderCliTest, TheLobesFromSurfaceBuffersAreTheOldPathsPicture)
+{
+    OutFile buffered(".png"), old(".png");
+    std::vector<Atom> atoms;
+    const std::string args = "--model ball --size 400 300 --orbital 5 --cutoff 0.05";
+    ASSERT_EQ(render_water(args, buffered.path, &atoms), 0);
+    setenv("ORVALIS_SURFACE_VBO", "0", 1);
+    const int status = render_water(args, old.path, &atoms);
+    unsetenv("ORVALIS_SURFACE_VBO");
+    ASSERT_EQ(status, 0);
+    Picture a, b;
+    ASSERT_TRUE(read_png(buffered.path, &a));
+    ASSERT_TRUE(read_png(old.path, &b));
+    ASSERT_EQ(a.rgb.size(), b.rgb.size());
+    long lobe = 0, differ = 0;
+    for (size_t i = 0; i + 2 < a.rgb.size(); i += 3) {
+        lobe += a.rgb[i + 2] > a.rgb[i] + 60; // blue
+        int d = 0;
+        for (int k = 0; k < 3; k++)
+            d = std::max(d, std::abs((int)a.rgb[i + k] - (int)b.rgb[i + k]));
+        differ += d > 8;
+    }
+    EXPECT_GT(lobe, 3000);
+    EXPECT_LE(differ, 10);
 }
 
 TEST_F(RenderCliTest, BadRequestsAreRefusedWithoutAFile)

@@ -2,7 +2,9 @@
 // carries the wanted lattice spacing; it is fitted again whenever bonds are perceived.
 #include "core/box.h"
 
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 // The start value of the lattice spacing, written once: the definition and reset_box_state
 // both take it from here.
@@ -99,4 +101,32 @@ float box_zoom(Box *b, float d)
     b->y2 += d;
     b->z2 += d;
     return d;
+}
+
+void set_box_extent(Box *b, const float extent[6])
+{
+    b->x1 = extent[0];
+    b->x2 = extent[1];
+    b->y1 = extent[2];
+    b->y2 = extent[3];
+    b->z1 = extent[4];
+    b->z2 = extent[5];
+}
+
+const char *grid_size_refusal(const long long n[3], int in_memory)
+{
+    static char text[160];
+    const long long nodes = n[0] * n[1] * n[2];
+    if (nodes > GRID_MAX_NODES) {
+        snprintf(text, sizeof text, "grid of %lld nodes:\nat most %lld are taken", nodes,
+                 GRID_MAX_NODES);
+        return text;
+    }
+    const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
+    if (in_memory && pages > 0 && page_size > 0 &&
+        (double)nodes * sizeof(float) >= (double)pages * (double)page_size) {
+        snprintf(text, sizeof text, "grid of %lld nodes:\nmore than the memory holds", nodes);
+        return text;
+    }
+    return nullptr;
 }

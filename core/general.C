@@ -594,64 +594,54 @@ void remove_values(void)
         post_redisplay();
 }
 
-// The lists below are released from the given record to their end.
-template <typename T> static void free_chain(T *record)
+// The lists below are released from the given record to their end; `inside` releases what
+// one record holds before the record itself goes.
+template <typename T, typename Inside> static void free_chain(T *record, Inside inside)
 {
     while (record) {
         T *next = record->next;
+        inside(record);
         mem_free(record);
         record = next;
     }
+}
+template <typename T> static void free_chain(T *record)
+{
+    free_chain(record, [](T *) {});
 }
 
 void free_gauss(Gauss *gauss) { free_chain(gauss); }
 
 void free_shell(Shell *shell)
 {
-    while (shell) {
-        Shell *next = shell->next;
-        free_gauss(shell->firstgauss);
-        mem_free(shell);
-        shell = next;
-    }
+    free_chain(shell, [](Shell *s) { free_gauss(s->firstgauss); });
 }
 
 void free_slater(Slater *slater) { free_chain(slater); }
 
 void free_amoss(Amoss_basis *basis)
 {
-    while (basis) {
-        Amoss_basis *next = basis->next;
-        free_shell(basis->firstshell);
-        mem_free(basis);
-        basis = next;
-    }
+    free_chain(basis, [](Amoss_basis *b) { free_shell(b->firstshell); });
 }
 
 void free_basisset(Basis *basis)
 {
-    while (basis) {
-        Basis *next = basis->next;
-        free_shell(basis->firstshell);
-        free_slater(basis->firstslater);
-        mem_free(basis);
-        basis = next;
-    }
+    free_chain(basis, [](Basis *b) {
+        free_shell(b->firstshell);
+        free_slater(b->firstslater);
+    });
 }
 
 void free_atoms(AtoM *atom)
 {
-    while (atom) {
-        AtoM *next = atom->next;
-        free_shell(atom->firstshell);
-        if (atom->valence) {
-            mem_free(atom->valence->norm);
-            mem_free(atom->valence);
+    free_chain(atom, [](AtoM *a) {
+        free_shell(a->firstshell);
+        if (a->valence) {
+            mem_free(a->valence->norm);
+            mem_free(a->valence);
         }
-        free_slater(atom->firstslater);
-        mem_free(atom);
-        atom = next;
-    }
+        free_slater(a->firstslater);
+    });
 }
 
 void free_bonds(Bond *bond) { free_chain(bond); }
@@ -687,12 +677,7 @@ void free__intermolecular_distances(Int_dist *d) { free_chain(d); }
 
 void freeAtomList(AtomType *type)
 {
-    while (type) {
-        AtomType *next = type->next;
-        mem_free(type->atomList);
-        mem_free(type);
-        type = next;
-    }
+    free_chain(type, [](AtomType *t) { mem_free(t->atomList); });
 }
 
 static void free_vibrations(Mol *mol)

@@ -12,6 +12,16 @@ template <typename T> void list_append(T *&first, T *&last, T *item)
     last = item;
 }
 
+// Appends `item` (whose next is null) at the end of the list that starts at `first` and keeps
+// no last element.
+template <typename T> void list_append_at_end(T *&first, T *item)
+{
+    T **tail = &first;
+    while (*tail)
+        tail = &(*tail)->next;
+    *tail = item;
+}
+
 // Unlinks `item`, which follows `prev` (null when it is the first); the caller frees it.
 template <typename T> void list_unlink(T *&first, T *&last, T *prev, T *item)
 {

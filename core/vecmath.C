@@ -209,23 +209,29 @@ float adjunct4x4(Matrix m, int k, int l)
     return ((k + l) % 2) ? -det : det;
 }
 
-void invert4x4(Matrix m, Matrix n)
+// n = the inverse of the N x N matrix m from its cofactors (`adjunct`); n may be m. A singular
+// m leaves n as it was, after a console line.
+template <int N>
+static void invert_by_cofactors(float (*m)[N], float (*n)[N],
+                                float (*adjunct)(float (*)[N], int, int))
 {
     float det = 0.0f;
-    for (int l = 0; l < 4; l++)
-        det += m[0][l] * adjunct4x4(m, 0, l);
+    for (int l = 0; l < N; l++)
+        det += m[0][l] * adjunct(m, 0, l);
     if (det == 0.0f) {
         printf("singular matrix!\n");
         return;
     }
-    Matrix t;
-    for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++)
-            t[i][j] = adjunct4x4(m, j, i) / det;
-    for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++)
+    float t[N][N];
+    for (int i = 0; i < N; i++)
+        for (int j = 0; j < N; j++)
+            t[i][j] = adjunct(m, j, i) / det;
+    for (int i = 0; i < N; i++)
+        for (int j = 0; j < N; j++)
             n[i][j] = t[i][j];
 }
+
+void invert4x4(Matrix m, Matrix n) { invert_by_cofactors<4>(m, n, adjunct4x4); }
 
 float adjunct3x3(float m[3][3], int k, int l)
 {
@@ -242,23 +248,7 @@ float adjunct3x3(float m[3][3], int k, int l)
     return ((k + l) % 2) ? -det : det;
 }
 
-void invert3x3(float m[3][3], float n[3][3])
-{
-    float det = 0.0f;
-    for (int l = 0; l < 3; l++)
-        det += m[0][l] * adjunct3x3(m, 0, l);
-    if (det == 0.0f) {
-        printf("singular matrix!\n");
-        return;
-    }
-    float t[3][3];
-    for (int i = 0; i < 3; i++)
-        for (int j = 0; j < 3; j++)
-            t[i][j] = adjunct3x3(m, j, i) / det;
-    for (int i = 0; i < 3; i++)
-        for (int j = 0; j < 3; j++)
-            n[i][j] = t[i][j];
-}
+void invert3x3(float m[3][3], float n[3][3]) { invert_by_cofactors<3>(m, n, adjunct3x3); }
 
 void transpose(Matrix m)
 {

@@ -8,6 +8,7 @@
 #include "core/codes.h"
 #include "core/log.h"
 #include "core/vecmath.h"
+#include "core/view_hooks.h"
 #include "interact/plot_math.h"
 #include "io/trajectory.h"
 
@@ -121,6 +122,19 @@ const char *trajectory_refusal(void)
     return nullptr;
 }
 
+int trajectory_of_current(const char *wrong_molecule)
+{
+    if (!dynamics.trajectory || dynamics.ntotalsteps <= 0) {
+        showinfobox("no structures to animate!");
+        return 0;
+    }
+    if (actualmol != dynamics.molecule) {
+        showinfobox(wrong_molecule);
+        return 0;
+    }
+    return 1;
+}
+
 void start_playback(int direction, int frame_ms)
 {
     if (frame_ms < 10)
@@ -137,6 +151,28 @@ void stop_playback(void)
     dynamics.isrunning = 0;
 }
 
+// The run went past `edge`, the end it was heading for (`other` is the far one): by its run
+// type it stops there (0), starts again from `other` (1) or turns back, the direction becoming
+// `turned` (2).
+static void passed_the_end(Dynamics &d, long edge, long other, int turned)
+{
+    switch (d.runtype) {
+        case 0:
+            d.isrunning = 0;
+            d.current = edge;
+            state.increment = 0;
+            break;
+        case 1:
+            d.current = other - d.direction;
+            break;
+        default:
+            d.current = edge + d.direction;
+            state.increment = -d.direction;
+            d.direction = turned;
+            break;
+    }
+}
+
 int playback_tick(void)
 {
     Dynamics &d = dynamics;
@@ -147,39 +183,10 @@ int playback_tick(void)
     }
     d.isrunning = 1;
     state.increment = d.direction;
-    if (d.current > d.end && d.direction > 0) {
-        switch (d.runtype) {
-            case 0:
-                d.isrunning = 0;
-                d.current = d.end;
-                state.increment = 0;
-                break;
-            case 1:
-                d.current = d.start - d.direction;
-                break;
-            default:
-                d.current = d.end + d.direction;
-                state.increment = -d.direction;
-                d.direction = -1;
-                break;
-        }
-    } else if (d.current < d.start && d.direction < 0) {
-        switch (d.runtype) {
-            case 0:
-                d.isrunning = 0;
-                d.current = d.start;
-                state.increment = 0;
-                break;
-            case 1:
-                d.current = d.end - d.direction;
-                break;
-            default:
-                d.current = d.start + d.direction;
-                state.increment = -d.direction;
-                d.direction = 1;
-                break;
-        }
-    }
+    if (d.current > d.end && d.direction > 0)
+        passed_the_end(d, d.end, d.start, -1);
+    else if (d.current < d.start && d.direction < 0)
+        passed_the_end(d, d.start, d.end, 1);
     d.timestep -= 1.0f;
     if (d.timestep < 0.0f) {
         d.current += state.increment;

@@ -39,6 +39,9 @@ int stop_vibration(void);
 // Why the player cannot act on the trajectory ("no structures to animate!", "wrong
 // molecule!"), or null; an `end` of 0 becomes the last step.
 const char *trajectory_refusal(void);
+// 1 when there is a trajectory and it is the current molecule's (which may be none); else 0
+// after "no structures to animate!" or `wrong_molecule` in the information box.
+int trajectory_of_current(const char *wrong_molecule);
 // "play >" (direction 1) or "play <" (-1): `playing` = 1, and a step lasts about
 // playback_step_ms of frames of frame_ms milliseconds (at least 10): stepsize = timestep =
 // playback_step_ms / frame_ms ticks.

@@ -381,6 +381,16 @@ static void set_model_by_key(int model)
         choose_model(model);
 }
 
+// The menu's quick action of a key when the menus are there, else the flag it stands for
+// toggled.
+static void command_or_toggle(void (*command)(void), int *flag)
+{
+    if (command)
+        command();
+    else
+        *flag = !*flag;
+}
+
 void keyboard(unsigned char key, int, int)
 {
     switch (key) {
@@ -402,10 +412,7 @@ void keyboard(unsigned char key, int, int)
             set_model_by_key(2);
             break;
         case 'd':
-            if (key_commands.depth)
-                key_commands.depth();
-            else
-                bit.depthcue = !bit.depthcue;
+            command_or_toggle(key_commands.depth, &bit.depthcue);
             break;
         case 'f':
             set_model_by_key(3);
@@ -415,10 +422,7 @@ void keyboard(unsigned char key, int, int)
                 key_commands.help();
             return;
         case 'i':
-            if (key_commands.idle)
-                key_commands.idle();
-            else
-                bit.tgl_idle = !bit.tgl_idle;
+            command_or_toggle(key_commands.idle, &bit.tgl_idle);
             break;
         case 's':
             set_model_by_key(1);

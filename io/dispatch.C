@@ -19,8 +19,6 @@
 #include "io/recent.h"
 #include "io/writers.h"
 #include "qc/calc.h"
-#include "surface/dotfiles.h"
-#include "surface/grid.h"
 
 const char *pdb_ext[] = {".pdb", ".ent", nullptr};
 const char *xyz_ext[] = {".xyz", nullptr};
@@ -55,6 +53,7 @@ int grid_file_type = 0;
 static void no_browser(void) {}
 static void no_overwrite(int, const char *) {}
 FileDialogHooks file_dialog_hooks = {no_browser, no_overwrite, select_job_priority};
+ModelFileHooks model_file_hooks = {nullptr};
 
 // The operations that are no file type of io/readers.C, sorted by code. Grid reads take their
 // extension list from the surface panel.
@@ -296,45 +295,34 @@ void file_action(const char *name)
 
 void update_interf_wread(void) { refresh_panels(); }
 
-// The surface files and writers of the model side, each called with a copy of the path.
-struct ModelOperation {
-    int code;
-    void (*run)(char *path);
-};
-static const ModelOperation model_operations[] = {
-    {LOAD_MS, read_dots},
-    {LOAD_SLD, read_sld},
-    {LOAD_DOTS_WITH_VALUE, read_dots_with_val},
-    {SAVE_SLD, write_sld},
-    {SAVE_MS, write_ms},
-    {SAVE_DOTS_WITH_VALUE, write_dots_with_value},
+// The writers of io/, each called with a copy of the path.
+static const PathOperation writer_operations[] = {
     {SAVE_XYZ_ORIG, write_xyz_origorient},
     {SAVE_XYZ_CURRENT, write_xyz_currentorient},
     {SAVE_PDB_ORIG, write_pdb_origorient},
     {SAVE_PDB_CURRENT, write_pdb_currentorient},
 };
 
-// Grid reads, surface files and writers of the model side. 0 when this version has none for
-// `code`.
-static int run_model_operation(int code, const char *path)
+int run_path_operation(const PathOperation *table, int count, int code, const char *path)
 {
-    if (code == GRID_LOAD || code == GRID_ADD || code == GRID_SUBTRACT) {
-        if (grid_file_type == 1)
-            read_gcube(path, code);
-        else if (grid_file_type == 2)
-            read_t41(path, code, t41cont);
-        else
-            readmacu(path, code);
-        return 1;
-    }
-    for (const ModelOperation &op : model_operations)
-        if (op.code == code) {
+    for (int i = 0; i < count; i++)
+        if (table[i].code == code) {
             char name[sizeof filename];
             copy_text(name, sizeof name, path);
-            op.run(name);
+            table[i].run(name);
             return 1;
         }
     return 0;
+}
+
+// The writers of io/, then the grid and surface files of the layer above. 0 when this version
+// has none for `code`.
+static int run_model_operation(int code, const char *path)
+{
+    const int writers = (int)(sizeof writer_operations / sizeof writer_operations[0]);
+    if (run_path_operation(writer_operations, writers, code, path))
+        return 1;
+    return model_file_hooks.run ? model_file_hooks.run(code, path) : 0;
 }
 
 void timer_cb(int code)

@@ -65,6 +65,24 @@ struct FileDialogHooks {
 };
 extern FileDialogHooks file_dialog_hooks;
 
+// The file operations of the layer above the readers: the grid files and the surface files of
+// surface/, which fills it at start-up (install_surface_hooks, surface/fileops.h). `run` runs
+// the operation `code` on `path` and returns 1, or 0 when it has none for `code`; a null `run`
+// has none ("not available in this version").
+struct ModelFileHooks {
+    int (*run)(int code, const char *path);
+};
+extern ModelFileHooks model_file_hooks;
+
+// One row of a table of operations that take a file name (the model side's writers and surface
+// files): `run` gets a copy of the path it may change.
+struct PathOperation {
+    int code;
+    void (*run)(char *path);
+};
+// Runs the row of `code` in `table` (`count` rows) on a copy of `path`; 0 when there is none.
+int run_path_operation(const PathOperation *table, int count, int code, const char *path);
+
 // A handler that runs an operation the view side owns (snapshots, renderings, textures) or a
 // writer outside io/; it gets the code and `filename`.
 typedef void (*FileOperationHandler)(int code, const char *path);

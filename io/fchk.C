@@ -417,15 +417,6 @@ static int check_atoms(const Reading *r, int *natoms)
     return 1;
 }
 
-static void free_basis(void)
-{
-    for (AtoM *a = actualmol->firstatom; a; a = a->next) {
-        free_shell(a->firstshell);
-        a->firstshell = a->actualshell = nullptr;
-    }
-    actualmol->nBasisFunctions = 0;
-}
-
 // Contraction coefficients of one primitive, normalised for the reference component of the
 // shell (s, x, xy, xyz and their like above f).
 static int store_primitive(Shell *shell, double exponent, double c, double c2)
@@ -538,7 +529,7 @@ static int read_basis(const Reading *r, std::vector<int> *from_file)
             const int kind = kinds[s];
             Shell *shell = add_shell(atom);
             if (!shell) {
-                free_basis();
+                free_atom_shells(actualmol);
                 return 0;
             }
             shell->n_base = (short)kind;
@@ -546,7 +537,7 @@ static int read_basis(const Reading *r, std::vector<int> *from_file)
                  p++)
                 if (!store_primitive(shell, exponents[p], coefficients[p],
                                      sp_coefficients ? sp_coefficients[p] : 0.0)) {
-                    free_basis();
+                    free_atom_shells(actualmol);
                     return 0;
                 }
             // map[i]: where the file's i-th function of the shell stands in the program's order.
@@ -614,12 +605,7 @@ static int read_orbitals(const Reading *r, const std::vector<int> &from_file)
         showinfobox("can't allocate the MO-structures");
         return 0;
     }
-    mol->alphaOrbital = alpha;
-    mol->betaOrbital = betas;
-    mol->alphaBeta = beta;
-    mol->nMolecularOrbitals = count;
-    mol->firstOrbital = 1;
-    mol->lastOrbital = count;
+    set_orbitals(mol, alpha, betas, count, beta);
     computeOccupations(mol);
     return 1;
 }

@@ -17,7 +17,6 @@
 #include "core/units.h"
 #include "core/view_hooks.h"
 #include "io/linereader.h"
-#include "surface/grid.h"
 
 static const int CUBE_LINE_WIDTH = 132; // lines of at most 131 characters
 

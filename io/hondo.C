@@ -261,15 +261,6 @@ static int read_basis_set(void)
     return 1;
 }
 
-static void free_basis(Mol *mol)
-{
-    for (AtoM *a = mol->firstatom; a; a = a->next) {
-        free_shell(a->firstshell);
-        a->firstshell = a->actualshell = nullptr;
-    }
-    mol->nBasisFunctions = 0;
-}
-
 // 1 when the molecule was built, so that its punch file is asked for.
 static int read_hondo_body(const char *file)
 {
@@ -291,7 +282,7 @@ static int read_hondo_body(const char *file)
         showinfobox("unable to read the atomic charges");
     }
     if (!read_basis_set()) {
-        free_basis(mol);
+        free_atom_shells(mol);
         showinfobox("can't read the basis-set");
     }
     return 1;

@@ -53,6 +53,19 @@ static void write_failed(const SafeFile *f, int opened, const char *after)
     showinfobox(text);
 }
 
+// Closes a file written row by row (`ok` 0 when a row failed, errno saying why); 1 when the
+// whole file is in place, else 0 after the message.
+static int close_written(SafeFile *out, int ok, const char *after)
+{
+    if (!ok)
+        safe_fail(out, errno);
+    if (!safe_close(out)) {
+        write_failed(out, 1, after);
+        return 0;
+    }
+    return 1;
+}
+
 // ---- SGI RGB ----
 
 static int putbyte(FILE *fp, unsigned char value) { return fputc(value, fp) != EOF; }
@@ -103,13 +116,7 @@ int writergb(const char *filename, const char *description, int width, int heigh
             ok = fwrite(row.data(), 1, row.size(), fp) == row.size();
         }
     }
-    if (!ok)
-        safe_fail(&out, errno);
-    if (!safe_close(&out)) {
-        write_failed(&out, 1, "\n");
-        return 0;
-    }
-    return 1;
+    return close_written(&out, ok, "\n");
 }
 
 int writergb_rle(const char *filename, const char *description, int width, int height)
@@ -122,17 +129,34 @@ int writergb_rle(const char *filename, const char *description, int width, int h
 
 // ---- TIFF ----
 
-int writetiff(const char *filename, const char *description, int width, int height, int compression)
+// Opens the image file `filename` for the pixels read back; 0 when there are none or, after
+// the message, the pixels released, when it can't be opened.
+static int open_image_file(SafeFile *out, const char *filename)
 {
     if (!pixels)
         return 0;
+    if (safe_open(out, filename, "wb"))
+        return 1;
+    write_failed(out, 0, "\n");
+    release_pixels();
+    return 0;
+}
+
+// The end of a written image file: the message when it failed, the log redrawn.
+static int image_file_done(const SafeFile *out, int ok)
+{
+    if (!ok)
+        write_failed(out, 1, "\n");
+    update_logs();
+    return ok;
+}
+
+int writetiff(const char *filename, const char *description, int width, int height, int compression)
+{
     // libtiff writes the temporary file by its name; the empty stream is closed at once.
     SafeFile out;
-    if (!safe_open(&out, filename, "wb")) {
-        write_failed(&out, 0, "\n");
-        release_pixels();
+    if (!open_image_file(&out, filename))
         return 0;
-    }
     const int in_place = out.temp[0] == '\0';
     fclose(out.fp);
     out.fp = nullptr;
@@ -171,11 +195,7 @@ int writetiff(const char *filename, const char *description, int width, int heig
     }
     release_pixels();
     TIFFClose(tif);
-    ok = safe_commit(&out, ok);
-    if (!ok)
-        write_failed(&out, 1, "\n");
-    update_logs();
-    return ok;
+    return image_file_done(&out, safe_commit(&out, ok));
 }
 
 // ---- JPEG ----
@@ -222,14 +242,9 @@ static int compress_rows(jpeg_compress_struct *cinfo, JpegError *error, FILE *fp
 
 int writejpeg(const char *filename, int width, int height, int compression)
 {
-    if (!pixels)
-        return 0;
     SafeFile out;
-    if (!safe_open(&out, filename, "wb")) {
-        write_failed(&out, 0, "\n");
-        release_pixels();
+    if (!open_image_file(&out, filename))
         return 0;
-    }
     jpeg_compress_struct cinfo;
     JpegError error;
     memset(&cinfo, 0, sizeof cinfo);
@@ -240,11 +255,7 @@ int writejpeg(const char *filename, int width, int height, int compression)
         safe_fail(&out, error.saved_errno);
     jpeg_destroy_compress(&cinfo);
     release_pixels();
-    const int ok = safe_close(&out);
-    if (!ok)
-        write_failed(&out, 1, "\n");
-    update_logs();
-    return ok;
+    return image_file_done(&out, safe_close(&out));
 }
 
 // ---- PNG ----
@@ -404,13 +415,7 @@ int ppm_end(FILE *fp, int ok)
 {
     if (!fp || fp != ppm_out.fp)
         return 0;
-    if (!ok)
-        safe_fail(&ppm_out, errno);
-    if (!safe_close(&ppm_out)) {
-        write_failed(&ppm_out, 1, "");
-        return 0;
-    }
-    return 1;
+    return close_written(&ppm_out, ok, "");
 }
 
 // ---- SGI reader ----

@@ -314,15 +314,6 @@ static int read_basis_set(void)
     return 1;
 }
 
-static void free_basis(void)
-{
-    for (AtoM *a = actualmol->firstatom; a; a = a->next) {
-        free_shell(a->firstshell);
-        a->firstshell = a->actualshell = nullptr;
-    }
-    actualmol->nBasisFunctions = 0;
-}
-
 // ---- $COEFF_ALPHA, $COEFF_BETA ----
 
 // The orbital blocks of one set from the line after its keyword.
@@ -528,7 +519,7 @@ static void read_ovl_body(const char *file)
         return;
     }
     if (!read_basis_set()) {
-        free_basis();
+        free_atom_shells(actualmol);
         showinfobox("can't read the basis-set");
         return;
     }

@@ -269,6 +269,29 @@ int load_code_for_option(const char *option, int *xyz_format)
     return 0;
 }
 
+int read_file_for_option(const char *program, const char *option, const char *path)
+{
+    int format = -1;
+    const int code = load_code_for_option(option, &format);
+    if (!code) {
+        fprintf(stderr, "%s: unknown file type %s\n", program, option);
+        return 2;
+    }
+    if (strlen(path) >= sizeof filename) {
+        fprintf(stderr, "%s: file name too long (%d characters at most)\n", program,
+                (int)sizeof filename - 1);
+        return 1;
+    }
+    if (format >= 0)
+        xyzformat = format;
+    snprintf(filename, sizeof filename, "%s", path);
+    if (!run_molecule_reader(code, filename)) {
+        fprintf(stderr, "%s: %s files are not readable in this version\n", program, option);
+        return 1;
+    }
+    return actualmol ? 0 : 1;
+}
+
 void print_file_type_help(FILE *out)
 {
     for (const FileType &t : types)

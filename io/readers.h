@@ -55,5 +55,9 @@ int run_molecule_reader(int code, const char *path);
 // The load code of a command-line file-type option ("-xyz" ...), or 0; sets *xyz_format for
 // the XYZ variants (-1 when the option leaves it unchanged).
 int load_code_for_option(const char *option, int *xyz_format);
+// Reads `path` with the reader of the command-line option `option`, as the headless front ends
+// do; their messages on the error stream begin with `program`. 0 when a molecule was read, 2
+// for an unknown option, else 1 after the message.
+int read_file_for_option(const char *program, const char *option, const char *path);
 // Writes one help line per option ("  -xyz, -sxyz   xyz coordinate file (symbol x y z)\n").
 void print_file_type_help(FILE *out);

@@ -1,10 +1,8 @@
-// io/state.C: the reset of the io units and of the whole model side. Each unit keeps its own
+// io/state.C: the reset of the io units. Each unit keeps its own
 // file-static state in one record whose start values are written where it is declared; this
 // only calls their resets.
 #include "io/state.h"
 
-#include "core/state.h"
-#include "interact/state.h"
 #include "io/adf.h"
 #include "io/dispatch.h"
 #include "io/gamess.h"
@@ -15,8 +13,6 @@
 #include "io/pdb.h"
 #include "io/semiempirical.h"
 #include "io/trajectory.h"
-#include "qc/state.h"
-#include "surface/state.h"
 
 void reset_io_state(void)
 {
@@ -30,14 +26,4 @@ void reset_io_state(void)
     release_pixels();
     reset_molden_state();
     reset_pdb_state();
-}
-
-void reset_model_state(void)
-{
-    // The molecules go first: the other units forget their pointers into them as they go.
-    reset_core_state();
-    reset_qc_state();
-    reset_surface_state();
-    reset_io_state();
-    reset_interact_state();
 }

@@ -563,14 +563,8 @@ Grid make_grid(const MolPtr &m, const std::string &what, py::object index, const
         // The box fitted to this molecule, as bond perception fits it to a molecule read.
         Box kept = box;
         create_box();
-        if (!box_values.empty()) {
-            box.x1 = box_values[0];
-            box.x2 = box_values[1];
-            box.y1 = box_values[2];
-            box.y2 = box_values[3];
-            box.z1 = box_values[4];
-            box.z2 = box_values[5];
-        }
+        if (!box_values.empty())
+            set_box_extent(&box, box_values.data());
         if (spacing > 0.0f)
             box.cubesize = spacing;
         int ok = define_box(g.extent, g.counts);

@@ -19,13 +19,20 @@ double gauss_norm_f(double alpha) { return gauss_norm(3, alpha); }
 
 // ---- appending ----
 
+// A zeroed record; null after `message` in the information box when memory is exhausted.
+template <typename T> static T *new_record(const char *message)
+{
+    T *record = (T *)mem_calloc(1, sizeof(T));
+    if (!record)
+        showinfobox(message);
+    return record;
+}
+
 Shell *add_shell(AtoM *atom)
 {
-    Shell *shell = (Shell *)mem_calloc(1, sizeof(Shell));
-    if (!shell) {
-        showinfobox("can't allocate shell");
+    Shell *shell = new_record<Shell>("can't allocate shell");
+    if (!shell)
         return nullptr;
-    }
     shell->scale_factor = 1.0f;
     list_append(atom->firstshell, atom->actualshell, shell);
     return shell;
@@ -33,60 +40,52 @@ Shell *add_shell(AtoM *atom)
 
 Gauss *add_gauss(Shell *shell)
 {
-    Gauss *gauss = (Gauss *)mem_calloc(1, sizeof(Gauss));
-    if (!gauss) {
-        showinfobox("can't allocate gaussian primitive function");
+    Gauss *gauss = new_record<Gauss>("can't allocate gaussian primitive function");
+    if (!gauss)
         return nullptr;
-    }
     list_append(shell->firstgauss, shell->actualgauss, gauss);
     return gauss;
 }
 
 Amoss_basis *add_amoss(Mol *mol)
 {
-    Amoss_basis *basis = (Amoss_basis *)mem_calloc(1, sizeof(Amoss_basis));
-    if (!basis) {
-        showinfobox("can't allocate AMOSS basis-set");
+    Amoss_basis *basis = new_record<Amoss_basis>("can't allocate AMOSS basis-set");
+    if (!basis)
         return nullptr;
-    }
-    Amoss_basis **tail = &mol->firstamoss;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = basis;
+    list_append_at_end(mol->firstamoss, basis);
     return basis;
 }
 
 Shell *add_shell_to_amoss(Amoss_basis *basis)
 {
-    Shell *shell = (Shell *)mem_calloc(1, sizeof(Shell));
-    if (!shell) {
-        showinfobox("can't allocate shell");
+    Shell *shell = new_record<Shell>("can't allocate shell");
+    if (!shell)
         return nullptr;
-    }
     shell->scale_factor = 1.0f;
-    Shell **tail = &basis->firstshell;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = shell;
+    list_append_at_end(basis->firstshell, shell);
     return shell;
 }
 
 Slater *add_slater(AtoM *atom)
 {
-    Slater *slater = (Slater *)mem_calloc(1, sizeof(Slater));
-    if (!slater) {
-        showinfobox("can't allocate slater");
+    Slater *slater = new_record<Slater>("can't allocate slater");
+    if (!slater)
         return nullptr;
-    }
     slater->type[0] = ' ';
     slater->type[1] = '\0';
     for (float &norm : slater->norm)
         norm = 1.0f;
-    Slater **tail = &atom->firstslater;
-    while (*tail)
-        tail = &(*tail)->next;
-    *tail = slater;
+    list_append_at_end(atom->firstslater, slater);
     return slater;
+}
+
+void free_atom_shells(Mol *mol)
+{
+    for (AtoM *a = mol->firstatom; a; a = a->next) {
+        free_shell(a->firstshell);
+        a->firstshell = a->actualshell = nullptr;
+    }
+    mol->nBasisFunctions = 0;
 }
 
 // ---- normalisation of contracted Gaussian shells ----
@@ -164,84 +163,46 @@ static float slater_norm(double zeta, int n, double k)
     return (float)sqrt(pow(zeta, 2 * n + 1) * k);
 }
 
+// The factor k of the norm sqrt(zeta^(2n+1) k) of a Slater function by its principal quantum
+// number n (1 to 5; 0 where the kind has none): s, p, and the d functions' three kinds of
+// component (norm[2], norm[3], norm[4]).
+static const int SLATER_MAX_N = 5;
+static const double SLATER_K_S[SLATER_MAX_N + 1] = {0.0,
+                                                    ONE_OVER_PI,
+                                                    ONE_OVER_PI / 3.0,
+                                                    TWO_OVER_PI / 45.0,
+                                                    ONE_OVER_PI / 315.0,
+                                                    TWO_OVER_PI / 14175.0};
+static const double SLATER_K_P[SLATER_MAX_N + 1] = {
+    0.0, 0.0, ONE_OVER_PI, TWO_OVER_PI / 15.0, ONE_OVER_PI / 105.0, TWO_OVER_PI / 4725.0};
+static const double SLATER_K_D[3][SLATER_MAX_N + 1] = {
+    {0.0, 0.0, 0.0, ONE_OVER_PI / 6.0, ONE_OVER_PI / 84.0, ONE_OVER_PI / 1890.0},
+    {0.0, 0.0, 0.0, ONE_OVER_PI / 18.0, ONE_OVER_PI / 252.0, ONE_OVER_PI / 5670.0},
+    {0.0, 0.0, 0.0, TWO_OVER_PI / 3.0, ONE_OVER_PI / 21.0, TWO_OVER_PI / 945.0}};
+
 void prddo_norm(void)
 {
     if (!actualmol)
         return;
     for (AtoM *atom = actualmol->firstatom; atom; atom = atom->next)
         for (Slater *s = atom->firstslater; s; s = s->next) {
-            double z = s->exponent;
-            int n = s->n;
+            const double z = s->exponent;
+            const int n = s->n;
+            if (n < 1 || n > SLATER_MAX_N)
+                continue; // no factor: the norms stay as they are
             switch (s->type[0]) {
-                case 'S': {
-                    double k = 0.0;
-                    switch (n) {
-                        case 1:
-                            k = ONE_OVER_PI;
-                            break;
-                        case 2:
-                            k = ONE_OVER_PI / 3.0;
-                            break;
-                        case 3:
-                            k = TWO_OVER_PI / 45.0;
-                            break;
-                        case 4:
-                            k = ONE_OVER_PI / 315.0;
-                            break;
-                        case 5:
-                            k = TWO_OVER_PI / 14175.0;
-                            break;
-                    }
-                    if (k > 0.0)
-                        s->norm[0] = slater_norm(z, n, k);
+                case 'S':
+                    s->norm[0] = slater_norm(z, n, SLATER_K_S[n]);
                     break;
-                }
-                case 'P': {
-                    double k = 0.0;
-                    switch (n) {
-                        case 2:
-                            k = ONE_OVER_PI;
-                            break;
-                        case 3:
-                            k = TWO_OVER_PI / 15.0;
-                            break;
-                        case 4:
-                            k = ONE_OVER_PI / 105.0;
-                            break;
-                        case 5:
-                            k = TWO_OVER_PI / 4725.0;
-                            break;
-                    }
-                    if (k > 0.0)
-                        s->norm[1] = slater_norm(z, n, k);
+                case 'P':
+                    if (SLATER_K_P[n] > 0.0)
+                        s->norm[1] = slater_norm(z, n, SLATER_K_P[n]);
                     break;
-                }
-                case 'D': {
-                    double k2 = 0.0, k3 = 0.0, k4 = 0.0;
-                    switch (n) {
-                        case 3:
-                            k2 = ONE_OVER_PI / 6.0;
-                            k3 = ONE_OVER_PI / 18.0;
-                            k4 = TWO_OVER_PI / 3.0;
-                            break;
-                        case 4:
-                            k2 = ONE_OVER_PI / 84.0;
-                            k3 = ONE_OVER_PI / 252.0;
-                            k4 = ONE_OVER_PI / 21.0;
-                            break;
-                        case 5:
-                            k2 = ONE_OVER_PI / 1890.0;
-                            k3 = ONE_OVER_PI / 5670.0;
-                            k4 = TWO_OVER_PI / 945.0;
-                            break;
-                    }
-                    if (k2 > 0.0) {
-                        s->norm[2] = slater_norm(z, n, k2);
-                        s->norm[3] = slater_norm(z, n, k3);
-                        s->norm[4] = slater_norm(z, n, k4);
-                    }
+                case 'D':
+                    if (SLATER_K_D[0][n] > 0.0)
+                        for (int c = 0; c < 3; c++)
+                            s->norm[2 + c] = slater_norm(z, n, SLATER_K_D[c][n]);
                     break;
-                }
                 default:
                     break;
             }

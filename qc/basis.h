@@ -23,6 +23,9 @@ Gauss *add_gauss(Shell *shell);   // coeff, coeff2 0
 Amoss_basis *add_amoss(Mol *mol); // empty record at the end of firstamoss
 Shell *add_shell_to_amoss(Amoss_basis *basis);
 Slater *add_slater(AtoM *atom); // n 0, type " ", exponent 0, norm 1.0
+// Releases the Gaussian shells of every atom of `mol` and sets its basis-function count to 0
+// (a reader whose basis set or orbitals turn out unusable).
+void free_atom_shells(Mol *mol);
 
 // Normalises every shell of every atom of actualmol (the contracted s, x, xy, xyz components,
 // and their like above f).

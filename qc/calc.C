@@ -21,15 +21,13 @@
 #include "qc/esp.h"
 #include "qc/evaluate.h"
 #include "qc/fastgrid.h"
-#include "surface/cubes.h"
-#include "surface/grid.h"
-#include "surface/surflist.h"
 
 int child_action_key = 0;
 int grid_threads = 0;
 int grid_fast = 1;
 int grid_quiet = 0;
 CalcViewHooks calc_view_hooks = {nullptr, nullptr};
+CalcModelHooks calc_model_hooks = {nullptr};
 
 void reset_calc_globals(void)
 {
@@ -358,7 +356,8 @@ void calcdens(int key)
         logprint("ESP: 3D-grid generation done");
         update_logs();
     } else if (key != CALC_MEP) {
-        defaultSurfaces(filename);
+        if (calc_model_hooks.grid_written)
+            calc_model_hooks.grid_written(filename);
     } else if (ok) {
         logprint("");
         logprint("MEP: 3D-grid generation done");
@@ -374,104 +373,4 @@ void select_job_priority(void)
     calcdens(key);
     if (calc_view_hooks.action_key)
         *calc_view_hooks.action_key = 0;
-}
-
-// ---- the potential on a surface ----
-
-static void show_surface_values(Surface *surf);
-
-void mep_dot_surface(Surface *surf)
-{
-    if (!surf || !actualmol)
-        return;
-    if (!mep_possible())
-        return;
-    if (surf->npts <= 0 || !surf->dot) {
-        showinfobox("no surface points");
-        return;
-    }
-    if (!surf->val) {
-        surf->val = (float *)mem_calloc((size_t)surf->npts, sizeof(float));
-        if (!surf->val) {
-            showinfobox("can't allocate memory for the quality");
-            return;
-        }
-    }
-    for (int i = 0; i < surf->npts; i++) {
-        const float *v = surf->dot[i].v;
-        surf->val[i] = (float)calc_mep(v[0], v[1], v[2]);
-    }
-    show_surface_values(surf);
-}
-
-// The values of `surf` coloured through the range dialog, with its legend.
-static void show_surface_values(Surface *surf)
-{
-    float low = surf->val[0], high = surf->val[0];
-    for (int i = 1; i < surf->npts; i++) {
-        if (surf->val[i] < low)
-            low = surf->val[i];
-        if (surf->val[i] > high)
-            high = surf->val[i];
-    }
-    // The colour scale divides by the range: a constant potential gets a small one around it.
-    if (!(high > low)) {
-        float half = fabsf(low) * 1e-3f;
-        if (!(half > 0.0f))
-            half = 1e-6f;
-        low -= half;
-        high += half;
-    }
-    surf->vmin = low;
-    surf->vmax = high;
-    surf->texture = surface_view_hooks.first_texture ? surface_view_hooks.first_texture() : nullptr;
-    surf->texenv = TEXENV_MODULATE;
-    surf->textype = TEXTYPE_OBJECT_LINEAR;
-    if (surface_view_hooks.set_vmin_vmax)
-        surface_view_hooks.set_vmin_vmax(surf);
-}
-
-static void esp_progress(double fraction)
-{
-    char note[48];
-    snprintf(note, sizeof note, "exact potential %d%%", (int)(fraction * 100.0));
-    green_note(note);
-}
-
-void esp_dot_surface(Surface *surf)
-{
-    if (!surf || !actualmol)
-        return;
-    if (surf->npts <= 0 || !surf->dot) {
-        showinfobox("no surface points");
-        return;
-    }
-    if (!esp_possible())
-        return;
-    float *points = (float *)mem_alloc(sizeof(float) * 3 * (size_t)surf->npts);
-    double *values = (double *)mem_alloc(sizeof(double) * (size_t)surf->npts);
-    float *val = surf->val ? surf->val : (float *)mem_calloc((size_t)surf->npts, sizeof(float));
-    if (!points || !values || !val) {
-        mem_free(points);
-        mem_free(values);
-        if (val != surf->val)
-            mem_free(val);
-        free_esp();
-        showinfobox("can't allocate memory for the quality");
-        return;
-    }
-    for (int i = 0; i < surf->npts; i++)
-        for (int x = 0; x < 3; x++)
-            points[3 * (size_t)i + x] = surf->dot[i].v[x];
-    green_note("exact potential");
-    esp_values(points, surf->npts, values, grid_threads, esp_progress);
-    for (int i = 0; i < surf->npts; i++)
-        val[i] = (float)values[i];
-    surf->val = val;
-    mem_free(points);
-    mem_free(values);
-    free_esp();
-    logprint("ESP: mapped to the surface");
-    update_logs();
-    show_surface_values(surf);
 }

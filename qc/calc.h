@@ -1,6 +1,7 @@
 // qc/calc.h: grid calculations: the lattice that fills the calculation box, the evaluation of
 // an orbital, a density, a spin density or the electrostatic potential on every node, plane by
-// plane, into a .macu file (or any other writer of planes), and the potential on a surface.
+// plane, into a .macu file (or any other writer of planes). The potential on a surface is
+// mapped by surface/surflist.h.
 #pragma once
 
 #include "core/orvalis.h"
@@ -22,6 +23,13 @@ struct CalcViewHooks {
 };
 extern CalcViewHooks calc_view_hooks;
 
+// What a finished grid job leads to in the layer above qc; surface/ fills it at start-up
+// (install_surface_hooks, surface/fileops.h). A null member does nothing.
+struct CalcModelHooks {
+    void (*grid_written)(const char *file); // an orbital or density grid: read back, surfaced
+};
+extern CalcModelHooks calc_model_hooks;
+
 // The order in which evaluate_grid walks the lattice: x fastest with z planes (.macu files),
 // or z fastest with x planes (Gaussian cube files).
 enum { GRID_X_FASTEST = 0, GRID_Z_FASTEST = 1 };
@@ -42,7 +50,7 @@ void select_job_priority(void);
 // not positive.
 int define_box(float *extent, int *counts);
 // Runs the calculation `key` on the box into the grid file `filename`; orbital and density
-// grids are then read back and surfaced.
+// grids are then read back and surfaced (calc_model_hooks.grid_written).
 void calcdens(int key);
 // Evaluates `key` on the lattice and writes the .macu file `file`. 1 when the file was written.
 int process_calc(const char *file, const float *extent, const int *counts, int key);
@@ -56,12 +64,6 @@ int write_macu_values(const char *file, const float *extent, const int *counts,
 int evaluate_grid(const float *extent, const int *counts, int key, int order, const GridSink *sink);
 // One console dot for plane k of nplanes (a line break after the last) and the progress note.
 void grid_progress(int k, int nplanes);
-// The electrostatic potential at every point of `surf` becomes its values; then the range
-// dialog.
-void mep_dot_surface(Surface *surf);
-// The exact potential of the wave function (qc/esp.h) at every point of `surf`, evaluated at
-// each point, becomes its values; then the range dialog. The green note shows the progress.
-void esp_dot_surface(Surface *surf);
 // 1 when the current molecule's atomic charges allow a potential; else 0 after the message
 // "no atomic charges: the MEP is zero".
 int mep_possible(void);

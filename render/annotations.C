@@ -32,25 +32,22 @@ static void line_style(int n) { glCallList(line_style_base + (unsigned int)n); }
 
 // ---- smoothing and text ----
 
-void smoothing_on(GLenum source, GLenum destination)
+// Smooth points and lines with blending on or off, when the settings ask for smooth lines.
+static void set_smoothing(int on, GLenum source, GLenum destination)
 {
     if (!bit.smoothline)
         return;
-    glEnable(GL_POINT_SMOOTH);
-    glEnable(GL_LINE_SMOOTH);
-    glEnable(GL_BLEND);
+    for (GLenum cap : {GL_POINT_SMOOTH, GL_LINE_SMOOTH, GL_BLEND})
+        if (on)
+            glEnable(cap);
+        else
+            glDisable(cap);
     glBlendFunc(source, destination);
 }
 
-void smoothing_off(void)
-{
-    if (!bit.smoothline)
-        return;
-    glDisable(GL_POINT_SMOOTH);
-    glDisable(GL_LINE_SMOOTH);
-    glDisable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ZERO);
-}
+void smoothing_on(GLenum source, GLenum destination) { set_smoothing(1, source, destination); }
+
+void smoothing_off(void) { set_smoothing(0, GL_ONE, GL_ZERO); }
 
 static void stroke_string(float x, float y, float z, const char *string)
 {

@@ -158,10 +158,7 @@ void DrawScene(TRcontext *)
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_DEPTH_BUFFER_BIT);
     draw_back();
-    if (bit.depthcue)
-        glEnable(GL_FOG);
-    else
-        glDisable(GL_FOG);
+    apply_depthcue();
     drawit2();
 }
 
@@ -383,14 +380,8 @@ void generate_struct_imgs(int compression)
     copy_text(name, sizeof name, filename);
     const unsigned int width = output_width, height = output_height;
     int n = frame_nbr;
-    if (!dynamics.trajectory || dynamics.ntotalsteps <= 0) {
-        showinfobox("no structures to animate!");
+    if (!trajectory_of_current("wrong molecule!"))
         return;
-    }
-    if (actualmol != dynamics.molecule) {
-        showinfobox("wrong molecule!");
-        return;
-    }
     if (dynamics.end == 0)
         dynamics.end = dynamics.ntotalsteps - 1;
     for (long step = dynamics.start; step <= dynamics.end; step++) {

@@ -575,11 +575,19 @@ static void draw_offset_stobj(Mol *mol, Bond *bond, float x)
     glPopMatrix();
 }
 
-void draw_bond(Mol *mol, Bond *bond)
+// A bond drawn in its own frame by `body`; a hydrogen bond is dotted (or hidden) instead.
+static void in_bond_frame(Mol *mol, Bond *bond, void (*body)(Mol *, Bond *))
 {
     if (draw_if_hydrogen_bond(mol, bond))
         return;
     push_bond_matrix(bond);
+    body(mol, bond);
+    glPopMatrix();
+}
+
+// One, two or three sticks by the bond's order, in the bond material when the molecule asks.
+static void bond_sticks(Mol *mol, Bond *bond)
+{
     if (mol->bond_col)
         glCallList(bond_mat);
     if (mol->multiple_bonds && bond->type == BOND_DOUBLE) {
@@ -592,14 +600,13 @@ void draw_bond(Mol *mol, Bond *bond)
     } else {
         draw_stobj(mol, bond);
     }
-    glPopMatrix();
 }
 
-void draw_color_stick(Mol *mol, Bond *bond)
+void draw_bond(Mol *mol, Bond *bond) { in_bond_frame(mol, bond, bond_sticks); }
+
+// The stick model's bond: the atoms' two colours, or the pick material.
+static void coloured_stick(Mol *, Bond *bond)
 {
-    if (draw_if_hydrogen_bond(mol, bond))
-        return;
-    push_bond_matrix(bond);
     if (bond->picked) {
         // Wide enough that its flat sides hold the round stick of the impostors too.
         static const int slices[3] = {12, 6, 4};
@@ -614,8 +621,9 @@ void draw_color_stick(Mol *mol, Bond *bond)
         glCallList(element_material(bond->b));
         glCallList(stick_list(stick_object2, rough_stick_object2, frame.tiny_stick_object2));
     }
-    glPopMatrix();
 }
+
+void draw_color_stick(Mol *mol, Bond *bond) { in_bond_frame(mol, bond, coloured_stick); }
 
 void draw_solidmodel(Mol *mol)
 {

@@ -190,11 +190,16 @@ void draw_frame(void)
     glClear(GL_DEPTH_BUFFER_BIT);
     draw_back();
     set_fog_range();
+    apply_depthcue();
+    drawit2();
+}
+
+void apply_depthcue(void)
+{
     if (bit.depthcue)
         glEnable(GL_FOG);
     else
         glDisable(GL_FOG);
-    drawit2();
 }
 
 void drawit(void)

@@ -19,6 +19,7 @@ void reshape(int w, int h);      // reshape callback of the main window
 void init_GL(void);              // fixed GL state, lights, materials and display lists
 void init_persp(void);           // projection of the main window, model-view at the base
 void load_view_base(void);       // model-view = the viewer offset (what "identity" used to be)
+void apply_depthcue(void);       // the fog on or off as bit.depthcue says
 void set_fog_range(void);        // fog from fogstart to fogend beyond the viewer offset
 void global_move(void);          // multiply the global transform onto the model-view
 void individual_move(Mol *mol);  // multiply a molecule's own transform

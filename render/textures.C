@@ -116,6 +116,15 @@ void mod_texture(const int *props)
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+// Both texture coordinates generated in `mode`.
+static void generate_coordinates(GLint mode)
+{
+    glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, mode);
+    glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, mode);
+    glEnable(GL_TEXTURE_GEN_S);
+    glEnable(GL_TEXTURE_GEN_T);
+}
+
 void enable_texture(Texture *t, GLenum texenv, int type)
 {
     if (!bit.texture || !t)
@@ -127,18 +136,12 @@ void enable_texture(Texture *t, GLenum texenv, int type)
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, (GLint)texenv);
     switch (type) {
         case TEXGEN_OBJECT_LINEAR:
-            glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
             glTexGenfv(GL_S, GL_OBJECT_PLANE, plane1);
-            glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_OBJECT_LINEAR);
             glTexGenfv(GL_T, GL_OBJECT_PLANE, plane2);
-            glEnable(GL_TEXTURE_GEN_S);
-            glEnable(GL_TEXTURE_GEN_T);
+            generate_coordinates(GL_OBJECT_LINEAR);
             break;
         case TEXGEN_SPHERE_MAP:
-            glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-            glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
-            glEnable(GL_TEXTURE_GEN_S);
-            glEnable(GL_TEXTURE_GEN_T);
+            generate_coordinates(GL_SPHERE_MAP);
             break;
         case TEXGEN_NONE:
             glDisable(GL_TEXTURE_GEN_S);

@@ -65,22 +65,25 @@ void trImageSize(TRcontext *ctx, int width, int height)
     setup(ctx);
 }
 
+// One of the two buffers (the tile's or the whole image's): where it is and its pixel layout.
+static void set_buffer(GLenum *to_format, GLenum *to_type, GLvoid **to_buffer, GLenum format,
+                       GLenum type, GLvoid *image)
+{
+    *to_format = format;
+    *to_type = type;
+    *to_buffer = image;
+}
+
 void trTileBuffer(TRcontext *ctx, GLenum format, GLenum type, GLvoid *image)
 {
-    if (!ctx)
-        return;
-    ctx->TileFormat = format;
-    ctx->TileType = type;
-    ctx->TileBuffer = image;
+    if (ctx)
+        set_buffer(&ctx->TileFormat, &ctx->TileType, &ctx->TileBuffer, format, type, image);
 }
 
 void trImageBuffer(TRcontext *ctx, GLenum format, GLenum type, GLvoid *image)
 {
-    if (!ctx)
-        return;
-    ctx->ImageFormat = format;
-    ctx->ImageType = type;
-    ctx->ImageBuffer = image;
+    if (ctx)
+        set_buffer(&ctx->ImageFormat, &ctx->ImageType, &ctx->ImageBuffer, format, type, image);
 }
 
 void trRowOrder(TRcontext *ctx, TRenum order)
@@ -125,9 +128,13 @@ int trGet(TRcontext *ctx, TRenum param)
     }
 }
 
-static void set_bounds(TRcontext *ctx, GLdouble left, GLdouble right, GLdouble bottom, GLdouble top,
-                       GLdouble zNear, GLdouble zFar)
+// The whole image's projection: a perspective frustum or an orthographic box.
+static void set_projection(TRcontext *ctx, GLboolean perspective, GLdouble left, GLdouble right,
+                           GLdouble bottom, GLdouble top, GLdouble zNear, GLdouble zFar)
 {
+    if (!ctx)
+        return;
+    ctx->Perspective = perspective;
     ctx->Left = left;
     ctx->Right = right;
     ctx->Bottom = bottom;
@@ -139,19 +146,13 @@ static void set_bounds(TRcontext *ctx, GLdouble left, GLdouble right, GLdouble b
 void trOrtho(TRcontext *ctx, GLdouble left, GLdouble right, GLdouble bottom, GLdouble top,
              GLdouble zNear, GLdouble zFar)
 {
-    if (!ctx)
-        return;
-    ctx->Perspective = GL_FALSE;
-    set_bounds(ctx, left, right, bottom, top, zNear, zFar);
+    set_projection(ctx, GL_FALSE, left, right, bottom, top, zNear, zFar);
 }
 
 void trFrustum(TRcontext *ctx, GLdouble left, GLdouble right, GLdouble bottom, GLdouble top,
                GLdouble zNear, GLdouble zFar)
 {
-    if (!ctx)
-        return;
-    ctx->Perspective = GL_TRUE;
-    set_bounds(ctx, left, right, bottom, top, zNear, zFar);
+    set_projection(ctx, GL_TRUE, left, right, bottom, top, zNear, zFar);
 }
 
 void trPerspective(TRcontext *ctx, GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar)

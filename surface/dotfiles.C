@@ -439,6 +439,15 @@ static void *alloc_or_say(size_t n, size_t size, const char *message)
     return p;
 }
 
+// `count` elements into *array when `wanted`; 0 after `message` when memory is exhausted.
+template <typename T> static int alloc_part(T **array, int wanted, int count, const char *message)
+{
+    if (!wanted)
+        return 1;
+    *array = (T *)alloc_or_say((size_t)count, sizeof(T), message);
+    return *array != nullptr;
+}
+
 // Copies elements [from, n) of `src` into a new array and shrinks `src` to `from` elements.
 static int split_array(void **src, void **part2, size_t from, size_t n, size_t size,
                        const char *alloc_message, const char *realloc_message)
@@ -464,33 +473,13 @@ static Surface *read_sld_data(SldInput *sld, const SldLayout *l)
     SldArrays a;
     memset(&a, 0, sizeof a);
     const int ntri = l->ntri, npts = l->npts;
-    if (ntri > 0) {
-        a.tri = (Triangle *)alloc_or_say((size_t)ntri, sizeof(Triangle),
-                                         " Can't allocate memory for the triangles !");
-        if (!a.tri)
-            return nullptr;
-    }
-    a.dot = (Surfdot *)alloc_or_say((size_t)npts, sizeof(Surfdot),
-                                    " Can't allocate memory for the points !");
-    if (!a.dot) {
+    if (!alloc_part(&a.tri, ntri > 0, ntri, " Can't allocate memory for the triangles !") ||
+        !alloc_part(&a.dot, 1, npts, " Can't allocate memory for the points !") ||
+        !alloc_part(&a.val, l->choice >= 0, npts, " Can't allocate memory for the values !") ||
+        !alloc_part(&a.val1, l->choice2 >= 0, npts,
+                    " Can't allocate memory for the second values !")) {
         release(&a);
         return nullptr;
-    }
-    if (l->choice >= 0) {
-        a.val = (float *)alloc_or_say((size_t)npts, sizeof(float),
-                                      " Can't allocate memory for the values !");
-        if (!a.val) {
-            release(&a);
-            return nullptr;
-        }
-    }
-    if (l->choice2 >= 0) {
-        a.val1 = (float *)alloc_or_say((size_t)npts, sizeof(float),
-                                       " Can't allocate memory for the second values !");
-        if (!a.val1) {
-            release(&a);
-            return nullptr;
-        }
     }
 
     // The lengths were checked against the file, so a failed read here is a read error.
@@ -651,6 +640,18 @@ static int start_sld(SldInput *sld, FILE *file, int32_t *h, int n)
     return read_header(sld, h, n);
 }
 
+// Both versions: the header of `n` words read, and the layout begun with its counts of
+// triangles and points (words 3 and 4).
+static int start_layout(SldInput *sld, FILE *file, int32_t *h, int n, SldLayout *l)
+{
+    if (!start_sld(sld, file, h, n))
+        return 0;
+    memset(l, 0, sizeof *l);
+    l->ntri = h[3];
+    l->npts = h[4];
+    return 1;
+}
+
 // Both versions: the counts logged, then the layout checked against the header's lengths.
 static int announce_layout(SldLayout *l, const int32_t *h, SldInput *sld)
 {
@@ -661,15 +662,12 @@ static int announce_layout(SldLayout *l, const int32_t *h, SldInput *sld)
 
 Surface *readnewfile(FILE *file, int prop1, int prop2)
 {
+    // headlen trilen dotlen ntri npts ncon natm nqual t_flag
     SldInput sld;
     int32_t h[9];
-    if (!start_sld(&sld, file, h, 9))
-        return nullptr;
-    // headlen trilen dotlen ntri npts ncon natm nqual t_flag
     SldLayout l;
-    memset(&l, 0, sizeof l);
-    l.ntri = h[3];
-    l.npts = h[4];
+    if (!start_layout(&sld, file, h, 9, &l))
+        return nullptr;
     l.nqual = h[7];
     l.t_flag = h[8];
     l.normals = l.t_flag & 1;
@@ -726,16 +724,13 @@ Surface *readnewfile(FILE *file, int prop1, int prop2)
 
 Surface *readoldfile(FILE *file)
 {
+    // headlen trilen dotlen ntri npts ncon natm t_flag
     SldInput sld;
     int32_t h[8];
-    if (!start_sld(&sld, file, h, 8))
-        return nullptr;
-    // headlen trilen dotlen ntri npts ncon natm t_flag
     SldLayout l;
-    memset(&l, 0, sizeof l);
+    if (!start_layout(&sld, file, h, 8, &l))
+        return nullptr;
     l.old = 1;
-    l.ntri = h[3];
-    l.npts = h[4];
     l.t_flag = h[7];
     l.normals = 1;
     l.choice = l.t_flag & 1 ? 0 : -1;
@@ -853,13 +848,19 @@ static int partner_coloured(const Surface *s)
     return s->matindex - (int)surface_view_hooks.surface_mat_base >= SURFACE_MATERIAL_BANK;
 }
 
+// The current surface, or null after "No surface to save!".
+static Surface *surface_to_save(void)
+{
+    if (!actualsurf)
+        showinfobox("No surface to save!");
+    return actualsurf;
+}
+
 void write_sld(char *sldname)
 {
-    Surface *s = actualsurf;
-    if (!s) {
-        showinfobox("No surface to save!");
+    Surface *s = surface_to_save();
+    if (!s)
         return;
-    }
     FILE *fp = open_written(sldname, "wb");
     if (!fp)
         return;
@@ -907,42 +908,41 @@ void write_sld(char *sldname)
     close_written(fp, sldname);
 }
 
-void write_ms(char *msname)
+// The current surface's points as the text file `name`, one line each written by `line` with
+// the area per point.
+template <class Line> static void write_point_lines(const Surface *sp, char *name, Line line)
 {
-    const Surface *sp = actualsurf;
-    if (!sp) {
-        showinfobox("No surface to save!");
-        return;
-    }
-    FILE *fp = open_written(msname, "w");
+    FILE *fp = open_written(name, "w");
     if (!fp)
         return;
     const float area = dots_area_per_point();
     for (int i = 0; i < sp->npts; i++)
+        line(fp, sp->dot[i].v, area, sp->val ? sp->val[i] : 0.0f);
+    close_written(fp, name);
+}
+
+void write_ms(char *msname)
+{
+    const Surface *sp = surface_to_save();
+    if (!sp)
+        return;
+    write_point_lines(sp, msname, [](FILE *fp, const float *v, float area, float) {
         // " %8.3f" is "%9.3f" wherever that fits; a wider number keeps a blank before it,
         // so no two coordinates run together.
-        fprintf(fp, "XXX    1   H %8.3f %8.3f %8.3f SC%7.3f\n", sp->dot[i].v[0], sp->dot[i].v[1],
-                sp->dot[i].v[2], area);
-    close_written(fp, msname);
+        fprintf(fp, "XXX    1   H %8.3f %8.3f %8.3f SC%7.3f\n", v[0], v[1], v[2], area);
+    });
 }
 
 void write_dots_with_value(char *fn)
 {
-    const Surface *sp = actualsurf;
-    if (!sp) {
-        showinfobox("No surface to save!");
+    const Surface *sp = surface_to_save();
+    if (!sp)
         return;
-    }
     if (!sp->val) {
         showinfobox("No values on surface points!\nUse \"save ms");
         return;
     }
-    FILE *fp = open_written(fn, "w");
-    if (!fp)
-        return;
-    const float area = dots_area_per_point();
-    for (int i = 0; i < sp->npts; i++)
-        fprintf(fp, "%12.6f %12.6f %12.6f %7.3f %12.6f\n", sp->dot[i].v[0], sp->dot[i].v[1],
-                sp->dot[i].v[2], area, sp->val[i]);
-    close_written(fp, fn);
+    write_point_lines(sp, fn, [](FILE *fp, const float *v, float area, float value) {
+        fprintf(fp, "%12.6f %12.6f %12.6f %7.3f %12.6f\n", v[0], v[1], v[2], area, value);
+    });
 }

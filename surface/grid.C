@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 #include <sys/mman.h>
 
@@ -67,24 +66,6 @@ static long long values_left(FILE *fp)
     if (end < 0 || fseek(fp, here, SEEK_SET) != 0)
         return -1;
     return (end - here + 1) / 2;
-}
-
-const char *grid_size_refusal(const long long n[3], int in_memory)
-{
-    static char text[160];
-    const long long nodes = n[0] * n[1] * n[2];
-    if (nodes > GRID_MAX_NODES) {
-        snprintf(text, sizeof text, "grid of %lld nodes:\nat most %lld are taken", nodes,
-                 GRID_MAX_NODES);
-        return text;
-    }
-    const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGESIZE);
-    if (in_memory && pages > 0 && page_size > 0 &&
-        (double)nodes * sizeof(float) >= (double)pages * (double)page_size) {
-        snprintf(text, sizeof text, "grid of %lld nodes:\nmore than the memory holds", nodes);
-        return text;
-    }
-    return nullptr;
 }
 
 // Counts outside 2 ... 32767 would divide by zero or not fit the box; refused before anything

@@ -3,18 +3,8 @@
 // subtract from the grid held. A read either succeeds whole or leaves the grid as it was.
 #pragma once
 
+#include "core/box.h" // the lattice limits and the .macu header word
 #include "core/orvalis.h"
-
-#define MACU_MAGIC     36    // length of the header record, the first word of a .macu file
-#define GRID_MIN_COUNT 2     // nodes per axis: at least one lattice cell ...
-#define GRID_MAX_COUNT 32767 // ... and no more than Box holds
-// Nodes of one grid at most: 2^28 (1 GiB of values in memory or in a .macu file, some 3.5 GB as
-// a cube file); far beyond any real calculation, and below what a grid held in memory may take.
-#define GRID_MAX_NODES (1LL << 28)
-
-// Why a grid of n[0] x n[1] x n[2] nodes is refused (beyond GRID_MAX_NODES, or, when it is to be
-// held in memory, beyond the machine's memory), or null; the counts themselves are in range.
-const char *grid_size_refusal(const long long n[3], int in_memory);
 
 // Extent (Angstrom) and node counts of the grid read last; marching cubes re-derives them from
 // the current molecule's box before it extracts a surface.

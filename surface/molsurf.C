@@ -978,33 +978,37 @@ int ms_read_input(const char *path, MsInput *in, char *err, size_t errsize)
     return 1;
 }
 
-int ms_write_surface(const char *path, const MsSurface *s, char *err, size_t errsize)
+// Every dot of `s`, one line each written by `line`, as the file `path` (replaced whole).
+template <class Line>
+static int write_dot_lines(const char *path, const MsSurface *s, Line line, char *err,
+                           size_t errsize)
 {
     return write_replacing(
         path,
         [&](FILE *f) {
-            // The fixed columns of the layout; a wider number keeps a blank before it.
-            for (int i = 0; i < s->ndots && !ferror(f); i++) {
-                const MsDot &d = s->dot[i];
-                fprintf(f, " %4d %4d %4d %4d %9.4f %9.4f %9.4f %7.4f %7.4f %7.4f %7.4f %2d\n",
-                        d.atoms[0], d.atoms[1], d.atoms[2], d.kind, d.pos[0], d.pos[1], d.pos[2],
-                        d.area, d.normal[0], d.normal[1], d.normal[2], d.buried);
-            }
+            for (int i = 0; i < s->ndots && !ferror(f); i++)
+                line(f, s->dot[i]);
         },
         err, errsize);
 }
 
+int ms_write_surface(const char *path, const MsSurface *s, char *err, size_t errsize)
+{
+    // The fixed columns of the layout; a wider number keeps a blank before it.
+    auto line = [](FILE *f, const MsDot &d) {
+        fprintf(f, " %4d %4d %4d %4d %9.4f %9.4f %9.4f %7.4f %7.4f %7.4f %7.4f %2d\n", d.atoms[0],
+                d.atoms[1], d.atoms[2], d.kind, d.pos[0], d.pos[1], d.pos[2], d.area, d.normal[0],
+                d.normal[1], d.normal[2], d.buried);
+    };
+    return write_dot_lines(path, s, line, err, errsize);
+}
+
 int ms_write_dot_file(const char *path, const MsSurface *s, char *err, size_t errsize)
 {
-    return write_replacing(
-        path,
-        [&](FILE *f) {
-            for (int i = 0; i < s->ndots && !ferror(f); i++) {
-                const MsDot &d = s->dot[i];
-                fprintf(f, "pff%5d   H %8.3f %8.3f %8.3f %2s %6.3f %6.3f %6.3f %6.3f\n", d.atoms[0],
-                        d.pos[0], d.pos[1], d.pos[2], d.kind == MS_CONTACT ? "SC" : "SR", d.area,
-                        d.normal[0], d.normal[1], d.normal[2]);
-            }
-        },
-        err, errsize);
+    auto line = [](FILE *f, const MsDot &d) {
+        fprintf(f, "pff%5d   H %8.3f %8.3f %8.3f %2s %6.3f %6.3f %6.3f %6.3f\n", d.atoms[0],
+                d.pos[0], d.pos[1], d.pos[2], d.kind == MS_CONTACT ? "SC" : "SR", d.area,
+                d.normal[0], d.normal[1], d.normal[2]);
+    };
+    return write_dot_lines(path, s, line, err, errsize);
 }

@@ -10,7 +10,11 @@
 
 #include "core/alloc.h"
 #include "core/list.h"
+#include "core/log.h"
 #include "core/view_hooks.h"
+#include "qc/calc.h"
+#include "qc/esp.h"
+#include "qc/evaluate.h"
 
 SurfaceViewHooks surface_view_hooks;
 int surface_number = 0;
@@ -270,4 +274,104 @@ void gridValues(Surface *picked)
     picked->textype = TEXTYPE_OBJECT_LINEAR;
     if (surface_view_hooks.set_vmin_vmax)
         surface_view_hooks.set_vmin_vmax(picked);
+}
+
+// ---- the potential on a surface ----
+
+static void show_surface_values(Surface *surf);
+
+void mep_dot_surface(Surface *surf)
+{
+    if (!surf || !actualmol)
+        return;
+    if (!mep_possible())
+        return;
+    if (surf->npts <= 0 || !surf->dot) {
+        showinfobox("no surface points");
+        return;
+    }
+    if (!surf->val) {
+        surf->val = (float *)mem_calloc((size_t)surf->npts, sizeof(float));
+        if (!surf->val) {
+            showinfobox("can't allocate memory for the quality");
+            return;
+        }
+    }
+    for (int i = 0; i < surf->npts; i++) {
+        const float *v = surf->dot[i].v;
+        surf->val[i] = (float)calc_mep(v[0], v[1], v[2]);
+    }
+    show_surface_values(surf);
+}
+
+// The values of `surf` coloured through the range dialog, with its legend.
+static void show_surface_values(Surface *surf)
+{
+    float low = surf->val[0], high = surf->val[0];
+    for (int i = 1; i < surf->npts; i++) {
+        if (surf->val[i] < low)
+            low = surf->val[i];
+        if (surf->val[i] > high)
+            high = surf->val[i];
+    }
+    // The colour scale divides by the range: a constant potential gets a small one around it.
+    if (!(high > low)) {
+        float half = fabsf(low) * 1e-3f;
+        if (!(half > 0.0f))
+            half = 1e-6f;
+        low -= half;
+        high += half;
+    }
+    surf->vmin = low;
+    surf->vmax = high;
+    surf->texture = surface_view_hooks.first_texture ? surface_view_hooks.first_texture() : nullptr;
+    surf->texenv = TEXENV_MODULATE;
+    surf->textype = TEXTYPE_OBJECT_LINEAR;
+    if (surface_view_hooks.set_vmin_vmax)
+        surface_view_hooks.set_vmin_vmax(surf);
+}
+
+static void esp_progress(double fraction)
+{
+    char note[48];
+    snprintf(note, sizeof note, "exact potential %d%%", (int)(fraction * 100.0));
+    green_note(note);
+}
+
+void esp_dot_surface(Surface *surf)
+{
+    if (!surf || !actualmol)
+        return;
+    if (surf->npts <= 0 || !surf->dot) {
+        showinfobox("no surface points");
+        return;
+    }
+    if (!esp_possible())
+        return;
+    float *points = (float *)mem_alloc(sizeof(float) * 3 * (size_t)surf->npts);
+    double *values = (double *)mem_alloc(sizeof(double) * (size_t)surf->npts);
+    float *val = surf->val ? surf->val : (float *)mem_calloc((size_t)surf->npts, sizeof(float));
+    if (!points || !values || !val) {
+        mem_free(points);
+        mem_free(values);
+        if (val != surf->val)
+            mem_free(val);
+        free_esp();
+        showinfobox("can't allocate memory for the quality");
+        return;
+    }
+    for (int i = 0; i < surf->npts; i++)
+        for (int x = 0; x < 3; x++)
+            points[3 * (size_t)i + x] = surf->dot[i].v[x];
+    green_note("exact potential");
+    esp_values(points, surf->npts, values, grid_threads, esp_progress);
+    for (int i = 0; i < surf->npts; i++)
+        val[i] = (float)values[i];
+    surf->val = val;
+    mem_free(points);
+    mem_free(values);
+    free_esp();
+    logprint("ESP: mapped to the surface");
+    update_logs();
+    show_surface_values(surf);
 }

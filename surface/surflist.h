@@ -1,6 +1,6 @@
 // surface/surflist.h: the surface list of a molecule: adding surfaces, removing them with their
-// sign partner, the range of their per-vertex values, and the molecule's grid mapped onto a
-// surface by trilinear interpolation.
+// sign partner, the range of their per-vertex values, and values mapped onto a surface: the
+// molecule's grid by trilinear interpolation, the electrostatic potential point by point.
 #pragma once
 
 #include "core/orvalis.h"
@@ -49,4 +49,10 @@ int gridValuesOnSurface(Surface *sp, float ***cube, const Box *bp);
 float getValueOnSurface(const Surfdot *pt);
 float cubeInterpol(float dx, float dy, float dz, float p000, float p100, float p110, float p010,
                    float p001, float p101, float p111, float p011);
+// The electrostatic potential of the atomic charges (calc_mep, qc/evaluate.h) at every point
+// of `surf` becomes its values; then the range dialog.
+void mep_dot_surface(Surface *surf);
+// The exact potential of the wave function (qc/esp.h) at every point of `surf`, evaluated at
+// each point, becomes its values; then the range dialog. The green note shows the progress.
+void esp_dot_surface(Surface *surf);
 void reset_surface_list_globals(void);

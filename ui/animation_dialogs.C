@@ -26,15 +26,6 @@ GLUI *freqglui = nullptr, *playglui = nullptr;
 GLUI_Control *freqtext = nullptr, *freq_choose = nullptr;
 GLUI_Control *play_no = nullptr, *coord_cancel = nullptr;
 
-static int need_molecule(void)
-{
-    if (actualmol)
-        return 1;
-    logprint("No molecule loaded");
-    update_logs();
-    return 0;
-}
-
 // ---- frequencies ----
 
 static void set_freq_text(const char *text)
@@ -66,7 +57,7 @@ static void vibration_over(void)
 
 void freq_interf(void)
 {
-    if (!need_molecule())
+    if (!need_molecule(actualmol))
         return;
     if (raise_dialog(freqglui)) {
         show_selected_mode();
@@ -106,8 +97,7 @@ void freq_interf(void)
     if (vibrating)
         freq_choose->disable();
     g->add_button_to_panel(mode, "spectrum", FREQ_SPECTRUM, freq_interf_cb);
-    g->add_button("cancel", DIALOG_CANCEL, freq_interf_cb);
-    g->set_close_callback(freq_interf_cb, DIALOG_CANCEL);
+    closing_button(g, "cancel", DIALOG_CANCEL, freq_interf_cb);
     if (actualmol->vibration && actualmol->n_frequencies > 0)
         open_spectrum_window();
 }
@@ -208,16 +198,10 @@ static void playback_shown(int stopped)
 
 void play_interf(void)
 {
-    if (!need_molecule())
+    if (!need_molecule(actualmol))
         return;
-    if (!dynamics.trajectory || dynamics.ntotalsteps <= 0) {
-        showinfobox("no structures to animate!");
+    if (!trajectory_of_current("wrong active molecule!"))
         return;
-    }
-    if (actualmol != dynamics.molecule) {
-        showinfobox("wrong active molecule!");
-        return;
-    }
     set_main_panel_enabled(0);
     attach_menu(truncC_menu_id);
     if (raise_dialog(playglui)) {
@@ -247,8 +231,7 @@ void play_interf(void)
     speed->set_int_limits(10, 2000);
     g->add_checkbox("keep bonds", &bit.keepbonds);
     g->add_checkbox("superimpose", &bit.superimpose);
-    coord_cancel = g->add_button("cancel", DIALOG_CANCEL, play_interf_cb);
-    g->set_close_callback(play_interf_cb, DIALOG_CANCEL);
+    coord_cancel = closing_button(g, "cancel", DIALOG_CANCEL, play_interf_cb);
 }
 
 // A trajectory just read opens on its first structure with the player ready.

@@ -21,20 +21,11 @@ GLUI *labelglui = nullptr;
 GLUI *dipoleglui = nullptr;
 GLUI_Control *dipoletext = nullptr;
 
-static int need_molecule(void)
-{
-    if (actualmol)
-        return 1;
-    logprint("No molecule loaded");
-    update_logs();
-    return 0;
-}
-
 // ---- labels ----
 
 void label_interf(void)
 {
-    if (!need_molecule())
+    if (!need_molecule(actualmol))
         return;
     if (raise_dialog(labelglui)) {
         labelglui->sync_live();
@@ -54,8 +45,7 @@ void label_interf(void)
     static const char *const size_names[] = {"S", "M", "L", "XL", "scalable"};
     for (const char *name : size_names)
         g->add_radiobutton_to_group(sizes, name);
-    g->add_button("cancel", DIALOG_CANCEL, label_interf_cb);
-    g->set_close_callback(label_interf_cb, DIALOG_CANCEL);
+    closing_button(g, "cancel", DIALOG_CANCEL, label_interf_cb);
     g->set_main_gfx_window(mainwin);
 }
 
@@ -100,7 +90,7 @@ static void set_dipole_text(void)
 
 void dipole_interf(void)
 {
-    if (!need_molecule())
+    if (!need_molecule(actualmol))
         return;
     if (raise_dialog(dipoleglui)) {
         // The current molecule may have changed since the window was built.
@@ -118,8 +108,7 @@ void dipole_interf(void)
     GLUI_Spinner *scale = g->add_spinner_to_panel(panel, "dipole scale-factor", GLUI_SPINNER_FLOAT,
                                                   &sc_dipole_ar, DIPOLE_SCALE, dipole_interf_cb);
     scale->set_float_limits(0.0f, 1.0f);
-    g->add_button("cancel", DIALOG_CANCEL, dipole_interf_cb);
-    g->set_close_callback(dipole_interf_cb, DIALOG_CANCEL);
+    closing_button(g, "cancel", DIALOG_CANCEL, dipole_interf_cb);
     g->set_main_gfx_window(mainwin);
 }
 

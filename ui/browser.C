@@ -83,34 +83,23 @@ static void browser_cancel(void);
 static void orbital_cancel(void);
 static void frequency_cancel(void);
 
-static void browser_closed(void)
+// The browser's or a selector's window closed by the window manager: its place kept, its
+// widgets forgotten, then cancelled as its "Cancel" would.
+static void window_closed(int *window, const char *title, void (*cancel)(void))
 {
-    if (filewin) {
-        remember_window_place("file browser");
-        muiForgetWindow(filewin);
-        filewin = 0;
-        browser_cancel();
-    }
+    if (!*window)
+        return;
+    remember_window_place(title);
+    muiForgetWindow(*window);
+    *window = 0;
+    cancel();
 }
 
-static void orbital_closed(void)
-{
-    if (orbwin) {
-        remember_window_place("select orbital");
-        muiForgetWindow(orbwin);
-        orbwin = 0;
-        orbital_cancel();
-    }
-}
-
+static void browser_closed(void) { window_closed(&filewin, "file browser", browser_cancel); }
+static void orbital_closed(void) { window_closed(&orbwin, "select orbital", orbital_cancel); }
 static void frequency_closed(void)
 {
-    if (freqwin) {
-        remember_window_place("select frequency");
-        muiForgetWindow(freqwin);
-        freqwin = 0;
-        frequency_cancel();
-    }
+    window_closed(&freqwin, "select frequency", frequency_cancel);
 }
 
 static void open_window(int *window, const char *title, int uilist, void (*closed)(void))
@@ -138,17 +127,6 @@ void makeorbwin(void) { open_window(&orbwin, "select orbital", ORBITAL_UI, orbit
 void makefreqwin(void)
 {
     open_window(&freqwin, "select frequency", FREQUENCY_UI, frequency_closed);
-}
-
-static void redisplay_window(int window)
-{
-    if (window > 0) {
-        int current = glutGetWindow();
-        glutSetWindow(window);
-        glutPostRedisplay();
-        if (current > 0)
-            glutSetWindow(current);
-    }
 }
 
 // ---- lines ----
@@ -258,7 +236,7 @@ static void show_listing(void)
     muiChangeLabel(dir_label, adjstr(actual_directory));
     if (state.listed_ok)
         selectedfile = 0;
-    redisplay_window(filewin);
+    redisplay_if_open(filewin);
 }
 
 int cd(const char *path)
@@ -297,18 +275,6 @@ static void enter_directory(std::string name)
         name.pop_back();
     if (cd(name.c_str()) == 0)
         muiClearTBString(file_tb);
-}
-
-static void up_cb(muiObject *, enum muiCons event)
-{
-    if (event == MUI_BUTTON_PRESS)
-        cd("..");
-}
-
-static void original_cb(muiObject *, enum muiCons event)
-{
-    if (event == MUI_BUTTON_PRESS)
-        cd(starting_directory);
 }
 
 static void filter_cb(muiObject *, enum muiCons event)
@@ -400,12 +366,6 @@ static void textbox_cb(muiObject *, enum muiCons event)
     browser_accept(file);
 }
 
-static void cancel_cb(muiObject *, enum muiCons event)
-{
-    if (event == MUI_BUTTON_PRESS)
-        browser_cancel();
-}
-
 static muiObject *button(int uilist, int xmin, int xmax, int ymin, int ymax, const char *text,
                          muiCallback callback)
 {
@@ -413,6 +373,36 @@ static muiObject *button(int uilist, int xmin, int xmax, int ymin, int ymax, con
     muiLoadButton(b, text);
     muiSetCallback(b, callback);
     muiAddToUIList(uilist, b);
+    return b;
+}
+
+// The buttons that run one action when pressed (of the file browser and the selectors), as
+// their widgets are made at start-up.
+static const int MAX_PRESS_BUTTONS = 8;
+static struct {
+    muiObject *button;
+    void (*action)(void);
+} press_buttons[MAX_PRESS_BUTTONS];
+static int n_press_buttons = 0;
+
+static void press_cb(muiObject *obj, enum muiCons event)
+{
+    if (event != MUI_BUTTON_PRESS)
+        return;
+    for (int i = 0; i < n_press_buttons; i++)
+        if (press_buttons[i].button == obj) {
+            press_buttons[i].action();
+            return;
+        }
+}
+
+// A button of `uilist` that runs `action` when pressed.
+static muiObject *press_button(int uilist, int xmin, int xmax, int ymin, int ymax, const char *text,
+                               void (*action)(void))
+{
+    muiObject *b = button(uilist, xmin, xmax, ymin, ymax, text, press_cb);
+    if (n_press_buttons < MAX_PRESS_BUTTONS)
+        press_buttons[n_press_buttons++] = {b, action};
     return b;
 }
 
@@ -429,6 +419,28 @@ static void list_with_slider(int uilist, muiObject **tl, muiObject **vs, muiCall
     muiSetVSArrowDelta(*vs, 5);
     muiSetCallback(*vs, slider_cb);
     muiAddToUIList(uilist, *vs);
+}
+
+// A selector: its title and column header at the top, the list with its slider, "Accept" and
+// "Cancel" below.
+static void selector_gui(int uilist, const char *title, int header_x, const char *header,
+                         muiObject **tl, muiObject **vs, muiCallback list_cb, muiCallback slider_cb,
+                         void (*accept)(void), void (*cancel)(void))
+{
+    muiNewUIList(uilist);
+    muiAddToUIList(uilist, muiNewBoldLabel(10, 475, title));
+    muiAddToUIList(uilist, muiNewLabel(header_x, 475, header));
+    list_with_slider(uilist, tl, vs, list_cb, slider_cb);
+    press_button(uilist, 130, 230, 9, 34, "Accept", accept);
+    press_button(uilist, 250, 350, 9, 34, "Cancel", cancel);
+}
+
+// The lines of a selector into its list, shown from the top.
+static void show_lines(muiObject *tl, muiObject *vs, char **lines)
+{
+    muiSetTLStrings(tl, lines);
+    muiSetVSValue(vs, 1.0f);
+    muiSetTLTop(tl, 1.0f);
 }
 
 void show_file_browser(void)
@@ -463,8 +475,8 @@ void makebrowsergui(void)
     dir_label = muiNewLabel(80, 475, "./");
     muiAddToUIList(BROWSER_UI, dir_label);
     muiAddToUIList(BROWSER_UI, muiNewBoldLabel(10, 430, "Set directory:"));
-    button(BROWSER_UI, 10, 100, 390, 415, "Up", up_cb);
-    button(BROWSER_UI, 10, 100, 355, 380, "Original", original_cb);
+    press_button(BROWSER_UI, 10, 100, 390, 415, "Up", [] { cd(".."); });
+    press_button(BROWSER_UI, 10, 100, 355, 380, "Original", [] { cd(starting_directory); });
     filter_button = muiNewTinyRadioButton(10, 320);
     muiLoadButton(filter_button, "Filter:");
     muiSetActive(filter_button, 1);
@@ -480,7 +492,7 @@ void makebrowsergui(void)
     muiAddToUIList(BROWSER_UI, file_tb);
     muiAddToUIList(BROWSER_UI, muiNewBoldLabel(10, 50, "Open File/Path:"));
     button(BROWSER_UI, 130, 230, 9, 34, "Accept", accept_cb);
-    button(BROWSER_UI, 250, 350, 9, 34, "Cancel", cancel_cb);
+    press_button(BROWSER_UI, 250, 350, 9, 34, "Cancel", browser_cancel);
 
     file_dialog_hooks.show_browser = show_file_browser;
     file_dialog_hooks.ask_overwrite = ask_overwrite;
@@ -573,7 +585,7 @@ void orbital_selector_choose(int index, int beta, int accept)
         return;
     o_choice = line;
     muiSetTLSelectedItem(orb_tl, line);
-    redisplay_window(orbwin);
+    redisplay_if_open(orbwin);
     log_printf("level of orbital %d%s chosen", index + molptr->firstOrbital,
                spins == 2 ? (beta ? " beta" : " alpha") : "");
     update_logs();
@@ -598,26 +610,10 @@ static void orb_slider_cb(muiObject *, enum muiCons)
     glutPostRedisplay();
 }
 
-static void orb_accept_cb(muiObject *, enum muiCons event)
-{
-    if (event == MUI_BUTTON_PRESS)
-        orbital_accept();
-}
-
-static void orb_cancel_cb(muiObject *, enum muiCons event)
-{
-    if (event == MUI_BUTTON_PRESS)
-        orbital_cancel();
-}
-
 void makeorbgui(void)
 {
-    muiNewUIList(ORBITAL_UI);
-    muiAddToUIList(ORBITAL_UI, muiNewBoldLabel(10, 475, "Select Orbital:"));
-    muiAddToUIList(ORBITAL_UI, muiNewLabel(140, 475, "MO       Eigenvalue      Occupation"));
-    list_with_slider(ORBITAL_UI, &orb_tl, &orb_vs, orb_list_cb, orb_slider_cb);
-    button(ORBITAL_UI, 130, 230, 9, 34, "Accept", orb_accept_cb);
-    button(ORBITAL_UI, 250, 350, 9, 34, "Cancel", orb_cancel_cb);
+    selector_gui(ORBITAL_UI, "Select Orbital:", 140, "MO       Eigenvalue      Occupation", &orb_tl,
+                 &orb_vs, orb_list_cb, orb_slider_cb, orbital_accept, orbital_cancel);
 }
 
 void select_mo(Mol *mol)
@@ -627,9 +623,7 @@ void select_mo(Mol *mol)
     orblist = orbital_lines(mol, &o_nlines);
     if (!orblist)
         return;
-    muiSetTLStrings(orb_tl, orblist);
-    muiSetVSValue(orb_vs, 1.0f);
-    muiSetTLTop(orb_tl, 1.0f);
+    show_lines(orb_tl, orb_vs, orblist);
     makeorbwin();
     open_levels_window(mol);
     set_main_panel_enabled(0);
@@ -705,26 +699,10 @@ static void freq_slider_cb(muiObject *, enum muiCons)
     glutPostRedisplay();
 }
 
-static void freq_accept_cb(muiObject *, enum muiCons event)
-{
-    if (event == MUI_BUTTON_PRESS)
-        frequency_accept();
-}
-
-static void freq_cancel_cb(muiObject *, enum muiCons event)
-{
-    if (event == MUI_BUTTON_PRESS)
-        frequency_cancel();
-}
-
 void makefreqgui(void)
 {
-    muiNewUIList(FREQUENCY_UI);
-    muiAddToUIList(FREQUENCY_UI, muiNewBoldLabel(10, 475, "Select Frequency:"));
-    muiAddToUIList(FREQUENCY_UI, muiNewLabel(147, 475, "No        1/cm        Symmetry"));
-    list_with_slider(FREQUENCY_UI, &freq_tl, &freq_vs, freq_list_cb, freq_slider_cb);
-    button(FREQUENCY_UI, 130, 230, 9, 34, "Accept", freq_accept_cb);
-    button(FREQUENCY_UI, 250, 350, 9, 34, "Cancel", freq_cancel_cb);
+    selector_gui(FREQUENCY_UI, "Select Frequency:", 147, "No        1/cm        Symmetry", &freq_tl,
+                 &freq_vs, freq_list_cb, freq_slider_cb, frequency_accept, frequency_cancel);
 }
 
 void select_vib(void)
@@ -736,8 +714,6 @@ void select_vib(void)
         state.freqmol = nullptr;
         return;
     }
-    muiSetTLStrings(freq_tl, freqlist);
-    muiSetVSValue(freq_vs, 1.0f);
-    muiSetTLTop(freq_tl, 1.0f);
+    show_lines(freq_tl, freq_vs, freqlist);
     makefreqwin();
 }

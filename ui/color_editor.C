@@ -15,6 +15,7 @@
 #include "render/materials.h"
 #include "render/scene.h"
 #include "ui/browser.h"
+#include "ui/dialogs.h"
 #include "ui/interface.h"
 #include "ui/mainwin.h"
 #include "ui/menu.h"
@@ -49,23 +50,9 @@ static void control_cb(int code) { colorinterfglui_cb(code); }
 
 // ---- the edited material and the material lists ----
 
-static void make_main_window_current(void)
-{
-    if (mainwin > 0)
-        glutSetWindow(mainwin);
-}
-
-static void make_editor_current(void)
-{
-    if (colorinterfwin > 0)
-        glutSetWindow(colorinterfwin);
-}
-
-static void redisplay_editor(void)
-{
-    if (colorinterfwin > 0)
-        glutPostWindowRedisplay(colorinterfwin);
-}
+static void make_main_window_current(void) { set_window_if_open(mainwin); }
+static void make_editor_current(void) { set_window_if_open(colorinterfwin); }
+static void redisplay_editor(void) { redisplay_if_open(colorinterfwin); }
 
 static void edited_material(Material *mat)
 {
@@ -87,6 +74,15 @@ static void assign_to_list(unsigned int list)
     compile_material_list(list, &mat);
 }
 
+// The colours of the edited material by their GL names; the diffuse colour first.
+static const struct {
+    GLenum name;
+    float *live;
+} edited_colours[] = {{GL_DIFFUSE, diffuse_live},
+                      {GL_SPECULAR, specular_live},
+                      {GL_AMBIENT, ambient_live},
+                      {GL_EMISSION, emission_live}};
+
 // Calls `list` in the main window's context and reads the front material it set back into the
 // edited material.
 static void read_from_list(unsigned int list)
@@ -95,10 +91,8 @@ static void read_from_list(unsigned int list)
         return;
     make_main_window_current();
     glCallList(list);
-    glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse_live);
-    glGetMaterialfv(GL_FRONT, GL_SPECULAR, specular_live);
-    glGetMaterialfv(GL_FRONT, GL_AMBIENT, ambient_live);
-    glGetMaterialfv(GL_FRONT, GL_EMISSION, emission_live);
+    for (const auto &c : edited_colours)
+        glGetMaterialfv(GL_FRONT, c.name, c.live);
     glGetMaterialfv(GL_FRONT, GL_SHININESS, &shininess_live);
 }
 
@@ -247,10 +241,11 @@ void draw_colorinterf(void)
     glVertex3f(0.7f, -0.85f, 0.0f);
     glEnd();
 
+    // The preview's lit parts; its diffuse colour is set per sphere below.
     glEnable(GL_LIGHTING);
-    glMaterialfv(GL_FRONT, GL_SPECULAR, specular_live);
-    glMaterialfv(GL_FRONT, GL_AMBIENT, ambient_live);
-    glMaterialfv(GL_FRONT, GL_EMISSION, emission_live);
+    for (const auto &c : edited_colours)
+        if (c.name != GL_DIFFUSE)
+            glMaterialfv(GL_FRONT, c.name, c.live);
     glMaterialf(GL_FRONT, GL_SHININESS, shininess_live);
     if (!preview_quadric)
         preview_quadric = gluNewQuadric();
@@ -362,18 +357,10 @@ void colorinterf(void)
         glutPopWindow();
         return;
     }
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGB | GLUT_DEPTH);
-    glutInitWindowSize(COLORINTERF_WIDTH, COLORINTERF_HEIGHT);
-    int x = winposition[0], y = winposition[1];
-    place_window("color interface", COLORINTERF_WIDTH, COLORINTERF_HEIGHT, &x, &y);
-    glutInitWindowPosition(x, y);
-    colorinterfwin = glutCreateWindow("color interface");
-    glutDisplayFunc(draw_colorinterf);
+    colorinterfwin = create_editor_window("color interface", COLORINTERF_WIDTH, COLORINTERF_HEIGHT,
+                                          GLUT_DOUBLE | GLUT_RGB | GLUT_DEPTH, draw_colorinterf,
+                                          reshape_colorinterf);
     glutCloseFunc(colorinterf_closed);
-    GLUI_Master.set_glutReshapeFunc(reshape_colorinterf);
-    GLUI_Master.set_glutMouseFunc(dummy_gluiMouseFunc);
-    GLUI_Master.set_glutKeyboardFunc(dummy_gluiKeyboardFunc);
-    GLUI_Master.set_glutSpecialFunc(dummy_gluiSpecialFunc);
 
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glShadeModel(GL_SMOOTH);
@@ -395,11 +382,8 @@ void colorinterf(void)
 
 static void pick_for_editor(int code, const char *instruction)
 {
-    if (!actualmol) {
-        logprint("No molecule loaded");
-        update_logs();
+    if (!need_molecule(actualmol))
         return;
-    }
     make_main_window_current();
     enter_pick(code, instruction);
 }

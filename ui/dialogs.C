@@ -102,6 +102,45 @@ void close_dialog(GLUI **glui)
     }
 }
 
+int need_molecule(const Mol *mol)
+{
+    if (mol)
+        return 1;
+    logprint("No molecule loaded");
+    update_logs();
+    return 0;
+}
+
+GLUI_Control *closing_button(GLUI *glui, const char *label, int code, void (*callback)(int))
+{
+    GLUI_Control *button = glui->add_button(label, code, callback);
+    glui->set_close_callback(callback, code);
+    return button;
+}
+
+void set_window_if_open(int window)
+{
+    if (window > 0)
+        glutSetWindow(window);
+}
+
+void redisplay_if_open(int window)
+{
+    if (window > 0)
+        glutPostWindowRedisplay(window);
+}
+
+void in_window(int window, void (*action)(void))
+{
+    if (window <= 0)
+        return;
+    const int was = glutGetWindow();
+    glutSetWindow(window);
+    action();
+    if (was > 0)
+        glutSetWindow(was);
+}
+
 int raise_dialog(GLUI *glui)
 {
     if (!glui)
@@ -112,13 +151,20 @@ int raise_dialog(GLUI *glui)
     return 1;
 }
 
+GLUI *dialog_to_build(GLUI **glui, const char *title, int x, int y)
+{
+    if (raise_dialog(*glui))
+        return nullptr;
+    *glui = GLUI_Master.create_glui(title, 0, x, y);
+    return *glui;
+}
+
 // ---- xyz format ----
 
 void xyzformat_interf(void)
 {
-    if (raise_dialog(xyzformatglui))
+    if (!dialog_to_build(&xyzformatglui, "xyz format", winposition[0], winposition[1]))
         return;
-    xyzformatglui = GLUI_Master.create_glui("xyz format", 0, winposition[0], winposition[1]);
     GLUI_Panel *panel = xyzformatglui->add_panel("");
     GLUI_RadioGroup *group = xyzformatglui->add_radiogroup_to_panel(panel, &xyzformat);
     add_radio_buttons(xyzformatglui, group,
@@ -203,10 +249,9 @@ void select_coeff_or_matrix(void)
     // The source follows the radio button shown, whatever a molecule without matrices left.
     datasource = coef_or_mat_live_var == 1 ? DS_DENSITY_MATRIX : DS_COEFFICIENTS;
     set_main_panel_enabled(0);
-    if (raise_dialog(coef_or_matglui))
+    if (!dialog_to_build(&coef_or_matglui, "coeff_or_matrix", winposition[0] + 120,
+                         winposition[1] + 370))
         return;
-    coef_or_matglui =
-        GLUI_Master.create_glui("coeff_or_matrix", 0, winposition[0] + 120, winposition[1] + 370);
     GLUI_Panel *panel = coef_or_matglui->add_panel("");
     coef_or_matglui->add_statictext_to_panel(panel, "Choose the data for the density");
     GLUI_RadioGroup *group =
@@ -262,10 +307,9 @@ static void mep_on_surface(void)
 void select_grid_or_dot(void)
 {
     set_main_panel_enabled(0);
-    if (raise_dialog(grid_or_dotglui))
+    if (!dialog_to_build(&grid_or_dotglui, "3D-grid or map to surface", winposition[0],
+                         winposition[1]))
         return;
-    grid_or_dotglui =
-        GLUI_Master.create_glui("3D-grid or map to surface", 0, winposition[0], winposition[1]);
     GLUI_Panel *panel = grid_or_dotglui->add_panel("");
     grid_or_dotglui->add_statictext_to_panel(panel, "Calculate the MEP");
     GLUI_RadioGroup *group = grid_or_dotglui->add_radiogroup(&grid_or_dot_live_var);
@@ -327,9 +371,8 @@ static void end_program(int) { exit(0); }
 
 void select_quit(void)
 {
-    if (raise_dialog(quitgui))
+    if (!dialog_to_build(&quitgui, "quit", winposition[0] + 240, winposition[1] + 300))
         return;
-    quitgui = GLUI_Master.create_glui("quit", 0, winposition[0] + 240, winposition[1] + 300);
     GLUI_Panel *panel = quitgui->add_panel("");
     quitgui->add_statictext_to_panel(panel, "Are you sure you want to quit?");
     ok_cancel(quitgui, quit_cb);
@@ -415,9 +458,8 @@ void vmin_vmax_cb(int code)
 
 void t41content_interf(void)
 {
-    if (raise_dialog(t41contentglui))
+    if (!dialog_to_build(&t41contentglui, "t41 content", winposition[0], winposition[1]))
         return;
-    t41contentglui = GLUI_Master.create_glui("t41 content", 0, winposition[0], winposition[1]);
     GLUI_Panel *panel = t41contentglui->add_panel("");
     GLUI_EditText *field =
         t41contentglui->add_edittext_to_panel(panel, "tape41 content", GLUI_EDITTEXT_TEXT, t41cont);

@@ -6,6 +6,7 @@
 
 class GLUI;
 class GLUI_Control; // a radio group is one (platform/glui/glui.h)
+struct Mol;
 struct Surface;
 
 extern GLUI *xyzformatglui;     // "xyz format", null while closed
@@ -37,8 +38,23 @@ void set_freq_dialog_text(const char *text);
 void ok_cancel(GLUI *glui, void (*callback)(int));
 // Destroys the window *glui points to (if any) and clears the pointer first.
 void close_dialog(GLUI **glui);
+// 1 when `mol` is there; else 0 after "No molecule loaded" in the log.
+int need_molecule(const Mol *mol);
+// A button `label` in the window that sends `code` to `callback`; closing the window sends
+// the same code.
+GLUI_Control *closing_button(GLUI *glui, const char *label, int code, void (*callback)(int));
+// Makes `window` current; nothing while it is closed (0).
+void set_window_if_open(int window);
+// Asks for a redraw of `window`; nothing while it is closed (0).
+void redisplay_if_open(int window);
+// Runs `action` with `window` current, then makes the window that was current again (when
+// there was one); nothing while `window` is closed (0).
+void in_window(int window, void (*action)(void));
 // Shows, selects and raises an open window; 0 when there is none (it has to be built).
 int raise_dialog(GLUI *glui);
+// The dialog *glui: raised when it is open (null is returned, nothing is to be built), else a
+// new window titled `title` at (x, y), stored in *glui and returned to be filled.
+GLUI *dialog_to_build(GLUI **glui, const char *title, int x, int y);
 void yes_no(GLUI *glui, void (*callback)(int));
 // One radio button per label of `group`, in order (the group's live value counts from 0).
 void add_radio_buttons(GLUI *glui, GLUI_Control *group, std::initializer_list<const char *> labels);

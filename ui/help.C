@@ -75,15 +75,13 @@ static int help_x(void) { return xorig + xsize + 24; }
 
 void help_window(void)
 {
-    if (raise_dialog(helpglui))
+    GLUI *g = dialog_to_build(&helpglui, "help", help_x(), yorig);
+    if (!g)
         return;
-    GLUI *g = GLUI_Master.create_glui("help", 0, help_x(), yorig);
-    helpglui = g;
     for (const char *line : help_text)
         g->add_statictext(line);
     g->add_statictext("File types: see Load, or orvalis -help");
-    g->add_button("close", DIALOG_CANCEL, help_cb);
-    g->set_close_callback(help_cb, DIALOG_CANCEL);
+    closing_button(g, "close", DIALOG_CANCEL, help_cb);
 }
 
 static void info_cb(int) { close_dialog(&infoglui_window); }
@@ -96,6 +94,5 @@ void info_window(void)
     infoglui_window = g;
     for (const std::string &line : molecule_info_lines(actualmol))
         g->add_statictext(line.c_str());
-    g->add_button("close", DIALOG_CANCEL, info_cb);
-    g->set_close_callback(info_cb, DIALOG_CANCEL);
+    closing_button(g, "close", DIALOG_CANCEL, info_cb);
 }

@@ -12,6 +12,7 @@
 #include "core/view_hooks.h"
 #include "interact/manipulate.h"
 #include "platform/glui/glui.h"
+#include "platform/places.h"
 #include "ui/browser.h"
 #include "ui/mainpanel.h"
 #include "ui/mainwin.h"
@@ -198,6 +199,23 @@ void passivemotion_maininterf(int, int y) { set_zone_cursor(y); }
 void dummy_gluiMouseFunc(int, int, int, int) {}
 void dummy_gluiKeyboardFunc(unsigned char, int, int) {}
 void dummy_gluiSpecialFunc(int, int, int) {}
+
+int create_editor_window(const char *title, int width, int height, unsigned int mode,
+                         void (*display)(void), void (*reshape)(int, int))
+{
+    glutInitDisplayMode(mode);
+    glutInitWindowSize(width, height);
+    int x = winposition[0], y = winposition[1];
+    place_window(title, width, height, &x, &y);
+    glutInitWindowPosition(x, y);
+    const int window = glutCreateWindow(title);
+    glutDisplayFunc(display);
+    GLUI_Master.set_glutReshapeFunc(reshape);
+    GLUI_Master.set_glutMouseFunc(dummy_gluiMouseFunc);
+    GLUI_Master.set_glutKeyboardFunc(dummy_gluiKeyboardFunc);
+    GLUI_Master.set_glutSpecialFunc(dummy_gluiSpecialFunc);
+    return window;
+}
 
 void maininterf(void)
 {

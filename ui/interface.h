@@ -31,3 +31,8 @@ void logstring(int x, int y, const char *text);
 void dummy_gluiMouseFunc(int button, int state, int x, int y);
 void dummy_gluiKeyboardFunc(unsigned char key, int x, int y);
 void dummy_gluiSpecialFunc(int key, int x, int y);
+// A new window of an editor, made current: `title`, `width` x `height` in display `mode`,
+// placed by platform/places beside the dialogs, with its display and reshape callbacks; the
+// mouse and the keys go to its GLUI controls only. Returns the GLUT window id.
+int create_editor_window(const char *title, int width, int height, unsigned int mode,
+                         void (*display)(void), void (*reshape)(int, int));

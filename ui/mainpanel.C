@@ -160,13 +160,11 @@ void mainglui_cb(int id)
             update_logs();
             break;
         case PICK_CENTER:
-            if (!actualmol) {
-                logprint("No molecule loaded");
-            } else {
+            if (need_molecule(actualmol)) {
                 logprint("Reseting rotation center");
                 center();
+                update_logs();
             }
-            update_logs();
             break;
         case MAIN_FULLSCREEN:
             Tgl_fullscreen();
@@ -184,14 +182,12 @@ void mainglui_cb(int id)
                 reset_globals();
             break;
         case MAIN_DELETE_MOL:
-            if (!actualmol) {
-                logprint("No molecule loaded");
-            } else {
+            if (need_molecule(actualmol)) {
                 logprint("Deleting molecule");
                 free_mol(actualmol);
                 update_interface_flags();
+                update_logs();
             }
-            update_logs();
             break;
         case MAIN_MODEL:
             choose_model_by_radio();

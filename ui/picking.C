@@ -131,10 +131,17 @@ int enter_pick(int value, char *string) { return enter_pick(value, (const char *
 
 void center(void) { enter_pick(PICK_CENTER, "Pick atoms"); }
 
-static void make_main_window_current(void)
+static void make_main_window_current(void) { set_window_if_open(mainwin); }
+
+// The potential of `key` (CALC_MEP or CALC_ESP) mapped onto `sp`, the main panel usable again.
+static void potential_on_surface(int key, Surface *sp)
 {
-    if (mainwin > 0)
-        glutSetWindow(mainwin);
+    set_main_panel_enabled(1);
+    make_main_window_current();
+    if (key == CALC_ESP)
+        esp_dot_surface(sp);
+    else
+        mep_dot_surface(sp);
 }
 
 static void finish_picking(void)
@@ -421,12 +428,7 @@ static int pick_and_finish(int key, int x, int y)
         case CALC_MEP:
         case CALC_ESP:
             if (Surface *sp = surface_at(x, y)) {
-                set_main_panel_enabled(1);
-                make_main_window_current();
-                if (key == CALC_ESP)
-                    esp_dot_surface(sp);
-                else
-                    mep_dot_surface(sp);
+                potential_on_surface(key, sp);
                 finish_picking();
             }
             return 1;
@@ -580,12 +582,7 @@ void pick_surface(int key)
     }
     Surface *only = mol->firstsurf;
     if (key == CALC_MEP || key == CALC_ESP) {
-        set_main_panel_enabled(1);
-        make_main_window_current();
-        if (key == CALC_ESP)
-            esp_dot_surface(only);
-        else
-            mep_dot_surface(only);
+        potential_on_surface(key, only);
     } else {
         gridValues(only);
     }

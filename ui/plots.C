@@ -9,6 +9,7 @@
 #include "qc/basis.h"
 #include "ui/animation_dialogs.h"
 #include "ui/browser.h"
+#include "ui/dialogs.h"
 #include "ui/mainwin.h"
 
 #include <GL/freeglut.h>
@@ -124,17 +125,6 @@ static void open_plot(int *window, const char *title, int x, int y, int w, int h
         glutMouseFunc(mouse);
         glutCloseFunc(closed);
     }
-    if (current > 0)
-        glutSetWindow(current);
-}
-
-static void post_plot_redisplay(int window)
-{
-    if (window <= 0)
-        return;
-    const int current = glutGetWindow();
-    glutSetWindow(window);
-    glutPostRedisplay();
     if (current > 0)
         glutSetWindow(current);
 }
@@ -346,7 +336,7 @@ void close_levels_window(void)
     levels_closed();
 }
 
-void redraw_levels_window(void) { post_plot_redisplay(levelswin); }
+void redraw_levels_window(void) { redisplay_if_open(levelswin); }
 
 // ---- spectrum ----
 
@@ -534,7 +524,7 @@ void close_spectrum_window(void)
     spectrum_closed();
 }
 
-void redraw_spectrum_window(void) { post_plot_redisplay(spectrumwin); }
+void redraw_spectrum_window(void) { redisplay_if_open(spectrumwin); }
 
 void reset_plots_state(void)
 {

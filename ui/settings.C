@@ -37,20 +37,15 @@ void reset_settings_state(void) { state = SettingsState(); }
 static GLUI_Spinner *box_spinners[6] = {};
 enum { BOX_SHOW = 1 }; // the check box's own id (it has no code of its own)
 
-static void redraw_main(void)
-{
-    if (mainwin > 0)
-        glutPostWindowRedisplay(mainwin);
-}
+static void redraw_main(void) { redisplay_if_open(mainwin); }
 
 // ---- option ----
 
 void select_option(void)
 {
-    if (raise_dialog(optionglui))
+    GLUI *g = dialog_to_build(&optionglui, "option", winposition[0], winposition[1]);
+    if (!g)
         return;
-    GLUI *g = GLUI_Master.create_glui("option", 0, winposition[0], winposition[1]);
-    optionglui = g;
     GLUI_Panel *projection = g->add_panel("projection");
     GLUI_RadioGroup *persp =
         g->add_radiogroup_to_panel(projection, &bit.persp, OPT_PROJECTION, option_cb);
@@ -89,8 +84,7 @@ void select_option(void)
         ->set_alignment(GLUI_ALIGN_RIGHT);
     g->add_statictext_to_panel(idle, "(uses resources even ORVALIS is idle)")
         ->set_alignment(GLUI_ALIGN_RIGHT);
-    g->add_button("cancel", OPT_CANCEL, option_cb);
-    g->set_close_callback(option_cb, OPT_CANCEL);
+    closing_button(g, "cancel", OPT_CANCEL, option_cb);
     g->set_main_gfx_window(mainwin);
 }
 
@@ -99,34 +93,16 @@ void option_cb(int code)
     Mol *mol = actualmol;
     switch (code) {
         case OPT_PROJECTION:
-            if (mainwin > 0) {
-                int was = glutGetWindow();
-                glutSetWindow(mainwin);
-                init_persp();
-                if (was > 0)
-                    glutSetWindow(was);
-            }
+            in_window(mainwin, init_persp);
             break;
         case OPT_SET_SIZE:
-            if (mainwin > 0) {
-                int was = glutGetWindow();
-                glutSetWindow(mainwin);
-                glutReshapeWindow(w_width, w_height);
-                if (was > 0)
-                    glutSetWindow(was);
-            }
+            in_window(mainwin, [] { glutReshapeWindow(w_width, w_height); });
             break;
         case OPT_TEXT_SIZE:
             post_redisplay();
             break;
         case OPT_FOG:
-            if (mainwin > 0) {
-                int was = glutGetWindow();
-                glutSetWindow(mainwin);
-                set_fog_range();
-                if (was > 0)
-                    glutSetWindow(was);
-            }
+            in_window(mainwin, set_fog_range);
             break;
         case OPT_TRANSPARENT:
             if (mol)
@@ -163,10 +139,9 @@ static void bond_pick_button(GLUI *g, GLUI_Panel *panel, const char *name, int c
 
 void bond_interf(void)
 {
-    if (raise_dialog(bondglui))
+    GLUI *g = dialog_to_build(&bondglui, "bond attributes", winposition[0], winposition[1]);
+    if (!g)
         return;
-    GLUI *g = GLUI_Master.create_glui("bond attributes", 0, winposition[0], winposition[1]);
-    bondglui = g;
     GLUI_Panel *row = g->add_panel("", GLUI_PANEL_NONE);
     bond_pick_button(g, row, "del bond", PICK_DEL_BOND);
     g->add_column_to_panel(row, 0);
@@ -199,8 +174,7 @@ void bond_interf(void)
         g->add_radiogroup_to_panel(orders, &bond_order_rule, BOND_ORDER_RULE, bond_interf_cb);
     g->add_radiobutton_to_group(rule, "valence rule");
     g->add_radiobutton_to_group(rule, "conjugation (Kekule)");
-    g->add_button("cancel", DIALOG_CANCEL, bond_interf_cb);
-    g->set_close_callback(bond_interf_cb, DIALOG_CANCEL);
+    closing_button(g, "cancel", DIALOG_CANCEL, bond_interf_cb);
 }
 
 static void start_bond_picking(int code, const char *instruction)
@@ -218,28 +192,26 @@ static int count_bonds_of(const Mol *mol, short type)
     return n;
 }
 
+// The buttons of the bond dialog that start picking, with what the status line asks for.
+static const struct {
+    int code;
+    const char *prompt;
+} bond_picks[] = {{PICK_DEL_BOND, "Del bond: pick a bond"},
+                  {PICK_ADD_BOND, "Add bond: pick two atoms"},
+                  {BOND_SINGLE, "change to single: pick a bond"},
+                  {BOND_DOUBLE, "change to double: pick a bond"},
+                  {BOND_TRIPLE, "change to triple: pick a bond"},
+                  {BOND_HYDROGEN, "change to H-bond: pick a bond"}};
+
 void bond_interf_cb(int code)
 {
+    for (const auto &pick : bond_picks)
+        if (pick.code == code) {
+            start_bond_picking(code, pick.prompt);
+            return;
+        }
     Mol *mol = actualmol;
     switch (code) {
-        case PICK_DEL_BOND:
-            start_bond_picking(code, "Del bond: pick a bond");
-            break;
-        case PICK_ADD_BOND:
-            start_bond_picking(code, "Add bond: pick two atoms");
-            break;
-        case BOND_SINGLE:
-            start_bond_picking(code, "change to single: pick a bond");
-            break;
-        case BOND_DOUBLE:
-            start_bond_picking(code, "change to double: pick a bond");
-            break;
-        case BOND_TRIPLE:
-            start_bond_picking(code, "change to triple: pick a bond");
-            break;
-        case BOND_HYDROGEN:
-            start_bond_picking(code, "change to H-bond: pick a bond");
-            break;
         case BOND_SHOW_H:
             if (mol)
                 mol->h_bond = bit.h_bond;
@@ -263,14 +235,10 @@ void bond_interf_cb(int code)
             }
             break;
         case BOND_THICKNESS:
-            if (mainwin > 0) {
-                int was = glutGetWindow();
-                glutSetWindow(mainwin);
+            in_window(mainwin, [] {
                 generate_stick_object();
                 scale_line(xsize, ysize);
-                if (was > 0)
-                    glutSetWindow(was);
-            }
+            });
             break;
         case DIALOG_CANCEL:
             close_dialog(&bondglui);
@@ -289,11 +257,8 @@ static void refresh_box_controls(void)
 
 void box_interf(void)
 {
-    if (!actualmol) {
-        logprint("No molecule loaded");
-        update_logs();
+    if (!need_molecule(actualmol))
         return;
-    }
     set_main_panel_enabled(0);
     attach_menu(truncB_menu_id);
     state.box_on_live = actualmol->box_on;
@@ -321,8 +286,7 @@ void box_interf(void)
         box_spinners[3 + i] = g->add_spinner_to_panel(limits, high_names[i], GLUI_SPINNER_FLOAT,
                                                       high[i], BOX_LIMITS, box_interf_cb);
     g->add_button("reset box", BOX_RESET, box_interf_cb);
-    g->add_button("cancel", DIALOG_CANCEL, box_interf_cb);
-    g->set_close_callback(box_interf_cb, DIALOG_CANCEL);
+    closing_button(g, "cancel", DIALOG_CANCEL, box_interf_cb);
     g->set_main_gfx_window(mainwin);
 }
 
@@ -365,15 +329,11 @@ void box_interf_cb(int code)
 
 void connolly_interf(void)
 {
-    if (!actualmol) {
-        logprint("No molecule loaded");
-        update_logs();
+    if (!need_molecule(actualmol))
         return;
-    }
-    if (raise_dialog(connollyglui))
+    GLUI *g = dialog_to_build(&connollyglui, "connolly", winposition[0], winposition[1]);
+    if (!g)
         return;
-    GLUI *g = GLUI_Master.create_glui("connolly", 0, winposition[0], winposition[1]);
-    connollyglui = g;
     g->add_spinner("dot density", GLUI_SPINNER_FLOAT, &dot_density)
         ->set_float_limits(CONNOLLY_MIN_DOT_DENSITY, CONNOLLY_MAX_DOT_DENSITY);
     g->add_spinner("probe radius", GLUI_SPINNER_FLOAT, &probe_radius)
@@ -383,8 +343,7 @@ void connolly_interf(void)
     g->add_checkbox("long output", &conflag.lon);
     g->add_button("go", MENU_CONNOLLY, connolly_interf_cb);
     g->add_button("dot triangulate", DOT_TRIANGULATE, connolly_interf_cb);
-    g->add_button("cancel", DIALOG_CANCEL, connolly_interf_cb);
-    g->set_close_callback(connolly_interf_cb, DIALOG_CANCEL);
+    closing_button(g, "cancel", DIALOG_CANCEL, connolly_interf_cb);
 }
 
 void connolly_interf_cb(int code)

@@ -4,7 +4,7 @@
 #include "ui/state.h"
 
 #include "interact/manipulate.h"
-#include "io/state.h"
+#include "interact/state.h"
 #include "platform/places.h"
 #include "render/image.h"
 #include "render/text.h"

@@ -71,10 +71,9 @@ void refresh_surface_panels(void)
 
 void makesurfaceglui(void)
 {
-    if (raise_dialog(surfaceglui))
+    GLUI *g = dialog_to_build(&surfaceglui, "surface", winposition[0], winposition[1]);
+    if (!g)
         return;
-    GLUI *g = GLUI_Master.create_glui("surface", 0, winposition[0], winposition[1]);
-    surfaceglui = g;
     GLUI_Panel *grid = g->add_panel("grid");
     g->add_button_to_panel(grid, "load", GRID_LOAD, surfaceglui_cb);
     g->add_button_to_panel(grid, "add", GRID_ADD, surfaceglui_cb);
@@ -107,8 +106,7 @@ void makesurfaceglui(void)
     g->add_button_to_panel(surf, "dot/sld", SURF_DOTSLD, surfaceglui_cb);
     g->add_checkbox_to_panel(surf, "surface clip", &bit.surf_clip, SURF_CLIP, surfaceglui_cb);
     g->add_checkbox_to_panel(surf, "move rot clip", &clip_move_rot);
-    g->add_button("cancel", DIALOG_CANCEL, surfaceglui_cb);
-    g->set_close_callback(surfaceglui_cb, DIALOG_CANCEL);
+    closing_button(g, "cancel", DIALOG_CANCEL, surfaceglui_cb);
     g->set_main_gfx_window(mainwin);
 }
 
@@ -156,11 +154,8 @@ void surfaceglui_cb(int code)
             close_dialog(&surf_optglui);
             return;
     }
-    if (!actualmol) {
-        logprint("No molecule loaded");
-        update_logs();
+    if (!need_molecule(actualmol))
         return;
-    }
     Mol *mol = actualmol;
     switch (code) {
         case GRID_LOAD:
@@ -224,23 +219,16 @@ void surfaceglui_cb(int code)
             if (actualsurf)
                 actualsurf->surf_clip = bit.surf_clip;
             break;
+        // The surface files' extensions are those of their rows in the dispatcher's table.
         case LOAD_MS:
-            file_select(code, ms_ext);
-            break;
         case LOAD_SLD:
-            file_select(code, sld_ext);
-            break;
         case LOAD_DOTS_WITH_VALUE:
-            file_select(code, dotval_ext);
+            file_select(code, find_file_operation(code)->ext);
             break;
         case SAVE_MS:
-            save_surface_file(code, ms_ext);
-            break;
         case SAVE_SLD:
-            save_surface_file(code, sld_ext);
-            break;
         case SAVE_DOTS_WITH_VALUE:
-            save_surface_file(code, dotval_ext);
+            save_surface_file(code, find_file_operation(code)->ext);
             break;
         case DOT_TRIANGULATE:
             triangglui_interf();
@@ -253,10 +241,9 @@ void surfaceglui_cb(int code)
 
 void makedotsldglui(void)
 {
-    if (raise_dialog(dotsldglui))
+    GLUI *g = dialog_to_build(&dotsldglui, "dot/sld", winposition[0] + 350, winposition[1] + 450);
+    if (!g)
         return;
-    GLUI *g = GLUI_Master.create_glui("dot/sld", 0, winposition[0] + 350, winposition[1] + 450);
-    dotsldglui = g;
     g->add_button("load ms", LOAD_MS, surfaceglui_cb);
     g->add_button("load sld", LOAD_SLD, surfaceglui_cb);
     g->add_button("load dots with value", LOAD_DOTS_WITH_VALUE, surfaceglui_cb);
@@ -264,25 +251,22 @@ void makedotsldglui(void)
     g->add_button("save sld", SAVE_SLD, surfaceglui_cb);
     g->add_button("save dots with value", SAVE_DOTS_WITH_VALUE, surfaceglui_cb);
     g->add_button("dot triangulate", DOT_TRIANGULATE, surfaceglui_cb);
-    g->add_button("cancel", DOTSLD_CANCEL, surfaceglui_cb);
-    g->set_close_callback(surfaceglui_cb, DOTSLD_CANCEL);
+    closing_button(g, "cancel", DOTSLD_CANCEL, surfaceglui_cb);
 }
 
 // ---- surface options ----
 
 void makesurf_optglui(void)
 {
-    if (raise_dialog(surf_optglui))
+    GLUI *g = dialog_to_build(&surf_optglui, "surface options", winposition[0] + 350,
+                              winposition[1] + 450);
+    if (!g)
         return;
-    GLUI *g =
-        GLUI_Master.create_glui("surface options", 0, winposition[0] + 350, winposition[1] + 450);
-    surf_optglui = g;
     g->add_checkbox("transparent", &bit.surf_transp, SURF_OPT_TRANSPARENT, surf_optglui_cb);
     g->add_checkbox("dots", &bit.dot_surf, SURF_OPT_DOTS, surf_optglui_cb);
     g->add_checkbox("chickenwire", &bit.chickenwire, SURF_OPT_CHICKENWIRE, surf_optglui_cb);
     g->add_checkbox("flatshade", &bit.flatshade, SURF_OPT_FLATSHADE, surf_optglui_cb);
-    g->add_button("cancel", SURF_OPT_CANCEL, surfaceglui_cb);
-    g->set_close_callback(surfaceglui_cb, SURF_OPT_CANCEL);
+    closing_button(g, "cancel", SURF_OPT_CANCEL, surfaceglui_cb);
     g->set_main_gfx_window(mainwin);
 }
 
@@ -313,10 +297,9 @@ void surf_optglui_cb(int code)
 void makeplaneglui(void)
 {
     load_plane_copies();
-    if (raise_dialog(planeglui))
+    GLUI *g = dialog_to_build(&planeglui, "plane", winposition[0] + 200, winposition[1] + 350);
+    if (!g)
         return;
-    GLUI *g = GLUI_Master.create_glui("plane", 0, winposition[0] + 200, winposition[1] + 350);
-    planeglui = g;
     GLUI_Panel *which = g->add_panel("");
     GLUI_RadioGroup *axis = g->add_radiogroup_to_panel(which, &cubeplane_axis);
     add_radio_buttons(g, axis, {"x-axis", "y-axis", "z-axis", "def. plane:"});
@@ -340,8 +323,7 @@ void makeplaneglui(void)
     g->add_translation("move axis plane", GLUI_TRANSLATION_Z, &plane_trans, PLANE_MOVE,
                        planeglui_cb);
     g->add_button("reset position", PANEL_RESET, planeglui_cb);
-    g->add_button("cancel", PLANE_CANCEL, surfaceglui_cb);
-    g->set_close_callback(surfaceglui_cb, PLANE_CANCEL);
+    closing_button(g, "cancel", PLANE_CANCEL, surfaceglui_cb);
     g->set_main_gfx_window(mainwin);
 }
 
@@ -431,15 +413,13 @@ void planeglui_cb(int code)
 
 void makeprojectglui(void)
 {
-    if (raise_dialog(projectglui))
+    GLUI *g = dialog_to_build(&projectglui, "project", winposition[0] + 350, winposition[1] + 450);
+    if (!g)
         return;
-    GLUI *g = GLUI_Master.create_glui("project", 0, winposition[0] + 350, winposition[1] + 450);
-    projectglui = g;
     GLUI_RadioGroup *axis = g->add_radiogroup(&projectaxis);
     add_radio_buttons(g, axis, {"x-axis", "y-axis", "z-axis"});
     g->add_button("go", SURF_PROJECT, projectglui_cb);
-    g->add_button("cancel", DIALOG_CANCEL, projectglui_cb);
-    g->set_close_callback(projectglui_cb, DIALOG_CANCEL);
+    closing_button(g, "cancel", DIALOG_CANCEL, projectglui_cb);
 }
 
 void projectglui_cb(int code)

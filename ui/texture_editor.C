@@ -17,6 +17,8 @@
 #include "surface/surflist.h"
 #include "surface/texmath.h"
 #include "ui/browser.h"
+#include "ui/dialogs.h"
+#include "ui/interface.h"
 #include "ui/mainwin.h"
 #include "ui/menu.h"
 #include "ui/picking.h"
@@ -62,17 +64,8 @@ static void in_main_window(void (*change)(void))
         glutSetWindow(was);
 }
 
-static void redraw_editor(void)
-{
-    if (textureinterfwin > 0)
-        glutPostWindowRedisplay(textureinterfwin);
-}
-
-static void redraw_main(void)
-{
-    if (mainwin > 0)
-        glutPostWindowRedisplay(mainwin);
-}
+static void redraw_editor(void) { redisplay_if_open(textureinterfwin); }
+static void redraw_main(void) { redisplay_if_open(mainwin); }
 
 // The editor's settings into the current texture (the range first for surfaces).
 static void apply_settings(void) { mod_texture(texprop_live); }
@@ -82,35 +75,29 @@ static void apply_range_and_settings(void)
     mod_texture(texprop_live);
 }
 
-void texture_to_surface(Surface *sp, int type)
+// The editor's texture, its environment and `type` onto `target` (a surface or an element),
+// `apply` run first in the main window; with "no texture" the target's texture goes.
+template <typename T> static void assign_texture(T *target, int type, void (*apply)(void))
 {
-    if (!sp)
+    if (!target)
         return;
     if (assign_no_tex) {
-        sp->texture = nullptr;
+        target->texture = nullptr;
         return;
     }
-    in_main_window(apply_range_and_settings);
-    sp->texture = actual_texture;
-    sp->texenv = (unsigned int)texenv_live;
-    sp->textype = type;
+    in_main_window(apply);
+    target->texture = actual_texture;
+    target->texenv = (unsigned int)texenv_live;
+    target->textype = type;
     redraw_editor();
 }
 
-void texture_to_element(Element *e, int type)
+void texture_to_surface(Surface *sp, int type)
 {
-    if (!e)
-        return;
-    if (assign_no_tex) {
-        e->texture = nullptr;
-        return;
-    }
-    in_main_window(apply_settings);
-    e->texture = actual_texture;
-    e->texenv = (unsigned int)texenv_live;
-    e->textype = type;
-    redraw_editor();
+    assign_texture(sp, type, apply_range_and_settings);
 }
+
+void texture_to_element(Element *e, int type) { assign_texture(e, type, apply_settings); }
 
 // Bonds (TEXTURE_TO_BOND, REFLECT_ON_BOND) or the background.
 static void texture_to_scene(int code)
@@ -135,11 +122,8 @@ static void texture_to_scene(int code)
 
 static void start_assign_pick(int code, const char *prompt)
 {
-    if (!firstmol) {
-        logprint("No molecule loaded");
-        update_logs();
+    if (!need_molecule(firstmol))
         return;
-    }
     if (mainwin > 0)
         glutSetWindow(mainwin);
     enter_pick(code, prompt);
@@ -276,10 +260,6 @@ void reshape_textureinterf(int w, int h)
     preview_projection();
 }
 
-static void ignore_mouse(int, int, int, int) {}
-static void ignore_key(unsigned char, int, int) {}
-static void ignore_special(int, int, int) {}
-
 static void add_list(GLUI *g, GLUI_Panel *panel, const char *name, int *live, const ListItem *items,
                      int n)
 {
@@ -389,17 +369,9 @@ void textureinterf(void)
     if (actual_texture)
         for (int k = 0; k < 4; k++)
             texprop_live[k] = (int)actual_texture->texprop[k];
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(TEXTURE_EDITOR_WIDTH, TEXTURE_EDITOR_HEIGHT);
-    int x = winposition[0], y = winposition[1];
-    place_window("texture interface", TEXTURE_EDITOR_WIDTH, TEXTURE_EDITOR_HEIGHT, &x, &y);
-    glutInitWindowPosition(x, y);
-    textureinterfwin = glutCreateWindow("texture interface");
-    glutDisplayFunc(draw_textureinterf);
-    GLUI_Master.set_glutReshapeFunc(reshape_textureinterf);
-    GLUI_Master.set_glutMouseFunc(ignore_mouse);
-    GLUI_Master.set_glutKeyboardFunc(ignore_key);
-    GLUI_Master.set_glutSpecialFunc(ignore_special);
+    textureinterfwin = create_editor_window(
+        "texture interface", TEXTURE_EDITOR_WIDTH, TEXTURE_EDITOR_HEIGHT,
+        GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH, draw_textureinterf, reshape_textureinterf);
     glutCloseFunc(textureinterf_closed);
     static int exit_hook = 0;
     if (!exit_hook) {

@@ -253,34 +253,34 @@ void GLUI_Control::get_float_array_val(float *values) const
     memcpy(values, float_array, sizeof(float) * float_array_size);
 }
 
+// The limits of `c` in both number kinds, then its value set again inside them: as a float
+// for a float control, as an int for an int control, else in the kind the limits were given in.
+static void apply_limits(GLUI_Control *c, int type, int int_low, int int_high, float float_low,
+                         float float_high, int given_as_float)
+{
+    c->limit_type = type;
+    c->int_low = int_low;
+    c->int_high = int_high;
+    c->float_low = float_low;
+    c->float_high = float_high;
+    if (c->data_type == GLUI_LIVE_FLOAT || (given_as_float && c->data_type != GLUI_LIVE_INT))
+        c->set_float_val(c->float_val);
+    else
+        c->set_int_val(c->int_val);
+}
+
 void GLUI_Control::set_int_limits(int low, int high, int type)
 {
     if (low > high)
         std::swap(low, high);
-    limit_type = type;
-    int_low = low;
-    int_high = high;
-    float_low = (float)low;
-    float_high = (float)high;
-    if (data_type == GLUI_LIVE_FLOAT)
-        set_float_val(float_val);
-    else
-        set_int_val(int_val);
+    apply_limits(this, type, low, high, (float)low, (float)high, 0);
 }
 
 void GLUI_Control::set_float_limits(float low, float high, int type)
 {
     if (low > high)
         std::swap(low, high);
-    limit_type = type;
-    float_low = low;
-    float_high = high;
-    int_low = (int)std::ceil(low);
-    int_high = (int)std::floor(high);
-    if (data_type == GLUI_LIVE_INT)
-        set_int_val(int_val);
-    else
-        set_float_val(float_val);
+    apply_limits(this, type, (int)std::ceil(low), (int)std::floor(high), low, high, 1);
 }
 
 void GLUI_Control::set_x(float v)
@@ -533,6 +533,16 @@ static GLUI_Control *make(GLUI_Kind kind, const char *name, int id, GLUI_Update_
     return c;
 }
 
+// A control that holds one int, bound to `live`.
+static GLUI_Control *make_int(GLUI_Kind kind, const char *name, int *live, int id,
+                              GLUI_Update_CB cb)
+{
+    GLUI_Control *c = make(kind, name, id, cb);
+    c->data_type = GLUI_LIVE_INT;
+    bind_live(c, GLUI_LIVE_INT, live, sizeof(int));
+    return c;
+}
+
 GLUI_Panel *GLUI::add_panel(const char *name, int type)
 {
     return add_panel_to_panel(main_panel, name, type);
@@ -602,10 +612,7 @@ GLUI_Checkbox *GLUI::add_checkbox(const char *name, int *live, int id, GLUI_Upda
 GLUI_Checkbox *GLUI::add_checkbox_to_panel(GLUI_Panel *panel, const char *name, int *live, int id,
                                            GLUI_Update_CB cb)
 {
-    GLUI_Control *c = make(GLUI_KIND_CHECKBOX, name, id, cb);
-    c->data_type = GLUI_LIVE_INT;
-    bind_live(c, GLUI_LIVE_INT, live, sizeof(int));
-    return add(panel, c);
+    return add(panel, make_int(GLUI_KIND_CHECKBOX, name, live, id, cb));
 }
 
 GLUI_RadioGroup *GLUI::add_radiogroup(int *live, int id, GLUI_Update_CB cb)
@@ -616,10 +623,7 @@ GLUI_RadioGroup *GLUI::add_radiogroup(int *live, int id, GLUI_Update_CB cb)
 GLUI_RadioGroup *GLUI::add_radiogroup_to_panel(GLUI_Panel *panel, int *live, int id,
                                                GLUI_Update_CB cb)
 {
-    GLUI_Control *c = make(GLUI_KIND_RADIOGROUP, "", id, cb);
-    c->data_type = GLUI_LIVE_INT;
-    bind_live(c, GLUI_LIVE_INT, live, sizeof(int));
-    return add(panel, c);
+    return add(panel, make_int(GLUI_KIND_RADIOGROUP, "", live, id, cb));
 }
 
 GLUI_RadioButton *GLUI::add_radiobutton_to_group(GLUI_RadioGroup *group, const char *name)
@@ -681,10 +685,7 @@ GLUI_Listbox *GLUI::add_listbox(const char *name, int *live, int id, GLUI_Update
 GLUI_Listbox *GLUI::add_listbox_to_panel(GLUI_Panel *panel, const char *name, int *live, int id,
                                          GLUI_Update_CB cb)
 {
-    GLUI_Control *c = make(GLUI_KIND_LISTBOX, name, id, cb);
-    c->data_type = GLUI_LIVE_INT;
-    bind_live(c, GLUI_LIVE_INT, live, sizeof(int));
-    return add(panel, c);
+    return add(panel, make_int(GLUI_KIND_LISTBOX, name, live, id, cb));
 }
 
 GLUI_Rotation *GLUI::add_rotation(const char *name, float *live, int id, GLUI_Update_CB cb)

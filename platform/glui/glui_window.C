@@ -572,7 +572,8 @@ static void glui_display(void)
 
 static void glui_reshape(int, int) { glutPostRedisplay(); }
 
-static void glui_mouse(int button, int state, int x, int y)
+// A pointer event for the next frame of the GLUI window under GLUT's current window.
+static void queue_pointer(int button, int state, int x, int y)
 {
     GLUI *g = current_glui();
     if (!g)
@@ -581,62 +582,47 @@ static void glui_mouse(int button, int state, int x, int y)
     glutPostRedisplay();
 }
 
-static void glui_motion(int x, int y)
+static void glui_mouse(int button, int state, int x, int y) { queue_pointer(button, state, x, y); }
+
+static void glui_motion(int x, int y) { queue_pointer(-1, 0, x, y); }
+
+// Leaving the window moves the pointer far off, so nothing stays hovered.
+static void glui_entry(int state)
+{
+    if (state == GLUT_LEFT)
+        queue_pointer(-1, 0, -100000, -100000);
+}
+
+// A key event handed to ImGui in the context of the GLUI window under GLUT's current window.
+template <typename Key>
+static void forward_key(void (*handler)(Key, int, int), Key key, int x, int y)
 {
     GLUI *g = current_glui();
     if (!g)
         return;
-    g->view->pointer.push_back({-1, 0, x, y});
-    glutPostRedisplay();
-}
-
-static void glui_entry(int state)
-{
-    GLUI *g = current_glui();
-    if (!g || state != GLUT_LEFT)
-        return;
-    g->view->pointer.push_back({-1, 0, -100000, -100000});
+    select_context(g);
+    handler(key, x, y);
     glutPostRedisplay();
 }
 
 static void glui_keyboard(unsigned char key, int x, int y)
 {
-    GLUI *g = current_glui();
-    if (!g)
-        return;
-    select_context(g);
-    ImGui_ImplGLUT_KeyboardFunc(key, x, y);
-    glutPostRedisplay();
+    forward_key(ImGui_ImplGLUT_KeyboardFunc, key, x, y);
 }
 
 static void glui_keyboard_up(unsigned char key, int x, int y)
 {
-    GLUI *g = current_glui();
-    if (!g)
-        return;
-    select_context(g);
-    ImGui_ImplGLUT_KeyboardUpFunc(key, x, y);
-    glutPostRedisplay();
+    forward_key(ImGui_ImplGLUT_KeyboardUpFunc, key, x, y);
 }
 
 static void glui_special(int key, int x, int y)
 {
-    GLUI *g = current_glui();
-    if (!g)
-        return;
-    select_context(g);
-    ImGui_ImplGLUT_SpecialFunc(key, x, y);
-    glutPostRedisplay();
+    forward_key(ImGui_ImplGLUT_SpecialFunc, key, x, y);
 }
 
 static void glui_special_up(int key, int x, int y)
 {
-    GLUI *g = current_glui();
-    if (!g)
-        return;
-    select_context(g);
-    ImGui_ImplGLUT_SpecialUpFunc(key, x, y);
-    glutPostRedisplay();
+    forward_key(ImGui_ImplGLUT_SpecialUpFunc, key, x, y);
 }
 
 // Closed from the window manager: freeglut destroys the window itself afterwards.
@@ -733,33 +719,35 @@ GLUI *GLUI_Master_Object::create_glui_subwindow(int parent_window, long flags)
     return g;
 }
 
+// Shows (and redraws) or hides the window of `g` from whichever window is current; a
+// subwindow's parent lays its sides out again.
+static void set_shown(GLUI *g, int shown)
+{
+    int previous = glutGetWindow();
+    glutSetWindow(g->glut_window_id);
+    if (shown) {
+        glutShowWindow();
+        glutPostRedisplay();
+    } else {
+        glutHideWindow();
+    }
+    if (previous && previous != g->glut_window_id)
+        glutSetWindow(previous);
+    g->hidden = !shown;
+    if (g->subwindow_side)
+        relayout_parent(g->parent_window);
+}
+
 void GLUI::hide(void)
 {
-    if (closed || hidden)
-        return;
-    int previous = glutGetWindow();
-    glutSetWindow(glut_window_id);
-    glutHideWindow();
-    if (previous && previous != glut_window_id)
-        glutSetWindow(previous);
-    hidden = 1;
-    if (subwindow_side)
-        relayout_parent(parent_window);
+    if (!closed && !hidden)
+        set_shown(this, 0);
 }
 
 void GLUI::show(void)
 {
-    if (closed)
-        return;
-    int previous = glutGetWindow();
-    glutSetWindow(glut_window_id);
-    glutShowWindow();
-    glutPostRedisplay();
-    if (previous && previous != glut_window_id)
-        glutSetWindow(previous);
-    hidden = 0;
-    if (subwindow_side)
-        relayout_parent(parent_window);
+    if (!closed)
+        set_shown(this, 1);
 }
 
 void GLUI::close(void)

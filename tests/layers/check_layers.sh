@@ -21,6 +21,8 @@ cases=(
     'tools/cli/main.C|#include "platform/glui/glui.h"|tools/cli/main.C:1: the model side'
     'qc/calc.C|#include <GL/gl.h>|qc/calc.C:1: the model side includes the GL header'
     'qc/adfgrid.C|#include "io/adf.h"|qc/adfgrid.C:1: qc includes the reader header'
+    'io/dispatch.C|#include "surface/grid.h"|io/dispatch.C:1: io includes "surface/grid.h" from surface, above it'
+    'qc/calc.C|#include "surface/cubes.h"|qc/calc.C:1: qc includes "surface/cubes.h" from surface'
     'render/scene.C|#include "ui/mainwin.h"|render/scene.C:1: render includes the ui header'
     'interact/manipulate.C|#include "ui/menu.h"|interact/manipulate.C:1: interact includes the ui'
     'platform/mui/mui.C|#include "render/scene.h"|platform/mui/mui.C:1: platform includes'

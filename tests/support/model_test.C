@@ -10,8 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "interact/state.h"
 #include "interact/view_math.h"
-#include "io/state.h"
 
 void reset_all_globals(void) { reset_model_state(); }
 

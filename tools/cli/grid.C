@@ -177,14 +177,8 @@ int cli_grid(int argc, char **argv)
     if (key == CALC_ORBITAL)
         snprintf(title, sizeof title, "%s orbital %ld", beta ? "beta" : "alpha", number);
     // The box bond perception fitted, unless given.
-    if (have_box) {
-        box.x1 = box_values[0];
-        box.x2 = box_values[1];
-        box.y1 = box_values[2];
-        box.y2 = box_values[3];
-        box.z1 = box_values[4];
-        box.z2 = box_values[5];
-    }
+    if (have_box)
+        set_box_extent(&box, box_values);
     if (have_spacing)
         box.cubesize = spacing;
     float extent[6];

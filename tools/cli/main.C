@@ -9,8 +9,8 @@
 #include "core/codes.h"
 #include "core/element.h"
 #include "core/orvalis.h"
+#include "interact/state.h"
 #include "io/readers.h"
-#include "io/state.h"
 #include "qc/evaluate.h"
 #include "qc/fastgrid.h"
 #include "tools/cli/cli.h"
@@ -83,25 +83,10 @@ int cli_calculation(const char *command, const char *what, int beta, const char 
 
 int cli_load(const char *option, const char *path)
 {
-    int format = -1;
-    int code = load_code_for_option(option, &format);
-    if (!code) {
-        fprintf(stderr, "orvalis-cli: unknown file type %s\n", option);
+    const int status = read_file_for_option("orvalis-cli", option, path);
+    if (status == 2)
         cli_usage();
-        return 2;
-    }
-    if (strlen(path) >= sizeof filename) {
-        fprintf(stderr, "orvalis-cli: file name too long (199 characters at most)\n");
-        return 1;
-    }
-    if (format >= 0)
-        xyzformat = format;
-    snprintf(filename, sizeof filename, "%s", path);
-    if (!run_molecule_reader(code, filename)) {
-        fprintf(stderr, "orvalis-cli: %s files are not readable in this version\n", option);
-        return 1;
-    }
-    return actualmol ? 0 : 1;
+    return status;
 }
 
 // Standard output buffers what a command prints: a full disk or a closed pipe shows only when
@@ -184,19 +169,14 @@ int main(int argc, char **argv)
         fprintf(stderr, " Can't open %s\n", tried);
         return 1;
     }
-    const char *command = argv[1];
-    if (strcmp(command, "info") == 0)
-        return finish_output(cli_info(argc - 2, argv + 2));
-    if (strcmp(command, "values") == 0)
-        return finish_output(cli_values(argc - 2, argv + 2));
-    if (strcmp(command, "grid") == 0)
-        return finish_output(cli_grid(argc - 2, argv + 2));
-    if (strcmp(command, "iso") == 0)
-        return finish_output(cli_iso(argc - 2, argv + 2));
-    if (strcmp(command, "surface") == 0)
-        return finish_output(cli_surface(argc - 2, argv + 2));
-    if (strcmp(command, "render") == 0)
-        return finish_output(cli_render(argc - 2, argv + 2));
+    static const struct {
+        const char *name;
+        int (*run)(int argc, char **argv);
+    } commands[] = {{"info", cli_info}, {"values", cli_values},   {"grid", cli_grid},
+                    {"iso", cli_iso},   {"surface", cli_surface}, {"render", cli_render}};
+    for (const auto &c : commands)
+        if (strcmp(argv[1], c.name) == 0)
+            return finish_output(c.run(argc - 2, argv + 2));
     cli_usage();
     return 2;
 }

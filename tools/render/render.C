@@ -86,26 +86,6 @@ static int index_of(const char *text, const char *const *names, int n)
 // Information-box texts are the reasons of failures: they go to the error stream.
 static void show_message(const char *text) { fprintf(stderr, "orvalis-cli render: %s\n", text); }
 
-static int load(const char *option, const char *path)
-{
-    int format = -1;
-    const int code = load_code_for_option(option, &format);
-    if (!code) {
-        fprintf(stderr, "orvalis-cli render: unknown file type %s\n", option);
-        return 2;
-    }
-    if (strlen(path) >= sizeof filename)
-        return fail("file name too long (199 characters at most)");
-    if (format >= 0)
-        xyzformat = format;
-    snprintf(filename, sizeof filename, "%s", path);
-    if (!run_molecule_reader(code, filename)) {
-        fprintf(stderr, "orvalis-cli render: %s files are not readable in this version\n", option);
-        return 1;
-    }
-    return actualmol ? 0 : 1;
-}
-
 // The orbital on the default calculation box, through a grid file in a scratch directory,
 // and its isosurfaces at +cutoff and -cutoff.
 static int orbital_surfaces(long number, float level)
@@ -197,7 +177,7 @@ int main(int argc, char **argv)
         return 1;
     }
     quality = level_of_quality;
-    if (int status = load(option, path))
+    if (int status = read_file_for_option("orvalis-cli render", option, path))
         return status;
     choose_model(model);
     if (have_orbital)

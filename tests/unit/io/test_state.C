@@ -12,6 +12,7 @@
 #include "core/orvalis.h"
 #include "core/view_hooks.h"
 #include "interact/pick_math.h"
+#include "interact/state.h"
 #include "io/readers.h"
 #include "io/state.h"
 #include "qc/evaluate.h"

@@ -675,8 +675,8 @@ TEST_F(TridotTest, RunningOutOfMemoryLeavesTheSurfaceAsItWas)
         EXPECT_EQ(sp->trinorm, trinorm);
         EXPECT_EQ(memcmp(dots.data(), sp->dot, dots.size() * sizeof(Surfdot)), 0);
         EXPECT_EQ(out, "");
-        for (const std::string &box : recorded('i'))
-            seen.insert(box);
+        for (const std::string &message : recorded('i'))
+            seen.insert(message);
         for (const char *line : {"no place for sp->p\n", "no realloc place for sp->p\n"})
             if (err.find(line) != std::string::npos)
                 seen.insert(line);

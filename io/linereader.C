@@ -378,26 +378,22 @@ static const double EXACT_TENS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e
 // [-]digits[.digits] ending at white space or the end of the text, with at most 15
 // significant digits and 22 after the point: its digits and the power of ten below them are
 // exact doubles, so one division rounds it correctly (what from_chars gives). The text after
-// it; nullptr for any other number, which the general path takes, with `*reached` where the
-// scan stopped (the number's word goes on at least that far).
-static const char *short_decimal(const char *p, bool *negative, double *value, const char **reached)
+// it; nullptr for any other number, which the general path takes. `p` is where
+// decimal_digits stopped, with what it found (the number's word goes on at least that far).
+static const char *short_decimal(const char *p, uint64_t digits, int significant, int after_point,
+                                 double *value)
 {
-    *negative = *p == '-';
-    uint64_t digits;
-    int significant, after_point;
-    p = decimal_digits(p + *negative, &digits, &significant, &after_point);
-    *reached = p;
     if (!(*p == '\0' || space(*p)) || significant > 15 || after_point > 22)
         return nullptr;
     *value = (double)digits / EXACT_TENS[after_point];
     return p;
 }
 
-static const char *exact_decimal(const char *p, double *value, const char **reached)
+static const char *exact_decimal(const char *p, bool negative, uint64_t digits, int significant,
+                                 int after_point, double *value)
 {
-    bool negative;
     double v;
-    const char *end = short_decimal(p, &negative, &v, reached);
+    const char *end = short_decimal(p, digits, significant, after_point, &v);
     if (end)
         *value = negative ? -v : v;
     return end;
@@ -405,11 +401,11 @@ static const char *exact_decimal(const char *p, double *value, const char **reac
 
 // A float through the double: right unless the double lies exactly halfway between two
 // floats (the decimal itself may not), which the general path then decides.
-static const char *exact_decimal(const char *p, float *value, const char **reached)
+static const char *exact_decimal(const char *p, bool negative, uint64_t digits, int significant,
+                                 int after_point, float *value)
 {
-    bool negative;
     double v;
-    const char *end = short_decimal(p, &negative, &v, reached);
+    const char *end = short_decimal(p, digits, significant, after_point, &v);
     if (!end)
         return nullptr;
     uint64_t bits;
@@ -426,14 +422,12 @@ static const char *exact_decimal(const char *p, float *value, const char **reach
 // two or three times. The double nearest to that is the double nearest to the decimal unless
 // it lies within that error of a point halfway between two doubles, which the general path
 // then decides. The text after it; nullptr for any other number.
-static const char *long_decimal(const char *p, double *value)
+// `p` is where decimal_digits stopped, with what it found.
+static const char *long_decimal(const char *p, bool negative, uint64_t digits, int significant,
+                                int after_point, double *value)
 {
     if (std::numeric_limits<long double>::digits != 64) // the x87's extended format only
         return nullptr;
-    const bool negative = *p == '-';
-    uint64_t digits;
-    int significant, after_point;
-    p = decimal_digits(p + negative, &digits, &significant, &after_point);
     int power = -after_point;
     if (significant > 19)
         return nullptr;
@@ -477,8 +471,12 @@ static const char *long_decimal(const char *p, double *value)
     }
     // The 11 bits below a double's significand (the x87 keeps all 64 bits of its significand,
     // the leading one included, in the first eight bytes): 0x400 is halfway.
+    // The bits from a copy: x itself stays in a register (as an object in memory, each step
+    // on it would wait for its 80-bit store to be read back).
+    const double nearest = (double)x;
+    const long double stored = x;
     uint64_t bits;
-    memcpy(&bits, &x, sizeof bits);
+    memcpy(&bits, &stored, sizeof bits);
     const int low = (int)(bits & 0x7ff);
     if (digits != 0 && low >= 0x400 - roundings - 1 && low <= 0x400 + roundings + 1)
         return nullptr;
@@ -486,22 +484,26 @@ static const char *long_decimal(const char *p, double *value)
     const uint64_t two_bits = (uint64_t)(1023 + power) << 52;
     double two;
     memcpy(&two, &two_bits, sizeof two);
-    const double v = (double)x * two;
+    const double v = nearest * two;
     *value = negative ? -v : v;
     return p;
 }
 
-static const char *long_decimal(const char *, float *) { return nullptr; }
+static const char *long_decimal(const char *, bool, uint64_t, int, int, float *) { return nullptr; }
 
 template <typename T> static const char *quick_number(const char *text, T *value)
 {
     const char *p = plain_start(text);
     if (!p)
         return nullptr;
-    const char *end = p;
-    if (const char *after = exact_decimal(p, value, &end))
+    // The digits are scanned once for both quick paths.
+    const bool negative = *p == '-';
+    uint64_t digits;
+    int significant, after_point;
+    const char *end = decimal_digits(p + negative, &digits, &significant, &after_point);
+    if (const char *after = exact_decimal(end, negative, digits, significant, after_point, value))
         return after;
-    if (const char *after = long_decimal(p, value))
+    if (const char *after = long_decimal(end, negative, digits, significant, after_point, value))
         return after;
     while (*end && !space(*end))
         end++;

@@ -466,6 +466,23 @@ static int spin_of(const char *line)
 
 static int section_end(const char *line) { return strchr(line, '[') || isEmptyLine(line); }
 
+// A coefficient row of an orbital: neither a header line ("Ene=" ...) nor the end of the
+// section; its Fortran exponents become "e" (subst). One pass over the line for the marks.
+static int coefficient_line(char *line)
+{
+    int fortran = 0;
+    for (const char *p = line; *p; p++) {
+        if (*p == '=' || *p == '[')
+            return 0;
+        fortran |= *p == 'D' || *p == 'd';
+    }
+    if (isEmptyLine(line))
+        return 0;
+    if (fortran)
+        subst(line);
+    return 1;
+}
+
 // Where each "[Molden Format]" block begins (the offset of its header line): the file's start,
 // then every header after the first [MO] section (CFOUR repeats the header before [GTO]).
 static std::vector<long> molden_blocks(void)
@@ -508,9 +525,12 @@ static SectionCount count_section(long start)
 {
     SectionCount n = {0, 0, 0};
     seek_reader(&in, start);
-    while (next_line() && !strchr(in.line, '[')) {
-        if (!strchr(in.line, '='))
+    while (next_line()) {
+        // most lines are coefficients, with neither mark: one scan for both
+        if (!strpbrk(in.line, "[="))
             continue; // a coefficient: neither "Spin=" nor "Ene="
+        if (strchr(in.line, '['))
+            break;
         int spin = spin_of(in.line);
         if (spin == SPIN_ALPHA)
             n.alpha++;
@@ -557,10 +577,9 @@ static void read_section(long start, int default_spin, MolecularOrbital *alpha, 
         }
         std::fill(coeff.begin(), coeff.end(), 0.0);
         int given = 0, malformed = 0;
-        while (line && !strchr(line, '=') && !section_end(line)) {
+        while (line && coefficient_line(line)) {
             int number;
             double c;
-            subst(line);
             const char *rest = quick_int(line, &number);
             int got = rest && quick_double(rest, &c) ? 2 : sscanf(line, "%d %lf", &number, &c);
             if (got == 2 && number >= 1 && number <= reading.basis_map_size && std::isfinite(c)) {

@@ -194,49 +194,50 @@ struct RowPiece {
     int rs, ts, first, count;
 };
 
+// Columns k .. k + W - 1 of row_times_columns_body, summed in registers.
+template <int W>
+static inline __attribute__((always_inline)) void row_block(const RowPiece *pieces, size_t npieces,
+                                                            int f, const double *c, size_t columns,
+                                                            size_t k, double *sum)
+{
+    double o[W];
+    for (int u = 0; u < W; u++)
+        o[u] = sum[k + u];
+    for (size_t p = 0; p < npieces; p++) {
+        const RowPiece &piece = pieces[p];
+        double v[W] = {};
+        const double *s = piece.block + (size_t)f * piece.rs;
+        for (int t = 0; t < piece.count; t++) {
+            const double s_ft = s[(size_t)t * piece.ts];
+            const double *__restrict ct = c + (size_t)(piece.first + t) * columns + k;
+            for (int u = 0; u < W; u++)
+                v[u] += s_ft * ct[u];
+        }
+        for (int u = 0; u < W; u++)
+            o[u] += v[u];
+    }
+    for (int u = 0; u < W; u++)
+        sum[k + u] = o[u];
+}
+
 // sum_f plus, for each piece in turn, the sum over t of S(f, t) c_t (summed from zero), for
 // the `columns` columns side by side: the order in which the pass over the shell pairs adds
-// the same terms. Eight columns at a time are summed in registers, four to an instruction
-// where the CPU has AVX2; every value takes the same roundings in the same order as one
-// column at a time, so the values are the same to the bit (no FMA: a fused multiply-add
-// rounds once where these round twice).
+// the same terms. Columns are summed in registers, 16 or 8 at a time (four to an instruction
+// where the CPU has AVX2; 16 keep enough sums in flight to hide the latency of the
+// additions); every value takes the same roundings in the same order as one column at a
+// time, so the values are the same to the bit (no FMA: a fused multiply-add rounds once where
+// these round twice).
 static inline __attribute__((always_inline)) void
 row_times_columns_body(const RowPiece *pieces, size_t npieces, int f, const double *c,
                        size_t columns, double *sum)
 {
-    const size_t whole = columns - columns % 8;
-    for (size_t k = 0; k < whole; k += 8) {
-        double o[8];
-        for (int u = 0; u < 8; u++)
-            o[u] = sum[k + u];
-        for (size_t p = 0; p < npieces; p++) {
-            const RowPiece &piece = pieces[p];
-            double v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-            const double *s = piece.block + (size_t)f * piece.rs;
-            for (int t = 0; t < piece.count; t++) {
-                const double s_ft = s[(size_t)t * piece.ts];
-                const double *__restrict ct = c + (size_t)(piece.first + t) * columns + k;
-                for (int u = 0; u < 8; u++)
-                    v[u] += s_ft * ct[u];
-            }
-            for (int u = 0; u < 8; u++)
-                o[u] += v[u];
-        }
-        for (int u = 0; u < 8; u++)
-            sum[k + u] = o[u];
-    }
-    for (size_t k = whole; k < columns; k++) {
-        double o = sum[k];
-        for (size_t p = 0; p < npieces; p++) {
-            const RowPiece &piece = pieces[p];
-            double v = 0.0;
-            const double *s = piece.block + (size_t)f * piece.rs;
-            for (int t = 0; t < piece.count; t++)
-                v += s[(size_t)t * piece.ts] * c[(size_t)(piece.first + t) * columns + k];
-            o += v;
-        }
-        sum[k] = o;
-    }
+    size_t k = 0;
+    for (; k + 16 <= columns; k += 16)
+        row_block<16>(pieces, npieces, f, c, columns, k, sum);
+    for (; k + 8 <= columns; k += 8)
+        row_block<8>(pieces, npieces, f, c, columns, k, sum);
+    for (; k < columns; k++)
+        row_block<1>(pieces, npieces, f, c, columns, k, sum);
 }
 
 using RowTimesColumns = void (*)(const RowPiece *, size_t, int, const double *, size_t, double *);
@@ -475,30 +476,35 @@ void occupied_orbitals(const Mol *mol, std::vector<Occupied> *out)
     }
 }
 
+// d_l .. d_{l + W - 1} of dots_of, summed in registers.
+template <int W>
+__attribute__((always_inline)) inline void dots_block(const double *c, const double *s, int n,
+                                                      size_t stride, size_t l, double *d)
+{
+    double v[W] = {};
+    for (int i = 0; i < n; i++) {
+        const double ci = c[i];
+        const double *__restrict row = s + (size_t)i * stride + l;
+        for (int u = 0; u < W; u++)
+            v[u] += ci * row[u];
+    }
+    for (int u = 0; u < W; u++)
+        d[l + u] = v[u];
+}
+
 // d_l = the sum over i < n of c_i s[i * stride + l], from zero in the order of i, for
-// l < count; eight sums at a time in registers, four to an instruction where the CPU has
+// l < count; 16 or 8 sums at a time in registers, four to an instruction where the CPU has
 // AVX2, each with the roundings of one sum at a time.
 __attribute__((target_clones("avx2", "default"))) void
 dots_of(const double *c, const double *s, int n, size_t stride, size_t count, double *d)
 {
-    const size_t whole = count - count % 8;
-    for (size_t l = 0; l < whole; l += 8) {
-        double v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-        for (int i = 0; i < n; i++) {
-            const double ci = c[i];
-            const double *__restrict row = s + (size_t)i * stride + l;
-            for (int u = 0; u < 8; u++)
-                v[u] += ci * row[u];
-        }
-        for (int u = 0; u < 8; u++)
-            d[l + u] = v[u];
-    }
-    for (size_t l = whole; l < count; l++) {
-        double v = 0.0;
-        for (int i = 0; i < n; i++)
-            v += c[i] * s[(size_t)i * stride + l];
-        d[l] = v;
-    }
+    size_t l = 0;
+    for (; l + 16 <= count; l += 16)
+        dots_block<16>(c, s, n, stride, l, d);
+    for (; l + 8 <= count; l += 8)
+        dots_block<8>(c, s, n, stride, l, d);
+    for (; l < count; l++)
+        dots_block<1>(c, s, n, stride, l, d);
 }
 
 // The tests of several readings that differ only in a scale of each orbital coefficient

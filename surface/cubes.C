@@ -114,12 +114,15 @@ struct Slab {
 };
 
 // ---- state of the extractions ----
-static Worker workers[MAX_SLABS];
-static int nworkers, work_cols, work_rows; // threads and plane size the workers are made for
-static Slab slabs[MAX_SLABS];              // their arrays are kept for the next extraction
-static int nslabs;
+// The threads' work, kept from one extraction to the next (released by release_cubes_work).
+static struct CubesWork {
+    Worker workers[MAX_SLABS];
+    int nworkers = 0, work_cols = 0, work_rows = 0; // threads and plane size the workers are for
+    Slab slabs[MAX_SLABS];                          // their arrays are kept for the next extraction
+    int nslabs = 0;
+    int gradient_base = 0; // tag base of the current pass's cached gradients
+} work;
 static std::mutex steal_lock;
-static int gradient_base; // tag base of the current pass's cached gradients
 static Surfdot *dot;
 static Triangle *tri;
 static int npts, ntri;
@@ -177,16 +180,16 @@ static void free_worker(Worker *w)
 
 void release_cubes_work(void)
 {
-    for (int w = 0; w < nworkers; w++)
-        free_worker(&workers[w]);
-    nworkers = work_cols = work_rows = 0;
-    for (Slab &sl : slabs) {
+    for (int w = 0; w < work.nworkers; w++)
+        free_worker(&work.workers[w]);
+    work.nworkers = work.work_cols = work.work_rows = 0;
+    for (Slab &sl : work.slabs) {
         mem_free(sl.dot);
         mem_free(sl.tri);
         mem_free(sl.top);
         sl = Slab();
     }
-    nslabs = 0;
+    work.nslabs = 0;
 }
 
 static float interpolate(float level, float c1, float v1, float c2, float v2)
@@ -766,9 +769,9 @@ static void cached_gradient(float ***v, GradientSlot *cache, int k, int j, int i
         return;
     }
     GradientSlot *slot = &cache[((size_t)(k % GRADIENT_PLANES) * ny + j) * nx + i];
-    if (slot->k != gradient_base + k) {
+    if (slot->k != work.gradient_base + k) {
         node_gradient(v, k, j, i, &slot->g);
-        slot->k = gradient_base + k;
+        slot->k = work.gradient_base + k;
     }
     *out = slot->g;
 }
@@ -885,15 +888,15 @@ static void refuse(const char *reason)
 // when they fit; 0 (and a message) when they can't be allocated.
 static int make_workers(int count)
 {
-    if (nworkers != count || work_cols != nx || work_rows != ny)
+    if (work.nworkers != count || work.work_cols != nx || work.work_rows != ny)
         release_cubes_work();
-    if (nworkers == count)
+    if (work.nworkers == count)
         return 1;
     const char *names[3] = {"can't allocate enough memory for plane A\n",
                             "can't allocate enough memory for plane B\n",
                             "can't allocate enough memory for plane C\n"};
-    for (nworkers = 0; nworkers < count;) {
-        Worker *w = &workers[nworkers++];
+    for (work.nworkers = 0; work.nworkers < count;) {
+        Worker *w = &work.workers[work.nworkers++];
         Plane **planes[3] = {&w->A, &w->B, &w->C};
         for (int k = 0; k < 3; k++) {
             *planes[k] = plane_alloc(nx, ny);
@@ -911,8 +914,8 @@ static int make_workers(int count)
             return 0;
         }
     }
-    work_cols = nx;
-    work_rows = ny;
+    work.work_cols = nx;
+    work.work_rows = ny;
     return 1;
 }
 
@@ -952,14 +955,15 @@ static void log_counts(const Surface *s)
 // out of room.
 static int join_slabs(void)
 {
-    std::sort(slabs, slabs + nslabs, [](const Slab &a, const Slab &b) { return a.k0 < b.k0; });
+    std::sort(work.slabs, work.slabs + work.nslabs,
+              [](const Slab &a, const Slab &b) { return a.k0 < b.k0; });
     int used = 0;
-    while (used < nslabs && !slabs[used++].out_of_room)
+    while (used < work.nslabs && !work.slabs[used++].out_of_room)
         ;
     std::vector<long long> first_dot(used + 1, 0), first_tri(used + 1, 0);
     for (int s = 0; s < used; s++) {
-        first_dot[s + 1] = first_dot[s] + slabs[s].npts;
-        first_tri[s + 1] = first_tri[s] + slabs[s].ntri;
+        first_dot[s + 1] = first_dot[s] + work.slabs[s].npts;
+        first_tri[s + 1] = first_tri[s] + work.slabs[s].ntri;
     }
     if (first_dot[used] > INT_MAX || first_tri[used] > INT_MAX) {
         showinfobox("can't allocate enough memory (dot)");
@@ -969,10 +973,10 @@ static int join_slabs(void)
     ntri = (int)first_tri[used];
     if (used == 1) {
         // One slab: its arrays become the surface's.
-        dot = slabs[0].dot;
-        tri = slabs[0].tri;
-        slabs[0].dot = nullptr;
-        slabs[0].tri = nullptr;
+        dot = work.slabs[0].dot;
+        tri = work.slabs[0].tri;
+        work.slabs[0].dot = nullptr;
+        work.slabs[0].tri = nullptr;
         return 1;
     }
     // Several: copied into new arrays, each thread a share of every slab; the slabs keep theirs
@@ -989,17 +993,17 @@ static int join_slabs(void)
     }
     // A thread per 4 MB copied: starting one costs more than a small copy.
     const long long bytes = (long long)npts * sizeof(Surfdot) + (long long)ntri * sizeof(Triangle);
-    const int threads = (int)std::max(1LL, std::min((long long)nworkers, bytes >> 22));
+    const int threads = (int)std::max(1LL, std::min((long long)work.nworkers, bytes >> 22));
     run_parallel(threads, [&](int part) {
-        unsigned int *lookup = workers[part].lookup;
+        unsigned int *lookup = work.workers[part].lookup;
         for (int s = 0; s < used; s++) {
-            const Slab *sl = &slabs[s];
+            const Slab *sl = &work.slabs[s];
             const long long d0 = (long long)sl->npts * part / threads,
                             d1 = (long long)sl->npts * (part + 1) / threads;
             memcpy(dot + first_dot[s] + d0, sl->dot + d0, (size_t)(d1 - d0) * sizeof(Surfdot));
             const unsigned int base = (unsigned int)first_dot[s];
             if (s > 0) {
-                const Slab *below = &slabs[s - 1];
+                const Slab *below = &work.slabs[s - 1];
                 const unsigned int base_below = (unsigned int)first_dot[s - 1];
                 for (int t = 0; t < below->ntop; t += 2)
                     lookup[below->top[t]] = below->top[t + 1] + base_below;
@@ -1022,16 +1026,16 @@ static int join_slabs(void)
 static Slab *share_planes(void)
 {
     std::lock_guard<std::mutex> hold(steal_lock);
-    if (nslabs >= MAX_SLABS)
+    if (work.nslabs >= MAX_SLABS)
         return nullptr;
     Slab *most = nullptr;
-    for (int s = 0; s < nslabs; s++)
-        if (!most || slabs[s].k1 - slabs[s].next > most->k1 - most->next)
-            most = &slabs[s];
+    for (int s = 0; s < work.nslabs; s++)
+        if (!most || work.slabs[s].k1 - work.slabs[s].next > most->k1 - most->next)
+            most = &work.slabs[s];
     const int left = most ? most->k1 - most->next : 0;
     if (left < 2 * MIN_SHARED_PLANES)
         return nullptr;
-    Slab *s = &slabs[nslabs++];
+    Slab *s = &work.slabs[work.nslabs++];
     s->k1 = most->k1;
     s->k0 = s->next = most->next + left / 2;
     most->k1 = s->k0;
@@ -1057,7 +1061,7 @@ static void attach_worker(Slab *s, Worker *w)
 // The slabs one thread runs: its own, then what it takes from others.
 static void run_worker(int w, const Pass &p)
 {
-    Worker *worker = &workers[w];
+    Worker *worker = &work.workers[w];
     if (worker->fresh) {
         // Cleared here rather than where they were allocated: each thread faults its own
         // memory in.
@@ -1068,7 +1072,7 @@ static void run_worker(int w, const Pass &p)
                    (size_t)GRADIENT_PLANES * p.nx * p.ny * sizeof(GradientSlot));
         worker->fresh = false;
     }
-    for (Slab *s = &slabs[w]; s; s = share_planes()) {
+    for (Slab *s = &work.slabs[w]; s; s = share_planes()) {
         attach_worker(s, worker);
         s->shows_planes = w == 0;
         if (alloc_tridot(s)) {
@@ -1110,27 +1114,27 @@ static int run_pass(float ***cube)
     tri = nullptr;
     npts = ntri = 0;
     // A new tag base for the cached gradients: those of earlier passes no longer match.
-    if (gradient_base > INT_MAX - 2 * nz - 2) {
-        for (int w = 0; w < nworkers; w++)
-            if (workers[w].cache)
-                memset(workers[w].cache, 0xff,
+    if (work.gradient_base > INT_MAX - 2 * nz - 2) {
+        for (int w = 0; w < work.nworkers; w++)
+            if (work.workers[w].cache)
+                memset(work.workers[w].cache, 0xff,
                        (size_t)GRADIENT_PLANES * nx * ny * sizeof(GradientSlot));
-        gradient_base = 0;
+        work.gradient_base = 0;
     }
-    gradient_base += nz + 1;
-    nslabs = nworkers;
-    for (int s = 0; s < nslabs; s++) {
-        Slab *sl = &slabs[s];
-        sl->k0 = sl->next = (int)((long long)nz * s / nslabs);
-        sl->k1 = (int)((long long)nz * (s + 1) / nslabs);
+    work.gradient_base += nz + 1;
+    work.nslabs = work.nworkers;
+    for (int s = 0; s < work.nslabs; s++) {
+        Slab *sl = &work.slabs[s];
+        sl->k0 = sl->next = (int)((long long)nz * s / work.nslabs);
+        sl->k1 = (int)((long long)nz * (s + 1) / work.nslabs);
         sl->out_of_room = false;
         if (const char *failed = alloc_tridot(sl)) {
             showinfobox(failed);
             return 0;
         }
     }
-    for (int w = 0; w < nworkers; w++) {
-        Worker *worker = &workers[w];
+    for (int w = 0; w < work.nworkers; w++) {
+        Worker *worker = &work.workers[w];
         if (!worker->lookup)
             worker->lookup = (unsigned int *)mem_alloc((size_t)nx * ny * sizeof(unsigned int));
         if (!worker->lookup) {
@@ -1142,10 +1146,10 @@ static int run_pass(float ***cube)
         if (!worker->cache && (worker->cache = (GradientSlot *)mem_alloc(cache_bytes)))
             worker->fresh = true;
     }
-    for (int s = nslabs; s < MAX_SLABS; s++)
-        slabs[s].out_of_room = false;
-    run_parallel(nworkers, [&](int w) { run_worker(w, p); });
-    cubes_last_slabs = nslabs;
+    for (int s = work.nslabs; s < MAX_SLABS; s++)
+        work.slabs[s].out_of_room = false;
+    run_parallel(work.nworkers, [&](int w) { run_worker(w, p); });
+    cubes_last_slabs = work.nslabs;
     return join_slabs();
 }
 
@@ -1182,10 +1186,10 @@ int cubes(void)
     bool counted = false;
     if (run_pass(mol->cube_value)) {
         counted = true;
-        for (int s = 0; s < nslabs; s++) {
-            counted = counted && !slabs[s].out_of_room;
-            counts[0] += slabs[s].counts[0];
-            counts[1] += slabs[s].counts[1];
+        for (int s = 0; s < work.nslabs; s++) {
+            counted = counted && !work.slabs[s].out_of_room;
+            counts[0] += work.slabs[s].counts[0];
+            counts[1] += work.slabs[s].counts[1];
         }
         s1 = add_surface(SURFACE_ISO, dot, tri, cutoff, nullptr, npts, ntri, 0, macu_name);
         if (two_passes && -cutoff > mol->cubemin) {

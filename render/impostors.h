@@ -21,3 +21,6 @@ int impostors_available(void); // GLSL programs compiled and linked in the curre
 // the number left out of the last frame is in impostor_spheres_culled.
 extern int impostor_culling;
 extern int impostor_spheres_culled;
+// Bands of rows the culling is split into, each on its own thread (0: two for big sets, else one);
+// the spheres left out do not depend on it.
+extern int impostor_cull_bands;

@@ -325,11 +325,21 @@ TEST_F(ImpostorTest, HiddenSpheresLeftOutChangeNothing)
         std::vector<unsigned char> all = impostor_frame(0);
         ASSERT_TRUE(impostors_available());
         EXPECT_EQ(impostor_spheres_culled, 0);
-        std::vector<unsigned char> culled = impostor_frame(1);
-        // The inner 27 are hidden at least; the outer layer is partly hidden too.
-        EXPECT_GE(impostor_spheres_culled, 27);
-        EXPECT_LT(impostor_spheres_culled, 125);
-        EXPECT_EQ(count_differing(all, culled), 0);
+        // One band, and the rows split between threads: the same spheres left out.
+        int culled_in_one = -1;
+        for (int bands : {1, 2, 5}) {
+            SCOPED_TRACE(bands);
+            impostor_cull_bands = bands;
+            std::vector<unsigned char> culled = impostor_frame(1);
+            impostor_cull_bands = 0;
+            // The inner 27 are hidden at least; the outer layer is partly hidden too.
+            EXPECT_GE(impostor_spheres_culled, 27);
+            EXPECT_LT(impostor_spheres_culled, 125);
+            if (culled_in_one < 0)
+                culled_in_one = impostor_spheres_culled;
+            EXPECT_EQ(impostor_spheres_culled, culled_in_one);
+            EXPECT_EQ(count_differing(all, culled), 0);
+        }
     }
 }
 

@@ -670,10 +670,13 @@ static void bind_texcoords(const Buffer &p)
     glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
 }
 
-static void draw_indexed(GLenum mode, const Buffer &order)
+// The range of the indices is given (every index was checked to name a vertex of `points`), so
+// GL need not scan the indices for it at each draw.
+static void draw_indexed(GLenum mode, const Buffer &order, const Buffer &points)
 {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, order.name);
-    glDrawElements(mode, order.count, GL_UNSIGNED_INT, nullptr);
+    glDrawRangeElements(mode, 0, (GLuint)(points.count > 0 ? points.count - 1 : 0), order.count,
+                        GL_UNSIGNED_INT, nullptr);
 }
 
 static void unbind(void)
@@ -714,7 +717,7 @@ static void lit_triangles(SurfaceBuffers &b, Keys &k, Part points, Part colours,
         glCullFace(cull);
         surface_buffer_culled++;
     }
-    draw_indexed(GL_TRIANGLES, b.part[order]);
+    draw_indexed(GL_TRIANGLES, b.part[order], b.part[points]);
     if (cull) {
         glCullFace(GL_BACK);
         glDisable(GL_CULL_FACE);
@@ -770,7 +773,7 @@ int buffered_edges(const Surface *sp, int coloured)
         if (!made([&] { return vertices_ready(*b, k, 0) && edges_ready(*b, k); }))
             return 0;
         bind_points(b->part[VERTICES], (GLsizei)sizeof(Surfdot), 0);
-        draw_indexed(GL_LINES, b->part[EDGES]);
+        draw_indexed(GL_LINES, b->part[EDGES], b->part[VERTICES]);
         unbind();
         surface_buffer_draws++;
         return 1;
@@ -780,7 +783,7 @@ int buffered_edges(const Surface *sp, int coloured)
     bind_points(b->part[EDGE_POINTS], 0, 0);
     bind_colours(b->part[EDGE_COLOURS]);
     glShadeModel(GL_FLAT);
-    draw_indexed(GL_LINES, b->part[EDGE_ORDER]);
+    draw_indexed(GL_LINES, b->part[EDGE_ORDER], b->part[EDGE_POINTS]);
     glShadeModel(GL_SMOOTH);
     unbind();
     surface_buffer_draws++;

@@ -3,9 +3,12 @@
 
 #include "core/alloc.h"
 #include "core/orvalis.h"
+#include "core/view_hooks.h"
 #include "interact/view_math.h"
+#include "render/materials.h"
 #include "render/scene.h"
 #include "surface/cubes.h"
+#include "surface/surflist.h"
 
 #include <cmath>
 #include <cstdio>
@@ -106,6 +109,16 @@ void save_screenshot(const std::string &name)
     std::string png = dir + "/" + name + ".png";
     if (system(("convert '" + ppm + "' '" + png + "' 2>/dev/null").c_str()) == 0)
         remove(ppm.c_str());
+}
+
+void plain_surface_view(void)
+{
+    surface_view_hooks.surface_mat_base = surface_mat_base;
+    view_hooks.reset_view = load_view_base;
+    backcolor1 = backcolor2 = 0;
+    quality = 0;
+    bit.texture = 0;
+    reshape(GL_TEST_SIZE, GL_TEST_SIZE);
 }
 
 Mol *spherical_grid(void)

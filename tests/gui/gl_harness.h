@@ -40,6 +40,10 @@ const float SPHERE_PEAK = 4.0f;       // grid value at the centre
 const float SPHERE_RADIUS = 1.5f;     // of the isosurface x^2 + y^2 + z^2 = RADIUS^2
 const float SPHERE_VIEW_SCALE = 0.4f; // sfac: the sphere is about 240 pixels across
 
+// The view the surface tests draw in: the surface materials and the viewer offset hooked in,
+// black background, quality high, no textures, a GL_TEST_SIZE square window.
+void plain_surface_view(void);
+
 // A new molecule holding the test grid (grid planes in the middle), view reset to it.
 Mol *spherical_grid(void);
 // The isosurface of a new test grid at SPHERE_RADIUS, made by marching cubes.

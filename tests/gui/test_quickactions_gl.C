@@ -98,12 +98,7 @@ class QuickActionTest : public SurfaceTest
     void SetUp() override
     {
         SurfaceTest::SetUp();
-        surface_view_hooks.surface_mat_base = surface_mat_base;
-        view_hooks.reset_view = load_view_base;
-        backcolor1 = backcolor2 = 0;
-        quality = 0;
-        bit.texture = 0;
-        reshape(SIZE, SIZE);
+        plain_surface_view();
     }
 };
 

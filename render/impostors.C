@@ -449,6 +449,16 @@ static void base_of(const Material *m, float base[3])
         base[k] = m->emission[k] + m->ambient[k] * ambient_light[k];
 }
 
+// The material's colours in a sphere's or a stick's vertex.
+template <class Vertex> static void set_colours(const Material *m, Vertex *v)
+{
+    base_of(m, v->base);
+    for (int i = 0; i < 4; i++) {
+        v->diffuse[i] = byte_of(m->diffuse[i]);
+        v->specular[i] = byte_of(m->specular[i]);
+    }
+}
+
 static void add_sphere(std::vector<SphereVertex> &out, const float c[3], float r, const Material *m)
 {
     static const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
@@ -459,11 +469,7 @@ static void add_sphere(std::vector<SphereVertex> &out, const float c[3], float r
         v.corner_radius_shine[1] = k[1];
         v.corner_radius_shine[2] = r;
         v.corner_radius_shine[3] = m->shininess;
-        base_of(m, v.base);
-        for (int i = 0; i < 4; i++) {
-            v.diffuse[i] = byte_of(m->diffuse[i]);
-            v.specular[i] = byte_of(m->specular[i]);
-        }
+        set_colours(m, &v);
         out.push_back(v);
     }
 }
@@ -480,11 +486,7 @@ static void add_stick(std::vector<StickVertex> &out, const float a[3], const flo
         v.end_side_radius_shine[1] = k[1];
         v.end_side_radius_shine[2] = r;
         v.end_side_radius_shine[3] = m->shininess;
-        base_of(m, v.base);
-        for (int i = 0; i < 4; i++) {
-            v.diffuse[i] = byte_of(m->diffuse[i]);
-            v.specular[i] = byte_of(m->specular[i]);
-        }
+        set_colours(m, &v);
         out.push_back(v);
     }
 }
@@ -502,17 +504,6 @@ static void bond_point(Matrix frame, float x, float z, float out[3])
     mat_apply(frame, p, h);
     for (int i = 0; i < 3; i++)
         out[i] = h[i] / h[3];
-}
-
-enum { MODEL_STICKS = 1, MODEL_BALL_AND_STICK = 2, MODEL_SPACEFILL = 3 };
-
-static int model_of(const Mol *mol)
-{
-    if (mol->ball_and_stick)
-        return MODEL_BALL_AND_STICK;
-    if (mol->spacefill)
-        return MODEL_SPACEFILL;
-    return MODEL_STICKS;
 }
 
 static void fill(Mol *mol, std::vector<SphereVertex> &spheres, std::vector<StickVertex> &sticks,

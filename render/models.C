@@ -74,17 +74,6 @@ unsigned char halftone5[128] = {HALFTONE_PAIRS(0xCC, 0x33), HALFTONE_PAIRS(0xCC,
                                 HALFTONE_PAIRS(0xCC, 0x33), HALFTONE_PAIRS(0xCC, 0x33)};
 unsigned char *halftone[4] = {halftone2, halftone3, halftone4, halftone5};
 
-enum { MODEL_WIRE, MODEL_STICKS, MODEL_BALL_AND_STICK, MODEL_SPACEFILL };
-
-static int model_of(const Mol *mol)
-{
-    if (mol->ball_and_stick)
-        return MODEL_BALL_AND_STICK;
-    if (mol->spacefill)
-        return MODEL_SPACEFILL;
-    return MODEL_STICKS;
-}
-
 // ---- display lists ----
 
 static unsigned int new_list(unsigned int *list)

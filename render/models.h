@@ -23,6 +23,17 @@ void generate_stick_object(void); // sticks, dotted bond and cones from bond_fac
 void scale_line(int w, int h);    // line widths for the zoom and a w x h picture
 void set_scale_factor(void);      // scale_factor of the current model-view
 
+// The solid model a molecule is drawn in (a molecule in none of the others is in sticks).
+enum { MODEL_WIRE, MODEL_STICKS, MODEL_BALL_AND_STICK, MODEL_SPACEFILL };
+inline int model_of(const Mol *mol)
+{
+    if (mol->ball_and_stick)
+        return MODEL_BALL_AND_STICK;
+    if (mol->spacefill)
+        return MODEL_SPACEFILL;
+    return MODEL_STICKS;
+}
+
 void draw_structure(Mol *mol);
 void draw_wiremodel(Mol *mol);
 void draw_solidmodel(Mol *mol);

@@ -111,6 +111,16 @@ void save_screenshot(const std::string &name)
         remove(ppm.c_str());
 }
 
+void plain_model_view(void)
+{
+    view_hooks.reset_view = load_view_base;
+    backcolor1 = backcolor2 = 0;
+    quality = 0;
+    fogstart = -0.5f;
+    fogend = 1.51f;
+    reshape(GL_TEST_SIZE, GL_TEST_SIZE);
+}
+
 void plain_surface_view(void)
 {
     surface_view_hooks.surface_mat_base = surface_mat_base;

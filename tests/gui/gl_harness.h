@@ -40,6 +40,10 @@ const float SPHERE_PEAK = 4.0f;       // grid value at the centre
 const float SPHERE_RADIUS = 1.5f;     // of the isosurface x^2 + y^2 + z^2 = RADIUS^2
 const float SPHERE_VIEW_SCALE = 0.4f; // sfac: the sphere is about 240 pixels across
 
+// The view the model tests draw in: the viewer offset hooked in, black background, quality high,
+// fog from -0.5 to 1.51 beyond the viewer offset, a GL_TEST_SIZE square window.
+void plain_model_view(void);
+
 // The view the surface tests draw in: the surface materials and the viewer offset hooked in,
 // black background, quality high, no textures, a GL_TEST_SIZE square window.
 void plain_surface_view(void);

@@ -36,12 +36,7 @@ class SceneTest : public ModelTest
     void SetUp() override
     {
         ModelTest::SetUp();
-        view_hooks.reset_view = load_view_base;
-        backcolor1 = backcolor2 = 0;
-        quality = 0;
-        fogstart = -0.5f;
-        fogend = 1.51f;
-        reshape(SIZE, SIZE);
+        plain_model_view();
     }
     void TearDown() override
     {
